@@ -1,0 +1,305 @@
+#include "app/main_window.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <climits>
+
+#include "app/controls.h"
+#include "app/graphics_window.h"
+#include "numerics/action_error.h"
+#include "numerics/montecarlo.h"
+
+namespace {
+
+// The named face where the machine has it, else the platform's own face of
+// that kind, at the same character height.
+QFont face(const QString& family, int pixel_height, QFontDatabase::SystemFont fallback) {
+    QFont font(QFontDatabase::hasFamily(family) ? family
+                                                : QFontDatabase::systemFont(fallback).family());
+    font.setPixelSize(pixel_height);
+    return font;
+}
+
+template <class Widget>
+Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                    int width, int height) {
+    auto* b = place(new QPushButton(caption, parent), name, left, top, width, height);
+    b->setAccessibleName(caption);
+    return b;
+}
+
+QCheckBox* check_box(QWidget* parent, const char* name, const QString& caption, bool checked,
+                     int left, int top, int width) {
+    auto* box = place(new QCheckBox(caption, parent), name, left, top, width, 17);
+    box->setAccessibleName(caption);
+    box->setChecked(checked);
+    return box;
+}
+
+QGroupBox* group_box(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                     int width, int height) {
+    auto* group = place(new QGroupBox(caption, parent), name, left, top, width, height);
+    group->setAccessibleName(caption);
+    return group;
+}
+
+RadioGroup* radio_group(QWidget* parent, const char* name, const QString& caption,
+                        const QStringList& items, int left, int top, int width, int height) {
+    auto* group = place(new RadioGroup(caption, items, parent), name, left, top, width, height);
+    group->setAccessibleName(caption);
+    return group;
+}
+
+// Labels size themselves to their text and keep no fixed accessible name, so
+// a label whose text changes is announced with its new text.
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+// A track bar or spin edit is known by the text of the label beside it.
+void name_by_label(QWidget* control, QLabel* label) {
+    label->setBuddy(control);
+    control->setAccessibleName(label->text());
+}
+
+void chain_tab_order(std::initializer_list<QWidget*> order) {
+    for (auto it = order.begin(); it + 1 != order.end(); ++it)
+        QWidget::setTabOrder(*it, *(it + 1));
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setObjectName("Form1");
+    setWindowTitle("Kernova");
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setFont(face("MS Sans Serif", 11, QFontDatabase::GeneralFont));
+    setFixedSize(487, 184);
+
+    PageControl1 = place(new QTabWidget(this), "PageControl1", 0, 0, 487, 185);
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    TabSheet3 = new QWidget;
+    const std::pair<QWidget*, const char*> pages[] = {
+        {TabSheet1, "Discrete"}, {TabSheet2, "Monte Carlo"}, {TabSheet3, "Continuous"}};
+    for (int i = 0; i < 3; ++i) {
+        const auto& [page, caption] = pages[i];
+        page->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+        page->setAccessibleName(caption);
+        PageControl1->addTab(page, caption);
+    }
+    Button1 = button(this, "Button1", "__", 432, 0, 19, 17);
+    Button1->raise();  // over the right end of the row of tabs
+
+    build_discrete_page();
+    build_monte_carlo_page();
+    build_continuous_page();
+    PageControl1->setCurrentWidget(TabSheet2);
+    QWidget::setTabOrder(PageControl1, Button1);
+
+    if (const QScreen* desktop = screen())
+        move(desktop->availableGeometry().center() - rect().center());
+    set_error_reporter([this](const QString& text) {
+        QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+        box.exec();
+    });
+    connect_handlers();
+    aanvang();
+}
+
+void TForm1::build_discrete_page() {
+    QWidget* page = TabSheet1;
+    Button2 = button(page, "Button2", "Show Graphics", 8, 8, 89, 25);
+    GroupBox2 = group_box(page, "GroupBox2", " Function ", 24, 40, 65, 89);
+    CheckBox6 = check_box(GroupBox2, "CheckBox6", "Exact", true, 8, 24, 97);
+    CheckBox7 = check_box(GroupBox2, "CheckBox7", "Sense", false, 8, 48, 97);
+    TrackBar1 = place(new TrackBar(300, 100, 1, page), "TrackBar1", 248, 96, 185, 33);
+    TrackBar7 = place(new TrackBar(500, 300, 1, page), "TrackBar7", 248, 48, 185, 33);
+    // No bounds: the count steps down through 0 into negative values.
+    SpinEdit3 = place(new SpinEdit(INT_MIN, INT_MAX, 10, 100, page), "SpinEdit3", 368, 8, 57, 22);
+    RadioGroup2 = radio_group(page, "RadioGroup2", " Sensing of :  ",
+                              {"Constant Density", "Its Fourier Series", "Linear Density",
+                               "Cauchy Density", "Guitar Stops "},
+                              112, 8, 129, 121);
+    Label10 = label(page, "Label10", "Number of samples : ", 256, 8);
+    Label8 = label(page, "Label8", "Samples Distance : ", 256, 32);
+    Label3 = label(page, "Label3", "Fuzzyness (spread) : ", 256, 80);
+    name_by_label(SpinEdit3, Label10);
+    name_by_label(TrackBar7, Label8);
+    name_by_label(TrackBar1, Label3);
+    chain_tab_order({Button2, GroupBox2, TrackBar1, TrackBar7, SpinEdit3, RadioGroup2});
+    chain_tab_order({CheckBox6, CheckBox7});
+}
+
+void TForm1::build_monte_carlo_page() {
+    QWidget* page = TabSheet2;
+    Button5 = button(page, "Button5", "Monte Carlo Method", 8, 8, 121, 25);
+    GroupBox1 = group_box(page, "GroupBox1", " Derived Functions ", 168, 40, 161, 105);
+    CheckBox1 = check_box(GroupBox1, "CheckBox1", "Density Distribution D(x)", true, 8, 16, 145);
+    CheckBox2 = check_box(GroupBox1, "CheckBox2", "Running Mean [mu(x) - x]", false, 8, 32, 145);
+    CheckBox3 = check_box(GroupBox1, "CheckBox3", "Running Spread s^2(x)", false, 8, 48, 145);
+    CheckBox4 = check_box(GroupBox1, "CheckBox4", "First Derivative D'(x)", false, 8, 64, 137);
+    CheckBox5 = check_box(GroupBox1, "CheckBox5", "Second Derivative D''(x)", false, 8, 80, 145);
+    Button6 = button(page, "Button6", "Display Derived Functions : ", 16, 112, 145, 25);
+    RadioGroup1 = radio_group(page, "RadioGroup1", " Monte Carlo Test Function ",
+                              {"Two peaks", "More peaks"}, 8, 40, 153, 57);
+    RadioGroup1->setItemIndex(0);
+    TrackBar2 = place(new TrackBar(100, 10, 1, page), "TrackBar2", 256, 8, 153, 25);
+    SpinEdit2 = place(new SpinEdit(100, 10000, 100, 1000, page), "SpinEdit2", 344, 72, 57, 22);
+    Label4 = label(page, "Label4", "Fuzzyness (spread) : ", 160, 16);
+    Label9 = label(page, "Label9", "# samples : ", 344, 56);
+    name_by_label(TrackBar2, Label4);
+    name_by_label(SpinEdit2, Label9);
+    chain_tab_order({Button5, GroupBox1, Button6, RadioGroup1, TrackBar2, SpinEdit2});
+    chain_tab_order({CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5});
+}
+
+void TForm1::build_continuous_page() {
+    QWidget* page = TabSheet3;
+    GroupBox3 = group_box(page, "GroupBox3", " Function ", 24, 48, 65, 81);
+    CheckBox8 = check_box(GroupBox3, "CheckBox8", "Exact", true, 8, 24, 97);
+    CheckBox9 = check_box(GroupBox3, "CheckBox9", "Sense", false, 8, 48, 97);
+    TrackBar3 = place(new TrackBar(250, 50, 10, page), "TrackBar3", 264, 48, 161, 25);
+    RadioGroup3 = radio_group(page, "RadioGroup3", " Sensing of : ",
+                              {"Delta Function", "Heaviside Function", "Broken Straight Line",
+                               "Differentiable Function", "(Bopp) Electron", "Heat eXchanger "},
+                              120, 8, 137, 129);
+    Button3 = button(page, "Button3", "Show Graphics ", 8, 8, 97, 25);
+    Label5 = label(page, "Label5", "Fuzzyness (spread) : ", 272, 32);
+    Label1 = label(page, "Label1", ":singularities ", 264, 96);
+    Label1->setFont(face("Courier New", 19, QFontDatabase::FixedFont));
+    Label1->adjustSize();
+    Label2 = label(page, "Label2", "IHX Message Here ", 264, 120);
+    name_by_label(TrackBar3, Label5);
+    chain_tab_order({GroupBox3, TrackBar3, RadioGroup3, Button3});
+    chain_tab_order({CheckBox8, CheckBox9});
+}
+
+void TForm1::connect_handlers() {
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(RadioGroup1, &RadioGroup::itemChosen, this, &TForm1::RadioGroup1Click);
+    connect(RadioGroup2, &RadioGroup::itemChosen, this, &TForm1::RadioGroup2Click);
+    connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm1::SpinEdit2Change);
+}
+
+void TForm1::aanvang() {
+    ui_flags.fill(true);
+    ui_flags[6] = false;
+    apply_ui_flags();
+}
+
+void TForm1::begin_busy() {
+    set_screen_cursor(ScreenCursor::HourGlass);
+    for (QPushButton* b : {Button2, Button3, Button5, Button6})
+        b->setEnabled(false);
+    for (TrackBar* t : {TrackBar1, TrackBar2, TrackBar3})
+        t->setSliderVisible(false);
+}
+
+void TForm1::apply_ui_flags() {
+    TrackBar1->setSliderVisible(ui_flags[11]);
+    TrackBar2->setSliderVisible(ui_flags[12]);
+    TrackBar3->setSliderVisible(ui_flags[13]);
+    Button2->setEnabled(ui_flags[2]);
+    Button3->setEnabled(ui_flags[3]);
+    Button5->setEnabled(ui_flags[5]);
+    Button6->setEnabled(ui_flags[6]);
+    set_screen_cursor(ScreenCursor::Default);
+}
+
+void TForm1::run_action(const std::function<void()>& work) {
+    begin_busy();
+    try {
+        work();
+    } catch (const numerics::ActionError& error) {
+        report_error_(QString::fromUtf8(error.what()));
+    }
+    apply_ui_flags();
+}
+
+double TForm1::track_fraction(const TrackBar& bar) const {
+    return static_cast<long double>(bar.value()) / Form2->graphics_width;
+}
+
+void TForm1::Button1Click() { showMinimized(); }
+
+void TForm1::Button2Click() {
+    run_action([] {});
+}
+
+void TForm1::Button3Click() {
+    run_action([] {});
+}
+
+void TForm1::Button5Click() {
+    run_action([this] {
+        const int count = SpinEdit2->value();
+        const int item = RadioGroup1->ItemIndex();
+        const double spread = track_fraction(*TrackBar2);
+        montecarlo::mc_set_target(Form2->Image1->picture());
+        montecarlo::run_monte_carlo(count, item, spread);
+        ui_flags[6] = true;  // only once the run has succeeded
+    });
+}
+
+void TForm1::Button6Click() {
+    run_action([] {});
+}
+
+void TForm1::RadioGroup1Click() {
+    ui_flags[6] = false;
+    apply_ui_flags();
+}
+
+void TForm1::SpinEdit2Change() {
+    ui_flags[6] = false;
+    apply_ui_flags();
+}
+
+// Every choice resets both check boxes, then the item decides what stays usable.
+void TForm1::RadioGroup2Click() {
+    const int item = RadioGroup2->ItemIndex();
+    SpinEdit3->setEnabled(true);
+    SpinEdit3->setColour(SpinEdit::Colour::Window);
+    TrackBar7->setEnabled(true);
+    TrackBar7->setSliderVisible(true);
+    CheckBox6->setEnabled(true);
+    CheckBox6->setChecked(true);
+    CheckBox7->setChecked(false);
+    if (item == 0 || item == 1) {
+        CheckBox6->setEnabled(false);
+        CheckBox6->setChecked(false);
+        CheckBox7->setChecked(true);
+    }
+    if (item == 0 || item == 1 || item == 4) {
+        SpinEdit3->setEnabled(false);
+        SpinEdit3->setColour(SpinEdit::Colour::BtnFace);
+    }
+    if (item == 2 || item == 3 || item == 4) {
+        TrackBar7->setEnabled(false);
+        TrackBar7->setSliderVisible(false);
+    }
+}

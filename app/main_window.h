@@ -1,0 +1,116 @@
+// The main window "Kernova": every control and every event handler.
+//
+// How one event travels: a control's signal calls a handler here. An action
+// handler runs begin_busy, reads its page's controls (a track-bar position p
+// becomes the fraction p / graphics_width), hands the graphics window's
+// picture and the parameters to a computation module in numerics/, which
+// draws on the picture and repaints it through Picture::update(); the handler
+// ends with apply_ui_flags. A module that fails throws numerics::ActionError
+// at the failing step: the handler shows its text, and the window is ready
+// again all the same. Handlers never process events while they run.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class RadioGroup;
+class SpinEdit;
+class TForm2;
+class TrackBar;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // The graphics window exists only after this one; actions draw on its picture.
+    void attach_graphics(TForm2& form2) { Form2 = &form2; }
+
+    // Shows an action's error text; a message box unless a test records it.
+    using ErrorReporter = std::function<void(const QString&)>;
+    void set_error_reporter(ErrorReporter reporter) { report_error_ = std::move(reporter); }
+
+    // Entries 1..20 (0 is unused). 2, 3, 5, 6 enable the action buttons;
+    // 11, 12, 13 show the spread sliders.
+    std::array<bool, 21> ui_flags{};
+
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet3;
+    QPushButton* Button1;
+
+    // "Discrete"
+    QPushButton* Button2;
+    QGroupBox* GroupBox2;
+    QCheckBox* CheckBox6;
+    QCheckBox* CheckBox7;
+    TrackBar* TrackBar1;
+    TrackBar* TrackBar7;
+    SpinEdit* SpinEdit3;
+    RadioGroup* RadioGroup2;
+    QLabel* Label10;
+    QLabel* Label8;
+    QLabel* Label3;
+
+    // "Monte Carlo"
+    QPushButton* Button5;
+    QGroupBox* GroupBox1;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox3;
+    QCheckBox* CheckBox4;
+    QCheckBox* CheckBox5;
+    QPushButton* Button6;
+    RadioGroup* RadioGroup1;
+    TrackBar* TrackBar2;
+    SpinEdit* SpinEdit2;
+    QLabel* Label4;
+    QLabel* Label9;
+
+    // "Continuous"
+    QGroupBox* GroupBox3;
+    QCheckBox* CheckBox8;
+    QCheckBox* CheckBox9;
+    TrackBar* TrackBar3;
+    RadioGroup* RadioGroup3;
+    QPushButton* Button3;
+    QLabel* Label5;
+    QLabel* Label1;
+    QLabel* Label2;
+
+    void aanvang();
+    void begin_busy();
+    void apply_ui_flags();
+    // begin_busy, the work, apply_ui_flags: the bracket of every action. An
+    // ActionError ends the work early; its text is reported before the window
+    // is made ready again.
+    void run_action(const std::function<void()>& work);
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button5Click();
+    void Button6Click();
+    void RadioGroup1Click();
+    void RadioGroup2Click();
+    void SpinEdit2Change();
+
+  private:
+    void build_discrete_page();
+    void build_monte_carlo_page();
+    void build_continuous_page();
+    void connect_handlers();
+
+    // A track-bar position as a fraction of the picture width.
+    double track_fraction(const TrackBar& bar) const;
+
+    TForm2* Form2 = nullptr;
+    ErrorReporter report_error_;
+};

@@ -1,0 +1,45 @@
+#include "canvas/plot.h"
+
+#include <cassert>
+
+namespace canvas {
+
+const std::array<Colour, 16> plot_colours = {
+    rgb(255, 0, 0),      // 0 red
+    rgb(0, 128, 0),      // 1 green
+    rgb(255, 255, 0),    // 2 yellow
+    rgb(0, 0, 255),      // 3 blue
+    rgb(255, 255, 255),  // 4 white
+    rgb(128, 128, 128),  // 5 gray
+    rgb(255, 0, 255),    // 6 fuchsia
+    rgb(0, 128, 128),    // 7 teal
+    rgb(0, 0, 128),      // 8 navy
+    rgb(128, 0, 0),      // 9 maroon
+    rgb(0, 255, 0),      // 10 lime
+    rgb(128, 128, 0),    // 11 olive
+    rgb(128, 0, 128),    // 12 purple
+    rgb(192, 192, 192),  // 13 silver
+    rgb(0, 255, 255),    // 14 aqua
+    rgb(0, 0, 0),        // 15 black
+};
+
+namespace {
+Picture* the_plot = nullptr;
+}
+
+void set_plot_picture(Picture* picture) { the_plot = picture; }
+
+Picture* plot_picture() { return the_plot; }
+
+void set_colour(std::uint8_t number) {
+    assert(the_plot && number < plot_colours.size());
+    the_plot->set_pen_colour(plot_colours[number]);
+}
+
+void clear_plot() {
+    assert(the_plot);
+    the_plot->fill_rect(0, 0, the_plot->width(), the_plot->height());
+    set_colour(15);
+}
+
+}  // namespace canvas

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the built program in a real X server (Xvfb, no window manager), on its
+# own session bus, and drives it through the accessibility bus the way a
+# screen reader or an automation tool sees it.
+# Usage: run_e2e.sh path/to/kernova
+set -euo pipefail
+program=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+for tool in Xvfb xdotool import dbus-run-session; do
+    command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (run scripts/deps)"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
+chmod 700 "$work"
+cd "$work"  # the program must start from any folder
+dbus-run-session -- /usr/bin/python3 "$here/monte_carlo_e2e.py" "$program" 2> >(grep -v '^dbus-daemon' >&2)

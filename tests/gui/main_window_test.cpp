@@ -1,0 +1,382 @@
+// The main window and the graphics window on the offscreen platform.
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QtTest>
+#include <memory>
+
+#include "app/controls.h"
+#include "app/graphics_window.h"
+#include "app/main_window.h"
+#include "canvas/picture.h"
+#include "numerics/action_error.h"
+#include "numerics/montecarlo.h"
+
+namespace {
+
+QString accessible_name(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    QStringList errors;
+
+    QWidget* control(const QString& name) {
+        auto* w = form1->findChild<QWidget*>(name);
+        if (!w) qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+
+    // The seven controls the busy/ready bracket governs, as one string.
+    QString governed_state() const {
+        return QStringLiteral("buttons %1%2%3%4 sliders %5%6%7")
+            .arg(form1->Button2->isEnabled())
+            .arg(form1->Button3->isEnabled())
+            .arg(form1->Button5->isEnabled())
+            .arg(form1->Button6->isEnabled())
+            .arg(form1->TrackBar1->sliderVisible())
+            .arg(form1->TrackBar2->sliderVisible())
+            .arg(form1->TrackBar3->sliderVisible());
+    }
+
+  private slots:
+    void init() {
+        montecarlo::reset();
+        form1 = std::make_unique<TForm1>();
+        form2 = std::make_unique<TForm2>(*form1);
+        form1->attach_graphics(*form2);
+        errors.clear();
+        form1->set_error_reporter([this](const QString& text) { errors << text; });
+    }
+
+    void cleanup() {
+        form2.reset();
+        form1.reset();
+    }
+
+    void windows() {
+        QCOMPARE(form1->windowTitle(), QString("Kernova"));
+        QCOMPARE(form1->size(), QSize(487, 184));
+        QVERIFY(form1->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(form1->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form2->windowTitle(), QString("Graphics Form"));
+        QCOMPARE(form2->size(), QSize(532, 286));
+        QCOMPARE(form2->Image1->geometry(), QRect(0, 0, 532, 286));
+        QCOMPARE(form2->graphics_width, 532);
+        QCOMPARE(form2->geometry().center(), form1->geometry().center());
+    }
+
+    void startState() {
+        QCOMPARE(form1->PageControl1->currentWidget(), form1->TabSheet2);
+        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QVERIFY(form1->TrackBar7->sliderVisible());
+        for (int entry = 1; entry <= 20; ++entry)
+            QCOMPARE(form1->ui_flags[entry], entry != 6);
+        QCOMPARE(form1->RadioGroup1->ItemIndex(), 0);
+        QCOMPARE(form1->RadioGroup2->ItemIndex(), -1);
+        QCOMPARE(form1->RadioGroup3->ItemIndex(), -1);
+        QVERIFY(form1->CheckBox6->isChecked() && !form1->CheckBox7->isChecked());
+        QVERIFY(form1->CheckBox8->isChecked() && !form1->CheckBox9->isChecked());
+        QVERIFY(form1->CheckBox1->isChecked());
+        for (QCheckBox* box :
+             {form1->CheckBox2, form1->CheckBox3, form1->CheckBox4, form1->CheckBox5})
+            QVERIFY(!box->isChecked());
+        for (QWidget* w : form1->TabSheet1->findChildren<QWidget*>())
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+        QCOMPARE(form1->SpinEdit3->colour(), SpinEdit::Colour::Window);
+        QCOMPARE(form1->Label2->text(), QString("IHX Message Here "));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY2(!form2->Image1->picture().has_bitmap(), "nothing drawn before the first action");
+    }
+
+    void controls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("accessibleName");
+        const auto row = [](const char* name, const char* parent, QRect g, const char* text) {
+            QTest::newRow(name) << name << parent << g << text;
+        };
+        row("Button1", "Form1", {432, 0, 19, 17}, "__");
+        row("Button2", "TabSheet1", {8, 8, 89, 25}, "Show Graphics");
+        row("GroupBox2", "TabSheet1", {24, 40, 65, 89}, " Function ");
+        row("CheckBox6", "GroupBox2", {8, 24, 97, 17}, "Exact");
+        row("CheckBox7", "GroupBox2", {8, 48, 97, 17}, "Sense");
+        row("TrackBar1", "TabSheet1", {248, 96, 185, 33}, "Fuzzyness (spread) : ");
+        row("TrackBar7", "TabSheet1", {248, 48, 185, 33}, "Samples Distance : ");
+        row("SpinEdit3", "TabSheet1", {368, 8, 57, 22}, "Number of samples : ");
+        row("RadioGroup2", "TabSheet1", {112, 8, 129, 121}, " Sensing of :  ");
+        row("Button5", "TabSheet2", {8, 8, 121, 25}, "Monte Carlo Method");
+        row("GroupBox1", "TabSheet2", {168, 40, 161, 105}, " Derived Functions ");
+        row("CheckBox1", "GroupBox1", {8, 16, 145, 17}, "Density Distribution D(x)");
+        row("CheckBox2", "GroupBox1", {8, 32, 145, 17}, "Running Mean [mu(x) - x]");
+        row("CheckBox3", "GroupBox1", {8, 48, 145, 17}, "Running Spread s^2(x)");
+        row("CheckBox4", "GroupBox1", {8, 64, 137, 17}, "First Derivative D'(x)");
+        row("CheckBox5", "GroupBox1", {8, 80, 145, 17}, "Second Derivative D''(x)");
+        row("Button6", "TabSheet2", {16, 112, 145, 25}, "Display Derived Functions : ");
+        row("RadioGroup1", "TabSheet2", {8, 40, 153, 57}, " Monte Carlo Test Function ");
+        row("TrackBar2", "TabSheet2", {256, 8, 153, 25}, "Fuzzyness (spread) : ");
+        row("SpinEdit2", "TabSheet2", {344, 72, 57, 22}, "# samples : ");
+        row("GroupBox3", "TabSheet3", {24, 48, 65, 81}, " Function ");
+        row("CheckBox8", "GroupBox3", {8, 24, 97, 17}, "Exact");
+        row("CheckBox9", "GroupBox3", {8, 48, 97, 17}, "Sense");
+        row("TrackBar3", "TabSheet3", {264, 48, 161, 25}, "Fuzzyness (spread) : ");
+        row("RadioGroup3", "TabSheet3", {120, 8, 137, 129}, " Sensing of : ");
+        row("Button3", "TabSheet3", {8, 8, 97, 25}, "Show Graphics ");
+    }
+
+    void controls() {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, accessibleName);
+        QWidget* w = control(name);
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        QCOMPARE(w->geometry(), geometry);
+        QCOMPARE(accessible_name(w), accessibleName);
+    }
+
+    void labels_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Label10") << "Label10"
+                                 << "TabSheet1" << QPoint(256, 8) << "Number of samples : ";
+        QTest::newRow("Label8") << "Label8"
+                                << "TabSheet1" << QPoint(256, 32) << "Samples Distance : ";
+        QTest::newRow("Label3") << "Label3"
+                                << "TabSheet1" << QPoint(256, 80) << "Fuzzyness (spread) : ";
+        QTest::newRow("Label4") << "Label4"
+                                << "TabSheet2" << QPoint(160, 16) << "Fuzzyness (spread) : ";
+        QTest::newRow("Label9") << "Label9"
+                                << "TabSheet2" << QPoint(344, 56) << "# samples : ";
+        QTest::newRow("Label5") << "Label5"
+                                << "TabSheet3" << QPoint(272, 32) << "Fuzzyness (spread) : ";
+        QTest::newRow("Label1") << "Label1"
+                                << "TabSheet3" << QPoint(264, 96) << ":singularities ";
+        QTest::newRow("Label2") << "Label2"
+                                << "TabSheet3" << QPoint(264, 120) << "IHX Message Here ";
+    }
+
+    void labels() {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QPoint, position);
+        QFETCH(QString, text);
+        auto* l = qobject_cast<QLabel*>(control(name));
+        QVERIFY(l);
+        QCOMPARE(l->parentWidget()->objectName(), parent);
+        QCOMPARE(l->pos(), position);
+        QCOMPARE(l->text(), text);
+        QVERIFY2(l->accessibleName().isEmpty(), "a label's name must follow its text");
+        l->setText("changed");
+        QCOMPARE(accessible_name(l), QString("changed"));
+    }
+
+    void itemsAndPages() {
+        QStringList pages;
+        for (int i = 0; i < form1->PageControl1->count(); ++i)
+            pages << form1->PageControl1->tabText(i);
+        QCOMPARE(pages, QStringList({"Discrete", "Monte Carlo", "Continuous"}));
+        const auto items = [](RadioGroup* g) {
+            QStringList texts;
+            for (int i = 0; g->item(i); ++i)
+                texts << g->item(i)->text();
+            return texts;
+        };
+        QCOMPARE(items(form1->RadioGroup1), QStringList({"Two peaks", "More peaks"}));
+        QCOMPARE(items(form1->RadioGroup2),
+                 QStringList({"Constant Density", "Its Fourier Series", "Linear Density",
+                              "Cauchy Density", "Guitar Stops "}));
+        QCOMPARE(items(form1->RadioGroup3),
+                 QStringList({"Delta Function", "Heaviside Function", "Broken Straight Line",
+                              "Differentiable Function", "(Bopp) Electron", "Heat eXchanger "}));
+    }
+
+    void trackBarsAndSpinEdits_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("step");
+        QTest::newRow("TrackBar1") << "TrackBar1" << 1 << 300 << 100 << 1;
+        QTest::newRow("TrackBar7") << "TrackBar7" << 1 << 500 << 300 << 1;
+        QTest::newRow("TrackBar2") << "TrackBar2" << 1 << 100 << 10 << 1;
+        QTest::newRow("TrackBar3") << "TrackBar3" << 1 << 250 << 50 << 10;
+        QTest::newRow("SpinEdit2") << "SpinEdit2" << 100 << 10000 << 1000 << 100;
+        QTest::newRow("SpinEdit3") << "SpinEdit3" << INT_MIN << INT_MAX << 100 << 10;
+    }
+
+    void trackBarsAndSpinEdits() {
+        QFETCH(QString, name);
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        QFETCH(int, step);
+        if (auto* t = qobject_cast<TrackBar*>(control(name))) {
+            QCOMPARE(QList<int>(
+                         {t->minimum(), t->maximum(), t->value(), t->singleStep(), t->pageStep()}),
+                     QList<int>({minimum, maximum, value, step, 2}));
+            QCOMPARE(t->orientation(), Qt::Horizontal);
+            QCOMPARE(t->tickPosition(), QSlider::NoTicks);
+        } else {
+            auto* s = qobject_cast<SpinEdit*>(control(name));
+            QVERIFY(s);
+            QCOMPARE(QList<int>({s->minimum(), s->maximum(), s->value(), s->singleStep()}),
+                     QList<int>({minimum, maximum, value, step}));
+        }
+    }
+
+    void spinEditsChangeOnlyThroughTheirArrows() {
+        SpinEdit* s2 = form1->SpinEdit2;
+        s2->setValue(100);
+        s2->stepDown();
+        QCOMPARE(s2->value(), 100);
+        s2->setValue(10000);
+        s2->stepUp();
+        QCOMPARE(s2->value(), 10000);
+
+        SpinEdit* s3 = form1->SpinEdit3;
+        for (int i = 0; i < 12; ++i)
+            s3->stepDown();
+        QCOMPARE(s3->value(), -20);
+        QTest::keyClicks(s3, "7");
+        QTest::keyClick(s3, Qt::Key_Backspace);
+        QTest::keyClick(s3, Qt::Key_PageUp);
+        QCOMPARE(s3->value(), -20);
+        QTest::keyClick(s3, Qt::Key_Up);
+        QCOMPARE(s3->value(), -10);
+    }
+
+    void radioGroup2Rules_data() {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("expected");  // Exact enabled/checked, Sense, spin, distance
+        QTest::newRow("0 Constant Density") << 0 << "exact 00 sense 1 spin 0 BtnFace distance 11";
+        QTest::newRow("1 Its Fourier Series") << 1 << "exact 00 sense 1 spin 0 BtnFace distance 11";
+        QTest::newRow("2 Linear Density") << 2 << "exact 11 sense 0 spin 1 Window distance 00";
+        QTest::newRow("3 Cauchy Density") << 3 << "exact 11 sense 0 spin 1 Window distance 00";
+        QTest::newRow("4 Guitar Stops") << 4 << "exact 11 sense 0 spin 0 BtnFace distance 00";
+    }
+
+    void radioGroup2Rules() {
+        QFETCH(int, item);
+        QFETCH(QString, expected);
+        // From every other item first, so each row shows the full reset.
+        for (int from = 0; from < 5; ++from) {
+            if (from == item) continue;
+            form1->RadioGroup2->setItemIndex(from);
+            form1->CheckBox7->setChecked(!form1->CheckBox7->isChecked());
+            form1->RadioGroup2->setItemIndex(item);
+            const QString state =
+                QStringLiteral("exact %1%2 sense %3 spin %4 %5 distance %6%7")
+                    .arg(form1->CheckBox6->isEnabled())
+                    .arg(form1->CheckBox6->isChecked())
+                    .arg(form1->CheckBox7->isChecked())
+                    .arg(form1->SpinEdit3->isEnabled())
+                    .arg(form1->SpinEdit3->colour() == SpinEdit::Colour::Window ? "Window"
+                                                                                : "BtnFace")
+                    .arg(form1->TrackBar7->isEnabled())
+                    .arg(form1->TrackBar7->sliderVisible());
+            QCOMPARE(state, expected);
+            QVERIFY(form1->CheckBox7->isEnabled());
+        }
+        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QVERIFY(form1->TrackBar1->isEnabled());
+    }
+
+    void choosingADiscreteItemResetsTheCheckBoxes() {
+        form1->show();
+        QTest::mouseClick(form1->RadioGroup2->item(2), Qt::LeftButton);
+        QCOMPARE(form1->RadioGroup2->ItemIndex(), 2);
+        QTest::mouseClick(form1->CheckBox6, Qt::LeftButton);
+        QVERIFY(!form1->CheckBox6->isChecked());
+        form1->CheckBox7->setChecked(true);
+        QTest::mouseClick(form1->RadioGroup2->item(3), Qt::LeftButton);
+        QVERIFY(form1->CheckBox6->isChecked());
+        QVERIFY(!form1->CheckBox7->isChecked());
+    }
+
+    void displayDerivedFunctionsFollowsTheRuns() {
+        form1->Button5->click();
+        QVERIFY(form1->Button6->isEnabled());
+        form1->TrackBar2->setValue(40);
+        QVERIFY2(form1->Button6->isEnabled(), "moving the spread keeps it");
+        form1->RadioGroup1->setItemIndex(1);
+        QVERIFY(!form1->Button6->isEnabled());
+        form1->Button5->click();
+        QVERIFY(form1->Button6->isEnabled());
+        form1->SpinEdit2->stepUp();
+        QVERIFY(!form1->Button6->isEnabled());
+        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+    }
+
+    void monteCarloMethodDrawsTheFirstRun() {
+        form1->Button5->click();
+        const canvas::Picture& picture = form2->Image1->picture();
+        QCOMPARE(picture.pixel_at(0, 276), canvas::rgb(0, 128, 0));
+        QCOMPARE(picture.pixel_at(44, 150), canvas::rgb(255, 0, 0));
+        QCOMPARE(picture.pixel_at(0, 246), canvas::kBlack);
+        QCOMPARE(montecarlo::sample_store().size(), std::size_t{1001});
+        QVERIFY(errors.isEmpty());
+    }
+
+    void actionsRunInsideTheBusyBracket() {
+        QString during;
+        bool hourglass = false;
+        form1->run_action([&] {
+            during = governed_state();
+            hourglass = QApplication::overrideCursor() &&
+                        QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        QCOMPARE(during, QString("buttons 0000 sliders 000"));
+        QVERIFY(hourglass);
+        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aFailedActionReportsItsTextAndLeavesTheWindowReady() {
+        bool continued = false;
+        form1->run_action([&] {
+            throw numerics::ActionError::division_by_zero();
+            continued = true;
+        });
+        QVERIFY(!continued);
+        QCOMPARE(errors, QStringList({"Floating point division by zero"}));
+        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void graphicsWindowRefusesToCloseAndResetsTheCursor() {
+        form2->show();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QVERIFY(!form2->close());
+        QVERIFY(form2->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void minimiseButtonMinimisesAndChangesNothingElse() {
+        form1->show();
+        const QString before = governed_state();
+        form1->Button1->click();
+        QVERIFY(form1->isMinimized());
+        QCOMPARE(governed_state(), before);
+        QCOMPARE(form1->PageControl1->currentWidget(), form1->TabSheet2);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,184 @@
+#include "numerics/montecarlo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "canvas/plot.h"
+
+namespace {
+
+using canvas::Picture;
+using montecarlo::TSample;
+
+constexpr canvas::Colour kRed = canvas::rgb(255, 0, 0);
+constexpr canvas::Colour kGreen = canvas::rgb(0, 128, 0);
+constexpr canvas::Colour kGray = canvas::rgb(128, 128, 128);
+
+class MonteCarlo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        montecarlo::reset();
+        canvas::set_plot_picture(&picture);
+        montecarlo::mc_set_target(picture);
+    }
+    void TearDown() override { canvas::set_plot_picture(nullptr); }
+
+    // Trials made so far, read off the generator: two draws per trial.
+    static int trials_so_far() {
+        const auto next = static_cast<std::uint32_t>(montecarlo::uniform_random() * 4294967296.0);
+        std::uint32_t state = 0;
+        for (int draws = 0; draws < 1'000'000; ++draws) {
+            state = state * 134775813u + 1u;  // the state after draws + 1 draws
+            if (state == next) return draws / 2;
+        }
+        return -1;
+    }
+
+    std::vector<TSample> store() const {
+        const auto s = montecarlo::sample_store();
+        return {s.begin(), s.end()};
+    }
+
+    Picture picture{532, 286};
+};
+
+TEST_F(MonteCarlo, GeneratorStartsFromZeroAndIsExactInADouble) {
+    EXPECT_EQ(montecarlo::uniform_random(), std::ldexp(1.0, -32));
+    EXPECT_EQ(montecarlo::uniform_random(), 134775814 / 4294967296.0);
+    EXPECT_NEAR(134775814 / 4294967296.0, 0.0313799, 1e-7);
+}
+
+TEST(TestFunctions, ShapesAndDoubleResults) {
+    struct Case {
+        const char* name;
+        numerics::TRealFunc f;
+        double x, value, tolerance;
+    };
+    const Case cases[] = {
+        {"two peaks, centre", montecarlo::two_peaks, 0.5, 0.0, 0.0},
+        {"two peaks, left maximum", montecarlo::two_peaks, 0.5 - std::sqrt(2.0) / 6, 1.0, 1e-15},
+        {"two peaks, right maximum", montecarlo::two_peaks, 0.5 + std::sqrt(2.0) / 6, 1.0, 1e-15},
+        {"two peaks, left end", montecarlo::two_peaks, 0.0, 0.13589, 5e-6},
+        {"two peaks, right end", montecarlo::two_peaks, 1.0, 0.13589, 5e-6},
+        {"more peaks, first maximum", montecarlo::more_peaks, 1.0 / 24, 1.0, 1e-15},
+        {"more peaks, first minimum", montecarlo::more_peaks, 1.0 / 8, 0.0, 1e-15},
+        {"more peaks, left end", montecarlo::more_peaks, 0.0, 0.5, 1e-15},
+    };
+    for (const Case& c : cases) {
+        const long double v = c.f(c.x);
+        EXPECT_NEAR(static_cast<double>(v), c.value, c.tolerance) << c.name;
+        EXPECT_EQ(v, static_cast<long double>(static_cast<double>(v)))
+            << c.name << ": not a double";
+    }
+}
+
+TEST_F(MonteCarlo, FirstRunAfterStartWithTwoPeaks) {
+    montecarlo::run_monte_carlo(1000, 0, 10.0 / 532);
+
+    EXPECT_EQ(picture.pixel_at(0, 276), kGreen) << "the first trial, accepted";
+    EXPECT_EQ(picture.pixel_at(44, 150), kRed) << "the sixth trial, rejected";
+    const int f0_row = canvas::pixel((1 - montecarlo::two_peaks(0)) * 285);
+    EXPECT_EQ(f0_row, 246);
+    EXPECT_EQ(picture.pixel_at(0, f0_row), canvas::kBlack) << "the curve starts at column 0";
+
+    const auto slots = store();
+    ASSERT_EQ(slots.size(), 1001u);
+    EXPECT_EQ(slots[0].x, 0.0);
+    EXPECT_EQ(slots[0].draw, 0);
+    EXPECT_TRUE(std::is_sorted(slots.begin() + 1, slots.end(),
+                               [](const TSample& a, const TSample& b) { return a.x < b.x; }));
+    std::vector<int> draws;
+    for (std::size_t i = 1; i < slots.size(); ++i)
+        draws.push_back(slots[i].draw);
+    std::sort(draws.begin(), draws.end());
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(draws[i], i + 1);
+
+    EXPECT_EQ(trials_so_far(), 1811);
+}
+
+TEST_F(MonteCarlo, FirstRunAfterStartWithMorePeaks) {
+    montecarlo::run_monte_carlo(1000, 1, 10.0 / 532);
+    EXPECT_EQ(picture.pixel_at(0, 276), kGreen);
+    EXPECT_EQ(trials_so_far(), 1966);
+}
+
+TEST_F(MonteCarlo, SecondRunContinuesTheSequence) {
+    montecarlo::run_monte_carlo(100, 0, 10.0 / 532);
+    const std::vector<canvas::Colour> first(picture.bits(), picture.bits() + 532 * 286);
+    const auto first_store = store();
+    montecarlo::run_monte_carlo(100, 0, 10.0 / 532);
+    EXPECT_FALSE(std::equal(first.begin(), first.end(), picture.bits()));
+    EXPECT_NE(store()[1].x, first_store[1].x);
+}
+
+TEST_F(MonteCarlo, CountsAndItemsTheWindowNeverPassesChangeNothing) {
+    montecarlo::run_monte_carlo(100, 0, 10.0 / 532);
+    const auto before = store();
+    const std::vector<canvas::Colour> pixels(picture.bits(), picture.bits() + 532 * 286);
+    montecarlo::run_monte_carlo(0, 0, 10.0 / 532);
+    montecarlo::run_monte_carlo(-5, 1, 10.0 / 532);
+    montecarlo::run_monte_carlo(100, 2, 10.0 / 532);
+    montecarlo::run_monte_carlo(100, -1, 10.0 / 532);
+    EXPECT_EQ(store().size(), before.size());
+    EXPECT_EQ(store()[1].x, before[1].x);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), picture.bits()));
+}
+
+// Equal positions stop both scans but never change places, so which record
+// ends in which slot follows from the exchanges the sort makes.
+TEST_F(MonteCarlo, SortKeepsRecordsWithEqualPositionsWhereTheExchangesLeaveThem) {
+    struct Case {
+        const char* name;
+        std::vector<double> x;
+        std::vector<int> draws_after;
+    };
+    const Case cases[] = {
+        {"all equal: nothing moves", {0.3, 0.3, 0.3}, {1, 2, 3}},
+        {"two pairs", {0.7, 0.2, 0.7, 0.2}, {4, 2, 3, 1}},
+        {"descending", {0.9, 0.5, 0.1}, {3, 2, 1}},
+        {"equal ends around a smaller one", {0.4, 0.1, 0.4}, {2, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TSample> slots{TSample{}};
+        for (std::size_t i = 0; i < c.x.size(); ++i)
+            slots.push_back(TSample{c.x[i], static_cast<std::int32_t>(i + 1)});
+        montecarlo::replace_store(slots);
+        montecarlo::sort_samples(1, static_cast<int>(c.x.size()));
+        const auto sorted = store();
+        std::vector<int> draws;
+        for (std::size_t i = 1; i < sorted.size(); ++i)
+            draws.push_back(sorted[i].draw);
+        EXPECT_EQ(draws, c.draws_after) << c.name;
+        EXPECT_EQ(sorted[0].draw, 0) << c.name << ": slot 0 is never touched";
+    }
+}
+
+TEST_F(MonteCarlo, TicksCoverSixRowsAndAreInvisibleInColumnW) {
+    struct Case {
+        double x;
+        int column;
+    };
+    const Case cases[] = {{0.0, 0}, {0.999, 531}, {0.5, 266}, {0.9995, -1}};
+    for (const Case& c : cases) {
+        picture.fill_rect(0, 0, 532, 286);
+        montecarlo::replace_store({TSample{}, TSample{c.x, 1}});
+        montecarlo::draw_sample_ticks();
+        int gray = 0;
+        for (int y = 0; y < 286; ++y)
+            for (int x = 0; x < 532; ++x)
+                gray += picture.pixel_at(x, y) == kGray;
+        if (c.column < 0) {
+            EXPECT_EQ(gray, 0) << "x=" << c.x << " ticks in column W";
+            continue;
+        }
+        EXPECT_EQ(gray, 6) << "x=" << c.x;
+        for (int y = 280; y <= 285; ++y)
+            EXPECT_EQ(picture.pixel_at(c.column, y), kGray) << y;
+    }
+}
+
+}  // namespace
