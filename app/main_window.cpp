@@ -13,6 +13,7 @@
 
 #include "app/controls.h"
 #include "app/graphics_window.h"
+#include "canvas/plot.h"
 #include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
 
@@ -266,7 +267,13 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
-    run_action([] {});
+    run_action([this] {
+        const double spread = track_fraction(*TrackBar2);
+        canvas::clear_plot();
+        const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
+        for (int type = 0; type < 5; ++type)
+            if (boxes[type]->isChecked()) montecarlo::plot_derived(type, spread);
+    });
 }
 
 void TForm1::RadioGroup1Click() {

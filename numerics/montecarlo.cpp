@@ -1,8 +1,11 @@
 #include "numerics/montecarlo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "canvas/plot.h"
+#include "numerics/action_error.h"
 
 namespace montecarlo {
 
@@ -22,6 +25,13 @@ int mc_height = 0;
 std::vector<TSample> mc_samples;
 int mc_count = 0;
 std::uint32_t random_state = 0;
+
+// Kernel sums per pixel column, and the spread they belong to.
+std::vector<double> sum_w;
+std::vector<double> sum_uw;
+std::vector<double> sum_uuw;
+double sums_sigma_ = 0.0;
+int sums_computed = 0;
 
 // Row of value v on a scale where 0 is the bottom row and 1 the top one.
 int value_row(long double v) { return pixel((1 - v) * (mc_height - 1)); }
@@ -43,9 +53,10 @@ void mc_set_target(canvas::Picture& image) {
     mc_height = image.height();
 }
 
-void run_monte_carlo(int count, int item, [[maybe_unused]] double sigma) {
+void run_monte_carlo(int count, int item, double sigma) {
     if (count < 1 || (item != 0 && item != 1)) return;
     draw_samples(item == 0 ? two_peaks : more_peaks, count);
+    kernel_sums(mc_width, sigma);
 }
 
 long double two_peaks(double x) {
@@ -128,7 +139,174 @@ void draw_sample_ticks() {
     }
 }
 
+namespace {
+
+using std::int64_t;
+
+// P(k) over 64-bit indices, so that no offset arithmetic can overflow.
+double position_at(int64_t k) {
+    if (mc_count < 1) throw numerics::ActionError::range_check();
+    const int64_t n2 = int64_t{2} * mc_count;
+    // Whole periods of 2N indices (2 in position) that bring k into 1..2N.
+    int64_t periods = 0;
+    if (k <= 0) periods = -((n2 - k) / n2);
+    if (k > n2) periods = (k - 1) / n2;
+    const int64_t j = k - periods * n2;
+    const double shift = 2.0 * static_cast<double>(periods);
+    if (j <= mc_count) return mc_samples[j].x + static_cast<long double>(shift);
+    return (2.0L - mc_samples[n2 + 1 - j].x) + shift;  // reflection at 1
+}
+
+// How many times 1 must be added to a negative x until it is no longer
+// negative (counted negative), or subtracted from x above 1 until it is no
+// longer above 1; times N. Below 2^53 each step is exact, so the count is a
+// ceiling; beyond that, and for infinities, it saturates.
+int64_t offset_of(double x) {
+    long double count = 0;
+    if (x < 0) count = -std::ceil(-static_cast<long double>(x));
+    if (x > 1.0) count = std::ceil(x - 1.0L);
+    count = std::clamp(count, static_cast<long double>(INT_MIN), static_cast<long double>(INT_MAX));
+    return static_cast<int64_t>(count) * mc_count;
+}
+
+int saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+// Row of value v on the scale of a derived curve: offset b at the bottom.
+int derived_row(double v, double b, double scale) {
+    const double t = (v - static_cast<long double>(b)) * scale;
+    return value_row(t);
+}
+
+void draw_spread_bar(double sigma) {
+    canvas::set_colour(1);
+    const int yc = (mc_height - 1) / 2;
+    const int length = pixel(static_cast<long double>(mc_width - 1) * sigma);
+    const int xl = (mc_width - 1) / 2 - length / 2;
+    mc_image->move_to(xl, yc);
+    spread_marker(xl, yc);
+    const int xr = xl + length;
+    mc_image->line_to(xr, yc);
+    spread_marker(xr, yc);
+    mc_image->update();
+}
+
+}  // namespace
+
+double sample_position(int k) { return position_at(k); }
+
+int index_offset(double x) { return saturate(offset_of(x)); }
+
+int find_sample_index(double x) {
+    const int64_t off = offset_of(x);
+    int64_t lo = off + 1, hi = off + mc_count;
+    while (lo <= hi) {
+        const int64_t mid = (lo + hi) / 2;  // truncates toward zero, also below 0
+        const double p = position_at(mid);
+        if (p == x) return saturate(mid);
+        if (p > x)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return saturate(hi);
+}
+
+double kernel_cutoff(double p) { return std::sqrt(2 * std::log(1 / static_cast<long double>(p))); }
+
+void kernel_sums(int columns, double sigma) {
+    ++sums_computed;
+    sum_w.assign(mc_width, 0.0);
+    sum_uw.assign(mc_width, 0.0);
+    sum_uuw.assign(mc_width, 0.0);
+    const double f = kernel_cutoff(kernel_tail) * static_cast<long double>(sigma);
+    const int filled = mc_count < 1 ? 0 : std::min(columns, mc_width);
+    for (int g = 0; g < filled; ++g) {
+        const double h = static_cast<long double>(g) / (columns - 1);
+        // From the last position below the window to the last one inside it.
+        const int l = find_sample_index(h - static_cast<long double>(f));
+        const int m = find_sample_index(h + static_cast<long double>(f));
+        double s0 = 0, s1 = 0, s2 = 0;
+        for (int k = l; k <= m; ++k) {
+            const double u = (sample_position(k) - static_cast<long double>(h)) / sigma;
+            const double q = static_cast<long double>(u) * u;
+            const double w = std::exp(-static_cast<long double>(q) / 2);
+            s0 = s0 + static_cast<long double>(w);
+            s1 = s1 + static_cast<long double>(u) * w;
+            s2 = s2 + static_cast<long double>(q) * w;
+        }
+        sum_w[g] = s0;
+        sum_uw[g] = s1;
+        sum_uuw[g] = s2;
+    }
+    sums_sigma_ = sigma;
+}
+
+double sums_sigma() { return sums_sigma_; }
+
+double derived_value(int type, int g, double sigma) {
+    using numerics::divide;
+    if (g < 0 || g >= static_cast<int>(sum_w.size())) throw numerics::ActionError::range_check();
+    const long double s = sigma;
+    const double F = divide(1, std::sqrt(2 * numerics::kPi) * (mc_count * s));
+    const long double S0 = sum_w[g], S1 = sum_uw[g], S2 = sum_uuw[g];
+    switch (type) {
+        case 0:
+            return F * S0;
+        case 1:
+            return divide(s * S1, S0);
+        case 2: {
+            const long double spread = divide(s * s * S2, S0);
+            const long double mean = divide(s * S1, S0);
+            return spread - mean * mean;
+        }
+        case 3:
+            return divide(F * S1, s);
+        case 4:
+            return divide((S2 - S0) * F, s * s);
+        default:
+            return 0.0;
+    }
+}
+
+void plot_derived(int type, double sigma) {
+    if (mc_count < 1 || !mc_image) return;
+    draw_sample_ticks();
+    if (sums_sigma_ != sigma) kernel_sums(mc_width, sigma);
+
+    double hi = derived_value(type, 0, sigma), lo = hi;
+    for (int g = 1; g <= mc_width - 1; ++g) {
+        const double v = derived_value(type, g, sigma);
+        if (v > hi) hi = v;
+        if (v < lo) lo = v;
+    }
+    // The density stands on zero; every other curve spans its own range.
+    const double b = type == 0 ? 0.0 : lo;
+    const double scale = numerics::divide(1, hi - static_cast<long double>(b));
+    if (type == 0) draw_spread_bar(sigma);
+
+    mc_image->move_to(0, derived_row(derived_value(type, 0, sigma), b, scale));
+    canvas::set_colour(static_cast<std::uint8_t>(type + 6));
+    for (int g = 1; g <= mc_width - 1; ++g)
+        mc_image->line_to(g, derived_row(derived_value(type, g, sigma), b, scale));
+    if (b < 0) {
+        const int yz = derived_row(0.0, b, scale);
+        mc_image->move_to(0, yz);
+        canvas::set_colour(2);
+        mc_image->line_to(mc_width - 1, yz);
+    }
+    mc_image->update();
+}
+
+void spread_marker(int x, int y) {
+    mc_image->line_to(x, y + 5);
+    mc_image->move_to(x, y);
+    mc_image->line_to(x, y - 5);
+    mc_image->move_to(x, y);
+}
+
 std::span<const TSample> sample_store() { return mc_samples; }
+
+int kernel_sums_computed() { return sums_computed; }
 
 void reset() {
     mc_image = nullptr;
@@ -136,6 +314,11 @@ void reset() {
     mc_samples.clear();
     mc_count = 0;
     random_state = 0;
+    sum_w.clear();
+    sum_uw.clear();
+    sum_uuw.clear();
+    sums_sigma_ = 0.0;
+    sums_computed = 0;
 }
 
 void replace_store(std::vector<TSample> slots) {

@@ -20,8 +20,9 @@ struct TSample {
 void mc_set_target(canvas::Picture& image);
 
 // Samples count points from test function item (0 "Two peaks", 1 "More
-// peaks") and draws them. A count below 1 or another item is a no-op: the
-// window never passes one, and the store keeps the last run.
+// peaks"), draws them, and computes the kernel sums for spread sigma. A count
+// below 1 or another item is a no-op: the window never passes one, and the
+// store and the sums keep the last run.
 void run_monte_carlo(int count, int item, double sigma);
 
 long double two_peaks(double x);
@@ -37,8 +38,38 @@ void draw_sample_ticks();
 // The next draw of the 32-bit linear congruential generator, in [0, 1).
 double uniform_random();
 
+// Extended sample positions: the sorted samples continued to every integer
+// index by reflection at 0 and 1, with period 2 in position and 2N in index.
+// P(k) for any k; an empty store has no positions (Range check error).
+double sample_position(int k);
+// The multiple of N that shifts a position's unit interval onto [0, 1].
+int index_offset(double x);
+// The index of a position equal to x if the bisection meets one, else the
+// largest k with P(k) < x; 0 for an empty store.
+int find_sample_index(double x);
+
+// The smallest Gaussian weight a kernel window keeps.
+inline constexpr double kernel_tail = 1e-9;
+// The distance, in units of sigma, at which exp(-u^2/2) falls to p.
+double kernel_cutoff(double p);
+// Sums of w, u*w and u^2*w over the samples in each column's window; records
+// sigma as the spread of the sums. Over an empty store every sum is 0.
+void kernel_sums(int columns, double sigma);
+double sums_sigma();
+// Derived function type (0 density, 1 running mean, 2 running spread, 3 first
+// and 4 second derivative) at column g, from the stored sums.
+double derived_value(int type, int g, double sigma);
+// Draws the sample ticks and derived function type over them, scaled to the
+// full height; the density also gets a bar of one sigma. With no samples
+// there is nothing to draw.
+void plot_derived(int type, double sigma);
+// The end mark of the spread bar; the pen stands at (x, y) and returns there.
+void spread_marker(int x, int y);
+
 // The sample store: slot 0 unused and zero, slots 1..N the last run, sorted.
 std::span<const TSample> sample_store();
+// How often the kernel sums have been computed since reset() (tests).
+int kernel_sums_computed();
 // Back to the state at program start (tests).
 void reset();
 // Puts a given store in place of the last run's, slot 0 included (tests).

@@ -2,6 +2,10 @@
 // carried in long double (80-bit extended on x86-64) and stored as double.
 #pragma once
 
+#include <cmath>
+
+#include "numerics/action_error.h"
+
 namespace numerics {
 
 // A density or test function: a position, usually in [0, 1], to an extended real.
@@ -9,5 +13,16 @@ using TRealFunc = long double (*)(double);
 
 // pi to the 64-bit mantissa of the extended type.
 inline constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// a / b with the floating-point unit's zero-divide and invalid-operation
+// exceptions unmasked: x / 0 ends the action with "Floating point division by
+// zero", 0 / 0 with "Invalid floating point operation".
+inline long double divide(long double a, long double b) {
+    if (b == 0) {
+        if (a == 0 || std::isnan(a)) throw ActionError::invalid_operation();
+        throw ActionError::division_by_zero();
+    }
+    return a / b;
+}
 
 }  // namespace numerics

@@ -1,0 +1,107 @@
+// "Display Derived Functions : " through its handler, after real runs.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "app/controls.h"
+#include "app/graphics_window.h"
+#include "app/main_window.h"
+#include "canvas/plot.h"
+#include "numerics/montecarlo.h"
+
+class MonteCarloPageTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    QStringList errors;
+
+    const canvas::Picture& picture() const { return form2->Image1->picture(); }
+
+    int count(canvas::Colour c) const {
+        int n = 0;
+        for (int y = 0; y < picture().height(); ++y)
+            for (int x = 0; x < picture().width(); ++x)
+                n += picture().pixel_at(x, y) == c;
+        return n;
+    }
+
+    void tick_only(std::initializer_list<QCheckBox*> ticked) {
+        for (QCheckBox* box : {form1->CheckBox1, form1->CheckBox2, form1->CheckBox3,
+                               form1->CheckBox4, form1->CheckBox5})
+            box->setChecked(std::find(ticked.begin(), ticked.end(), box) != ticked.end());
+    }
+
+    void expect_ready() {
+        QVERIFY(form1->Button2->isEnabled() && form1->Button3->isEnabled());
+        QVERIFY(form1->Button5->isEnabled() && form1->Button6->isEnabled());
+        QVERIFY(form1->TrackBar1->sliderVisible() && form1->TrackBar2->sliderVisible() &&
+                form1->TrackBar3->sliderVisible());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+  private slots:
+    void init() {
+        montecarlo::reset();
+        form1 = std::make_unique<TForm1>();
+        form2 = std::make_unique<TForm2>(*form1);
+        form1->attach_graphics(*form2);
+        errors.clear();
+        form1->set_error_reporter([this](const QString& text) { errors << text; });
+    }
+
+    void cleanup() {
+        form2.reset();
+        form1.reset();
+    }
+
+    void everyTickedCurveIsDrawnOverTheSampleTicks() {
+        form1->Button5->click();
+        tick_only({form1->CheckBox1, form1->CheckBox2, form1->CheckBox3, form1->CheckBox4,
+                   form1->CheckBox5});
+        form1->Button6->click();
+        QVERIFY(errors.isEmpty());
+        for (int colour = 6; colour <= 10; ++colour)
+            QVERIFY2(count(canvas::plot_colours[colour]) > 100,
+                     qPrintable(QString::number(colour)));
+        QVERIFY(count(canvas::plot_colours[5]) > 100);  // the ticks
+        QCOMPARE(montecarlo::kernel_sums_computed(), 1);
+        expect_ready();
+    }
+
+    void noTickedBoxLeavesAClearPicture() {
+        form1->Button5->click();
+        tick_only({});
+        form1->Button6->click();
+        QCOMPARE(count(canvas::kWhite), 532 * 286);
+    }
+
+    void anEmptyColumnEndsTheRunningMeanAfterTheDensity() {
+        form1->SpinEdit2->setValue(100);
+        form1->TrackBar2->setValue(1);
+        form1->Button5->click();
+        tick_only({form1->CheckBox1, form1->CheckBox2});
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList({"Invalid floating point operation"}));
+        QVERIFY2(count(canvas::plot_colours[6]) > 100, "the density was drawn before");
+        QCOMPARE(count(canvas::plot_colours[7]), 0);
+        expect_ready();
+    }
+
+    void aConstantCurveCannotBeScaled() {
+        form1->Button5->click();
+        // Samples so far out that every column's weights vanish: D' is 0 everywhere.
+        montecarlo::replace_store({montecarlo::TSample{}, {40.0, 1}, {41.0, 2}});
+        form1->TrackBar2->setValue(20);
+        tick_only({form1->CheckBox4});
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList({"Floating point division by zero"}));
+        QCOMPARE(count(canvas::plot_colours[9]), 0);
+        expect_ready();
+    }
+};
+
+QTEST_MAIN(MonteCarloPageTest)
+#include "monte_carlo_page_test.moc"
