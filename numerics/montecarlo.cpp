@@ -6,6 +6,7 @@
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
+#include "numerics/gauss_sums.h"
 
 namespace montecarlo {
 
@@ -218,27 +219,25 @@ void kernel_sums(int columns, double sigma) {
     sum_w.assign(mc_width, 0.0);
     sum_uw.assign(mc_width, 0.0);
     sum_uuw.assign(mc_width, 0.0);
-    const double f = kernel_cutoff(kernel_tail) * static_cast<long double>(sigma);
-    const int filled = mc_count < 1 ? 0 : std::min(columns, mc_width);
-    for (int g = 0; g < filled; ++g) {
-        const double h = static_cast<long double>(g) / (columns - 1);
-        // From the last position below the window to the last one inside it.
-        const int l = find_sample_index(h - static_cast<long double>(f));
-        const int m = find_sample_index(h + static_cast<long double>(f));
-        double s0 = 0, s1 = 0, s2 = 0;
-        for (int k = l; k <= m; ++k) {
-            const double u = (sample_position(k) - static_cast<long double>(h)) / sigma;
-            const double q = static_cast<long double>(u) * u;
-            const double w = std::exp(-static_cast<long double>(q) / 2);
-            s0 = s0 + static_cast<long double>(w);
-            s1 = s1 + static_cast<long double>(u) * w;
-            s2 = s2 + static_cast<long double>(q) * w;
-        }
-        sum_w[g] = s0;
-        sum_uw[g] = s1;
-        sum_uuw[g] = s2;
-    }
     sums_sigma_ = sigma;
+    const int filled = mc_count < 1 ? 0 : std::min(columns, mc_width);
+    if (filled == 0) return;
+
+    const double f = kernel_cutoff(kernel_tail) * static_cast<long double>(sigma);
+    std::vector<double> h(filled);
+    std::vector<int> first(filled), last(filled);
+    for (int g = 0; g < filled; ++g) {
+        h[g] = static_cast<long double>(g) / (columns - 1);
+        // From the last position below the window to the last one inside it.
+        first[g] = find_sample_index(h[g] - static_cast<long double>(f));
+        last[g] = find_sample_index(h[g] + static_cast<long double>(f));
+    }
+    // Positions never decrease with the index, and neither do the window ends.
+    const int base = first.front();
+    std::vector<double> positions(std::max(0, last.back() - base + 1));
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = sample_position(base + static_cast<int>(i));
+    numerics::gauss_window_sums(positions, base, {h, first, last}, sigma, {sum_w, sum_uw, sum_uuw});
 }
 
 double sums_sigma() { return sums_sigma_; }
@@ -307,6 +306,14 @@ void spread_marker(int x, int y) {
 std::span<const TSample> sample_store() { return mc_samples; }
 
 int kernel_sums_computed() { return sums_computed; }
+
+void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<double> uuw,
+                  double sigma) {
+    sum_w = std::move(w);
+    sum_uw = std::move(uw);
+    sum_uuw = std::move(uuw);
+    sums_sigma_ = sigma;
+}
 
 void reset() {
     mc_image = nullptr;

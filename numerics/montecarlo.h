@@ -70,6 +70,9 @@ void spread_marker(int x, int y);
 std::span<const TSample> sample_store();
 // How often the kernel sums have been computed since reset() (tests).
 int kernel_sums_computed();
+// Puts given sums for spread sigma in place of the computed ones (tests).
+void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<double> uuw,
+                  double sigma);
 // Back to the state at program start (tests).
 void reset();
 // Puts a given store in place of the last run's, slot 0 included (tests).
