@@ -10,11 +10,13 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <climits>
+#include <cmath>
 
 #include "app/controls.h"
 #include "app/graphics_window.h"
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
+#include "numerics/continuous.h"
 #include "numerics/montecarlo.h"
 
 namespace {
@@ -72,6 +74,12 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int left, 
     l->move(left, top);
     l->adjustSize();
     return l;
+}
+
+// A label that sizes itself keeps doing so when its text changes.
+void set_label_text(QLabel* l, const QString& text) {
+    l->setText(text);
+    l->adjustSize();
 }
 
 // A track bar or spin edit is known by the text of the label beside it.
@@ -203,6 +211,7 @@ void TForm1::connect_handlers() {
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(RadioGroup1, &RadioGroup::itemChosen, this, &TForm1::RadioGroup1Click);
     connect(RadioGroup2, &RadioGroup::itemChosen, this, &TForm1::RadioGroup2Click);
+    connect(RadioGroup3, &RadioGroup::itemChosen, this, &TForm1::RadioGroup3Click);
     connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm1::SpinEdit2Change);
 }
 
@@ -252,7 +261,23 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    run_action([] {});
+    run_action([this] {
+        canvas::Picture& picture = Form2->Image1->picture();
+        continuous::cont_set_target(picture);
+        const int item = RadioGroup3->ItemIndex();
+        if (item >= 0 && item <= 3) {
+            const double spread = track_fraction(*TrackBar3);
+            canvas::clear_plot();
+            // The sensed curve goes over the exact one.
+            if (CheckBox8->isChecked()) continuous::plot_continuous(7 - 2 * item, spread);
+            if (CheckBox9->isChecked()) continuous::plot_continuous(8 - 2 * item, spread);
+        } else if (item == 4) {
+            continuous::plot_electron(CheckBox8->isChecked(), CheckBox9->isChecked());
+        } else {
+            return;  // no item, or the heat exchanger: the picture stays as it was
+        }
+        picture.update();
+    });
 }
 
 void TForm1::Button5Click() {
@@ -278,6 +303,21 @@ void TForm1::Button6Click() {
 
 void TForm1::RadioGroup1Click() {
     ui_flags[6] = false;
+    apply_ui_flags();
+}
+
+// The electron and the heat exchanger use no spread; the heat exchanger
+// shows its one number here instead of a drawing.
+void TForm1::RadioGroup3Click() {
+    const int item = RadioGroup3->ItemIndex();
+    begin_busy();
+    ui_flags[13] = item != 4 && item != 5;
+    ui_flags[3] = item != 5;
+    if (item == 5)
+        set_label_text(Label2, "Critical Mass Flow = " +
+                                   fixed_to_str(1, continuous::critical_mass_flow()) + " kg/s");
+    else
+        set_label_text(Label2, "IHX Message Here");
     apply_ui_flags();
 }
 
@@ -309,4 +349,22 @@ void TForm1::RadioGroup2Click() {
         TrackBar7->setEnabled(false);
         TrackBar7->setSliderVisible(false);
     }
+}
+
+QString fixed_to_str(int decimals, double x) {
+    long long p = 1;
+    for (int i = 0; i < decimals; ++i)
+        p *= 10;
+    const double a = std::fabs(x);
+    // The integer part is kept as a double: exact for every finite x.
+    double n = std::trunc(a);
+    long long f = std::llrint((a - static_cast<long double>(n)) * p);
+    if (f == p) {  // the fraction rounded up to a whole unit
+        n += 1;
+        f = 0;
+    }
+    return QStringLiteral("%1%2.%3")
+        .arg(x < 0 ? "-" : "")
+        .arg(n, 0, 'f', 0)
+        .arg(f, decimals, 10, QLatin1Char('0'));
 }

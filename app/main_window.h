@@ -100,6 +100,7 @@ class TForm1 : public QWidget {
     void Button6Click();
     void RadioGroup1Click();
     void RadioGroup2Click();
+    void RadioGroup3Click();
     void SpinEdit2Change();
 
   private:
@@ -114,3 +115,8 @@ class TForm1 : public QWidget {
     TForm2* Form2 = nullptr;
     ErrorReporter report_error_;
 };
+
+// x in fixed-point notation with exactly `decimals` digits after the point,
+// the last one rounded half to even: "-", the integer part, ".", the digits.
+// For finite x and 1 <= decimals <= 18.
+QString fixed_to_str(int decimals, double x);
