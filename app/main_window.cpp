@@ -247,6 +247,9 @@ void TForm1::run_action(const std::function<void()>& work) {
     } catch (const numerics::ActionError& error) {
         report_error_(QString::fromUtf8(error.what()));
     }
+    // Whatever was drawn shows once the event loop runs again, as on any
+    // image that is drawn on; the modules repaint at once where they must.
+    Form2->Image1->update();
     apply_ui_flags();
 }
 
@@ -262,8 +265,7 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     run_action([this] {
-        canvas::Picture& picture = Form2->Image1->picture();
-        continuous::cont_set_target(picture);
+        continuous::cont_set_target(Form2->Image1->picture());
         const int item = RadioGroup3->ItemIndex();
         if (item >= 0 && item <= 3) {
             const double spread = track_fraction(*TrackBar3);
@@ -273,10 +275,7 @@ void TForm1::Button3Click() {
             if (CheckBox9->isChecked()) continuous::plot_continuous(8 - 2 * item, spread);
         } else if (item == 4) {
             continuous::plot_electron(CheckBox8->isChecked(), CheckBox9->isChecked());
-        } else {
-            return;  // no item, or the heat exchanger: the picture stays as it was
-        }
-        picture.update();
+        }  // the heat exchanger, or no item: the picture stays as it was
     });
 }
 
