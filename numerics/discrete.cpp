@@ -16,6 +16,15 @@ using numerics::kPi;
 
 // A Gaussian term below this fraction of its peak is left out.
 constexpr long double kGaussianFloor = 1e-9L;
+// Scale of the Cauchy density and length of the guitar string, stored doubles.
+constexpr double kCauchyScale = 1.0 / 7;
+constexpr double kStringLength = 4.0 / 3;
+// Stops 0 and n of the Cauchy type stand for the infinite end quantiles; they
+// never come within the cutoff of the picture.
+constexpr double kCauchySentinel = 1e9;
+// Two octaves of frets in equal temperament.
+constexpr int kGuitarStops = 24;
+
 struct State {
     canvas::Picture* plot_image = nullptr;
     int plot_width = 0;
@@ -28,6 +37,7 @@ struct State {
     int fourier_terms = 0;
     // Element k = 1 .. N is the k-th cosine coefficient; element 0 is unused.
     std::vector<double> fourier_coefficients;
+    int density_type = 0;
 };
 
 State state;
@@ -37,6 +47,12 @@ long double gaussian_divisor() { return std::sqrt(state.spread * std::sqrt(2 * k
 
 // x = i / W, the position of pixel column i, passed on as a double.
 double column_position(int i) { return static_cast<long double>(i) / state.plot_width; }
+
+// The real root of k (k + 1) / 2 = m. 8m + 1 is formed in 64 bits: the count
+// has no upper bound, and from 2^28 on it no longer fits in 32.
+long double inverse_triangular(std::int64_t m) {
+    return (std::sqrt(static_cast<long double>(8 * m + 1)) - 1) / 2;
+}
 
 }  // namespace
 
@@ -119,6 +135,81 @@ void plot_comb(int item) {
     if (item == 1) plot_scaled(comb_fourier_series, 1, true);
 }
 
+double stop_position(std::int64_t i) {
+    const int n = state.samples_count;
+    switch (state.density_type) {
+        case 1: {  // the i/n quantiles of the Cauchy distribution
+            if (i == 0) return -kCauchySentinel;
+            if (i == n) return kCauchySentinel;
+            const double angle = kPi * (static_cast<long double>(i) / n - 0.5L);
+            return static_cast<double>(std::tan(static_cast<long double>(angle)) * kCauchyScale +
+                                       0.5L);
+        }
+        case 2: {  // frets of a string of length 4/3, measured from the nut
+            const double e = std::exp(static_cast<long double>(i) * std::log(0.5L) / 12);
+            return static_cast<double>((1 - static_cast<long double>(e)) * kStringLength);
+        }
+        default: {  // linear: stops at the inverse triangular numbers
+            const double k_n = inverse_triangular(n);
+            return static_cast<double>(inverse_triangular(i) / k_n);
+        }
+    }
+}
+
+void draw_stops() {
+    assert(state.plot_image);
+    canvas::Picture& image = *state.plot_image;
+    const int w = state.plot_width, h = state.plot_height;
+    image.fill_rect(0, 0, w, h);
+    canvas::set_colour(5);
+    // 64-bit throughout: the count has no upper bound and the Cauchy sentinels
+    // give columns of +-5.32e11; those off the picture are skipped unconverted.
+    for (std::int64_t i = 0; i <= state.samples_count; ++i) {
+        const std::int64_t column = std::llrint(static_cast<long double>(stop_position(i)) * w);
+        if (column < 0 || column > w - 1) continue;
+        const int c = static_cast<int>(column);
+        image.move_to(c, h - 1);
+        image.line_to(c, h - 7);
+    }
+}
+
+long double exact_stop_density(double x) {
+    switch (state.density_type) {
+        case 1: {
+            const long double u = (x - 0.5L) / kCauchyScale;
+            return static_cast<double>((1 / (1 + u * u)) / (kPi * kCauchyScale));
+        }
+        case 2:
+            return static_cast<double>(1 / (kStringLength - static_cast<long double>(x)));
+        default:  // linear
+            return x;
+    }
+}
+
+long double sensed_stop_density(double x) {
+    double sum = 0.0;
+    for (std::int64_t i = 0; i <= state.samples_count; ++i) {
+        const double p = stop_position(i);
+        const long double gap = x - static_cast<long double>(p);
+        if (std::fabs(gap) / state.spread > state.cutoff) continue;  // at exactly c sigma: kept
+        const long double u = gap / state.spread;
+        sum = sum + std::exp(-0.5L * (u * u));
+    }
+    return static_cast<double>(sum / gaussian_divisor());
+}
+
+void plot_stop_density(int density_type, int mode) {
+    assert(state.plot_image);
+    state.density_type = density_type;
+    if (density_type == 2) state.samples_count = kGuitarStops;
+    draw_stops();
+    state.plot_image->update();  // the ticks show while the curves are computed
+    if (mode == 0) return;
+    if (mode == 1 || mode == 3) plot_scaled(exact_stop_density, 6, false);
+    if (mode == 2 || mode == 3) plot_scaled(sensed_stop_density, 5, false);
+    state.plot_image->update();
+}
+
 double spread() { return state.spread; }
 double sample_distance() { return state.sample_distance; }
 int samples_count() { return state.samples_count; }
@@ -126,6 +217,7 @@ double cutoff() { return state.cutoff; }
 double angular_frequency() { return state.angular_frequency; }
 int fourier_terms() { return state.fourier_terms; }
 std::span<const double> fourier_coefficients() { return state.fourier_coefficients; }
+int density_type() { return state.density_type; }
 
 void reset() { state = State{}; }
 

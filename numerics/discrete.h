@@ -1,6 +1,7 @@
-// Discrete sensing: an endless comb of equally spaced samples and its Fourier
-// series, seen through a Gaussian of spread sigma and drawn on the plot
-// picture scaled to its own maximum over the pixel grid.
+// Discrete sensing: an endless comb of equally spaced samples, its Fourier
+// series, and densities given by a finite row of stops (linear, Cauchy,
+// guitar frets), each seen through a Gaussian of spread sigma and drawn on the
+// plot picture scaled to its own maximum over the pixel grid.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,16 @@ double grid_maximum(numerics::TRealFunc f);
 // zero" when the grid maximum is 0.
 void plot_scaled(numerics::TRealFunc f, std::uint8_t colour, bool clear);
 
+// density_type 0 linear, 1 Cauchy, 2 guitar; mode 1 exact, 2 sensed, 3 both,
+// 0 the ticks alone. The ticks are shown before the curves are computed.
+void plot_stop_density(int density_type, int mode);
+// Position of stop i = 0 .. n for the current type and n.
+double stop_position(std::int64_t i);
+// Clears the picture and draws a gray tick for every stop on it.
+void draw_stops();
+long double exact_stop_density(double x);
+long double sensed_stop_density(double x);
+
 // Read-only views of the module state (tests).
 double spread();
 double sample_distance();
@@ -41,6 +52,7 @@ double cutoff();
 double angular_frequency();
 int fourier_terms();
 std::span<const double> fourier_coefficients();
+int density_type();
 // Back to the state at program start (tests).
 void reset();
 
