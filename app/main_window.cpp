@@ -17,6 +17,7 @@
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
 #include "numerics/continuous.h"
+#include "numerics/discrete.h"
 #include "numerics/montecarlo.h"
 
 namespace {
@@ -259,8 +260,22 @@ double TForm1::track_fraction(const TrackBar& bar) const {
 
 void TForm1::Button1Click() { showMinimized(); }
 
+// "Show Graphics" on the Discrete page: the comb items pass the distance, the
+// linear and Cauchy items the count; the set-up runs for every item, also
+// with none selected, and then the item decides what is drawn.
 void TForm1::Button2Click() {
-    run_action([] {});
+    run_action([this] {
+        const double spread = track_fraction(*TrackBar1);
+        double distance = 0.0;
+        int count = 0;
+        const int item = RadioGroup2->ItemIndex();
+        if (item == 0 || item == 1) distance = track_fraction(*TrackBar7);
+        if (item == 2 || item == 3) count = SpinEdit3->value();
+        discrete::discrete_setup(count, Form2->Image1->picture(), spread, distance);
+        if (item == 0 || item == 1) discrete::plot_comb(item);
+        const int mode = (CheckBox6->isChecked() ? 1 : 0) + (CheckBox7->isChecked() ? 2 : 0);
+        if (item >= 2 && item <= 4) discrete::plot_stop_density(item - 2, mode);
+    });
 }
 
 void TForm1::Button3Click() {

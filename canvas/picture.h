@@ -40,6 +40,11 @@ class Picture {
     // Fills with the brush (white): left and top edges included, right and bottom excluded.
     void fill_rect(int left, int top, int right, int bottom);
 
+    // The current position: the last vertex of a polyline,
+    // also when that vertex lies outside the picture.
+    int pen_x() const { return pen_x_; }
+    int pen_y() const { return pen_y_; }
+
     Colour pen_colour() const { return pen_; }
     void set_pen_colour(Colour c) { pen_ = c; }
 

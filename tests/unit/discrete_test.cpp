@@ -1,0 +1,395 @@
+#include "numerics/discrete.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "canvas/plot.h"
+#include "numerics/action_error.h"
+
+namespace {
+
+using canvas::Colour;
+using canvas::Picture;
+
+constexpr int W = 532;
+constexpr int H = 286;
+constexpr Colour kRed = canvas::rgb(255, 0, 0);
+constexpr Colour kGreen = canvas::rgb(0, 128, 0);
+constexpr Colour kGray = canvas::rgb(128, 128, 128);
+constexpr Colour kFuchsia = canvas::rgb(255, 0, 255);
+constexpr Colour kWhite = canvas::kWhite;
+
+// A track-bar position as the handler passes it: p / W, divided in extended.
+double fraction(int pixels) { return static_cast<long double>(pixels) / W; }
+
+std::string join(const std::vector<int>& v) {
+    std::string s;
+    for (int x : v)
+        s += (s.empty() ? "" : " ") + std::to_string(x);
+    return s;
+}
+
+// The polyline that plot_scaled draws, read off the pen: plot_scaled
+// evaluates f(i / W) right after it has drawn vertex i - 1, so the pen
+// position at those calls, and at the end, gives every vertex, also the
+// ones outside the picture.
+struct VertexRecorder {
+    static inline numerics::TRealFunc target = nullptr;
+    static inline Picture* picture = nullptr;
+    static inline std::vector<int> pen_rows;  // pen row at every call
+
+    static long double f(double x) {
+        pen_rows.push_back(picture->pen_y());
+        return target(x);
+    }
+
+    // Rows of the vertices in columns 0 .. W.
+    static std::vector<int> rows(numerics::TRealFunc fn, Picture& pic) {
+        target = fn;
+        picture = &pic;
+        pen_rows.clear();
+        discrete::plot_scaled(f, 6, true);
+        EXPECT_EQ(pic.pen_colour(), kFuchsia);
+        EXPECT_EQ(pen_rows.size(), std::size_t{2 * W + 1});
+        EXPECT_EQ(pic.pen_x(), W);
+        // The last W calls are the polyline's, each made at the previous vertex.
+        std::vector<int> r(pen_rows.end() - W, pen_rows.end());
+        r.push_back(pic.pen_y());
+        return r;
+    }
+};
+
+class Discrete : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        discrete::reset();
+        canvas::set_plot_picture(&picture);
+    }
+    void TearDown() override { canvas::set_plot_picture(nullptr); }
+
+    std::vector<Colour> pixels() const { return {picture.bits(), picture.bits() + W * H}; }
+
+    int count(Colour c) const {
+        const auto p = pixels();
+        return static_cast<int>(std::count(p.begin(), p.end(), c));
+    }
+
+    // Columns whose bottom pixel is gray.
+    std::vector<int> tick_columns() const {
+        std::vector<int> columns;
+        for (int x = 0; x < W; ++x)
+            if (picture.pixel_at(x, H - 1) == kGray) columns.push_back(x);
+        return columns;
+    }
+
+    Picture picture{W, H};
+};
+
+TEST_F(Discrete, SetUpReplacesZerosAndSizesTheFourierTable) {
+    struct Case {
+        const char* name;
+        int count, spread, distance;  // spread and distance in pixels
+        int n;
+        double d;
+        int terms;  // -1: not checked
+    };
+    // One module state through all rows: the table is resized from row to row.
+    const Case cases[] = {
+        {"default comb", 0, 100, 300, 1, fraction(300), 3},
+        {"narrow teeth far apart", 0, 1, 500, 1, fraction(500), 512},
+        {"wide spread, dense teeth", 0, 300, 1, 1, fraction(1), 0},
+        {"stop density, count 100", 100, 100, 0, 100, 5.32, -1},
+        {"nothing chosen: count 0, distance 0", 0, 100, 0, 1, 532.0, -1},
+        {"default comb again", 0, 100, 300, 1, fraction(300), 3},
+    };
+    for (const Case& c : cases) {
+        discrete::discrete_setup(c.count, picture, fraction(c.spread),
+                                 c.distance ? fraction(c.distance) : 0.0);
+        EXPECT_EQ(discrete::samples_count(), c.n) << c.name;
+        EXPECT_EQ(discrete::sample_distance(), c.d) << c.name;
+        EXPECT_EQ(discrete::spread(), fraction(c.spread)) << c.name;
+        if (c.terms >= 0) {
+            EXPECT_EQ(discrete::fourier_terms(), c.terms) << c.name;
+        }
+        EXPECT_EQ(discrete::fourier_coefficients().size(),
+                  static_cast<std::size_t>(discrete::fourier_terms() + 1))
+            << c.name;
+    }
+    EXPECT_NEAR(discrete::cutoff(), 6.43789807886804, 1e-14);
+    EXPECT_NEAR(discrete::angular_frequency(), 11.1422, 1e-4);
+}
+
+TEST_F(Discrete, LastFourierCoefficientIsAboutTheCutoffWeight) {
+    discrete::discrete_setup(0, picture, fraction(1), fraction(500));
+    const auto a = discrete::fourier_coefficients();
+    ASSERT_EQ(a.size(), 513u);
+    EXPECT_LT(a[1], 1.0);
+    EXPECT_TRUE(std::is_sorted(a.begin() + 1, a.end(), std::greater<>()));
+    EXPECT_GT(a[512], 1e-10);
+    EXPECT_LT(a[512], 1e-8);
+}
+
+// With a distance of 0 the picture width is split into n intervals; for n = 1
+// and the narrowest spread the table holds about 290 000 terms.
+TEST_F(Discrete, StopDensitySetUpWithOneIntervalHasTheLongestTable) {
+    discrete::discrete_setup(1, picture, fraction(1), 0.0);
+    EXPECT_EQ(discrete::sample_distance(), 532.0);
+    EXPECT_NEAR(discrete::fourier_terms(), 290'000, 10'000);
+}
+
+// N + 1 < 0 is a negative table length. It is checked before the table is
+// touched, so the previous table stays; N = -1 (an empty table) is allowed.
+TEST_F(Discrete, NegativeCountGivesRangeCheckErrorExactlyWhenTheLengthIsNegative) {
+    struct Case {
+        int count;
+        int terms;
+        bool fails;
+    };
+    const Case cases[] = {
+        {-1, -2900, true},  {-10, -290, true},  {-1933, -2, true},
+        {-1934, -1, false}, {-2000, -1, false}, {INT_MIN, 0, false},
+    };
+    for (const Case& c : cases) {
+        discrete::discrete_setup(0, picture, fraction(100), fraction(300));  // a table of 4
+        try {
+            discrete::discrete_setup(c.count, picture, fraction(100), 0.0);
+            EXPECT_FALSE(c.fails) << "count " << c.count << " passed";
+            EXPECT_EQ(discrete::fourier_coefficients().size(),
+                      static_cast<std::size_t>(c.terms + 1));
+        } catch (const numerics::ActionError& e) {
+            EXPECT_TRUE(c.fails) << "count " << c.count << ": " << e.what();
+            EXPECT_STREQ(e.what(), "Range check error");
+            EXPECT_EQ(discrete::fourier_coefficients().size(), 4u) << "count " << c.count;
+        }
+        EXPECT_EQ(discrete::fourier_terms(), c.terms) << "count " << c.count;
+    }
+}
+
+TEST_F(Discrete, DefaultCombPeaksAtTheTeethAndIsLowestHalfWayBetween) {
+    discrete::discrete_setup(0, picture, fraction(100), fraction(300));
+    const auto rows = VertexRecorder::rows(discrete::sensed_comb, picture);
+    EXPECT_EQ(rows[0], 0);
+    EXPECT_EQ(rows[300], 0);
+    EXPECT_EQ(rows[150], 104);
+    EXPECT_EQ(*std::max_element(rows.begin(), rows.end()), 104);
+
+    discrete::plot_comb(0);
+    EXPECT_EQ(picture.pixel_at(0, 0), kRed);
+    EXPECT_EQ(picture.pixel_at(300, 0), kRed);
+    EXPECT_EQ(picture.pixel_at(150, 104), kRed);
+    EXPECT_EQ(count(kRed) + count(kWhite), W * H);
+}
+
+// The series is the comb's own, cut after N terms: after scaling both draw
+// the same pixels, the comb in red and the series in green.
+TEST_F(Discrete, CombAndItsSeriesDrawTheSamePolyline) {
+    const std::pair<int, int> cases[] = {{100, 300}, {1, 500}, {300, 1}, {37, 123}, {5, 20}};
+    for (const auto& [spread, distance] : cases) {
+        discrete::discrete_setup(0, picture, fraction(spread), fraction(distance));
+        discrete::plot_comb(0);
+        std::vector<Colour> comb = pixels();
+        discrete::plot_comb(1);
+        std::vector<Colour> series = pixels();
+        std::replace(comb.begin(), comb.end(), kRed, kGreen);
+        EXPECT_EQ(comb, series) << "spread " << spread << ", distance " << distance;
+        EXPECT_EQ(count(kGreen) + count(kWhite), W * H);
+        EXPECT_EQ(picture.pen_colour(), kGreen);
+    }
+}
+
+TEST_F(Discrete, NarrowTeethLeaveTheLineBelowThePictureBetweenThem) {
+    discrete::discrete_setup(0, picture, fraction(1), fraction(500));
+    for (int item : {0, 1}) {
+        discrete::plot_comb(item);
+        EXPECT_NE(picture.pixel_at(0, 0), kWhite) << "item " << item;
+        for (int x = 10; x < 490; ++x)
+            for (int y = 0; y < H; ++y)
+                ASSERT_EQ(picture.pixel_at(x, y), kWhite)
+                    << "item " << item << " at " << x << "," << y;
+    }
+}
+
+TEST_F(Discrete, SeriesWithoutTermsIsFlatOnTheTopRow) {
+    discrete::discrete_setup(0, picture, fraction(300), fraction(1));
+    ASSERT_EQ(discrete::fourier_terms(), 0);
+    EXPECT_EQ(discrete::comb_fourier_series(0.3), 532.0);  // 1/d
+    discrete::plot_comb(1);
+    for (int x = 0; x < W; ++x)
+        ASSERT_EQ(picture.pixel_at(x, 0), kGreen) << x;
+    EXPECT_EQ(count(kGreen), W);
+}
+
+TEST_F(Discrete, PlotCombWithAnotherItemLeavesThePictureAlone) {
+    discrete::discrete_setup(0, picture, fraction(100), fraction(300));
+    picture.set_pixel(7, 7, kRed);
+    const auto before = pixels();
+    for (int item : {-1, 2, 4})
+        discrete::plot_comb(item);
+    EXPECT_EQ(pixels(), before);
+}
+
+TEST_F(Discrete, StopPositions) {
+    struct Case {
+        const char* name;
+        int type, count;
+        long long i;
+        double position;
+    };
+    const Case cases[] = {
+        {"linear, first stop", 0, 100, 0, 0.0},
+        {"linear, last stop", 0, 100, 100, 1.0},
+        {"linear, n = 1", 0, 1, 1, 1.0},
+        {"Cauchy, left sentinel", 1, 100, 0, -1e9},
+        {"Cauchy, right sentinel", 1, 100, 100, 1e9},
+        {"Cauchy, median", 1, 2, 1, 0.5},
+        {"guitar, nut", 2, 0, 0, 0.0},
+        {"guitar, octave", 2, 0, 12, 2.0 / 3},
+        // (1 - 1/4) * 4/3 in doubles is 1 - 2^-54, a tie that rounds to even.
+        {"guitar, two octaves", 2, 0, 24, 1.0},
+    };
+    for (const Case& c : cases) {
+        discrete::discrete_setup(c.count, picture, fraction(100), 0.0);
+        discrete::plot_stop_density(c.type, 0);
+        EXPECT_EQ(discrete::stop_position(c.i), c.position) << c.name;
+    }
+}
+
+// The spin edit has no upper bound: from 2^28 on, 8n + 1 no longer fits in
+// 32 bits, and a wrapped value would give the root of a negative number.
+TEST_F(Discrete, LinearStopsOfTheLargestCountsStayInPlace) {
+    for (int n : {268'435'456, INT_MAX}) {
+        discrete::discrete_setup(n, picture, fraction(100), 0.0);  // linear after reset
+        EXPECT_EQ(discrete::stop_position(n), 1.0) << n;
+        // k(m) grows as the root of 2m, so a quarter of the count is half way.
+        EXPECT_EQ(canvas::pixel(discrete::stop_position(n / 4) * static_cast<long double>(W)),
+                  W / 2)
+            << n;
+    }
+}
+
+TEST_F(Discrete, TickColumns) {
+    struct Case {
+        const char* name;
+        int type, count;
+        std::size_t ticks;
+        std::vector<int> first, last;
+    };
+    const Case cases[] = {
+        {"linear, n = 100", 0, 100, 100, {0, 39, 61, 78, 92, 105}, {521, 524, 526, 529}},
+        {"Cauchy, n = 100", 1, 100, 83, {4, 32, 55, 74}, {458, 477, 500, 528}},
+        {"guitar, count 0", 2, 0, 24, {0, 40, 77, 113, 146, 178}, {486, 498, 510, 521}},
+        {"guitar, count 100", 2, 100, 24, {0, 40, 77}, {510, 521}},
+        {"Cauchy, n = 2", 1, 2, 1, {266}, {266}},
+        {"linear, n = 1", 0, 1, 1, {0}, {0}},
+        {"linear, count 0", 0, 0, 1, {0}, {0}},
+        {"Cauchy, n = 1: sentinels only", 1, 1, 0, {}, {}},
+        {"linear, negative count past the set-up", 0, -2000, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        discrete::discrete_setup(c.count, picture, fraction(100), 0.0);
+        picture.set_pixel(9, 9, kRed);  // drawing starts with a cleared picture
+        discrete::plot_stop_density(c.type, 0);
+        const auto columns = tick_columns();
+        EXPECT_EQ(columns.size(), c.ticks) << c.name << ": " << join(columns);
+        const std::vector<int> first(columns.begin(),
+                                     columns.begin() + std::min(columns.size(), c.first.size()));
+        const std::vector<int> last(columns.end() - std::min(columns.size(), c.last.size()),
+                                    columns.end());
+        EXPECT_EQ(join(first), join(c.first)) << c.name;
+        EXPECT_EQ(join(last), join(c.last)) << c.name;
+        // Each tick covers the six bottom rows and nothing else is drawn.
+        for (int x : columns)
+            EXPECT_EQ(picture.pixel_at(x, H - 6), kGray) << c.name << ", column " << x;
+        EXPECT_EQ(count(kGray), static_cast<int>(6 * columns.size())) << c.name;
+        EXPECT_EQ(count(kGray) + count(kWhite), W * H) << c.name;
+    }
+}
+
+TEST_F(Discrete, GuitarAlwaysHas24Stops) {
+    discrete::discrete_setup(0, picture, fraction(100), 0.0);
+    discrete::plot_stop_density(2, 0);
+    EXPECT_EQ(discrete::samples_count(), 24);
+    EXPECT_EQ(discrete::sample_distance(), 532.0);  // the set-up worked with 1
+    EXPECT_EQ(discrete::density_type(), 2);
+}
+
+// The grid maximum stops at x = 531/532: a curve that still rises at x = 1
+// ends above row 0, clipped.
+TEST_F(Discrete, ExactDensityPolylines) {
+    struct Case {
+        const char* name;
+        int type, count;
+        int first, middle, last;  // rows of columns 0, 266, 532
+    };
+    const Case cases[] = {
+        {"linear", 0, 100, 286, 143, -1},
+        {"Cauchy", 1, 100, 264, 0, 264},
+        {"guitar", 2, 0, 214, 171, -2},
+    };
+    for (const Case& c : cases) {
+        discrete::discrete_setup(c.count, picture, fraction(100), 0.0);
+        discrete::plot_stop_density(c.type, 0);
+        const auto rows = VertexRecorder::rows(discrete::exact_stop_density, picture);
+        EXPECT_EQ(rows[0], c.first) << c.name;
+        EXPECT_EQ(rows[266], c.middle) << c.name;
+        EXPECT_EQ(rows[W], c.last) << c.name;
+    }
+}
+
+TEST_F(Discrete, ExactCauchyDensityIsSymmetricWithItsPeakInTheMiddle) {
+    discrete::discrete_setup(100, picture, fraction(100), 0.0);
+    discrete::plot_stop_density(1, 0);
+    const auto rows = VertexRecorder::rows(discrete::exact_stop_density, picture);
+    for (int x = 0; x <= W; ++x)
+        ASSERT_EQ(rows[x], rows[W - x]) << "column " << x;
+    // Rising all the way from the left edge to the peak at column 266.
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.begin() + 267, std::greater<>()));
+    EXPECT_EQ(rows[266], 0);
+}
+
+// The ticks are repainted before the curves are computed, then once more
+// after them; mode 0 stops after the first repaint.
+TEST_F(Discrete, StopDensityRepaintsTheTicksAtOnceAndTheCurvesAfter) {
+    std::vector<std::vector<Colour>> shown;
+    picture.set_repaint_hook([&] { shown.push_back(pixels()); });
+    discrete::discrete_setup(100, picture, fraction(100), 0.0);
+
+    discrete::plot_stop_density(0, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    const auto ticks_only = shown[0];
+
+    shown.clear();
+    discrete::plot_stop_density(0, 3);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], ticks_only);
+    EXPECT_EQ(shown[1], pixels());
+    EXPECT_GT(count(kFuchsia), 0);
+    EXPECT_GT(count(kGray), 6 * 100);
+}
+
+// With only the two sentinels the sensed density is 0 everywhere: the scale
+// H / 0 fails after the ticks, the first repaint and the exact curve.
+TEST_F(Discrete, CauchyWithOneIntervalFailsWithDivisionByZero) {
+    int repaints = 0;
+    picture.set_repaint_hook([&] { ++repaints; });
+    for (int count_passed : {0, 1, -2000}) {
+        repaints = 0;
+        discrete::discrete_setup(count_passed, picture, fraction(100), 0.0);
+        try {
+            discrete::plot_stop_density(1, 3);
+            ADD_FAILURE() << "count " << count_passed << ": no error";
+        } catch (const numerics::ActionError& e) {
+            EXPECT_STREQ(e.what(), "Floating point division by zero");
+        }
+        EXPECT_EQ(repaints, 1) << "count " << count_passed;
+        EXPECT_GT(count(kFuchsia), 0) << "count " << count_passed;
+        EXPECT_EQ(count(kFuchsia) + count(kWhite), W * H) << "count " << count_passed;
+    }
+}
+
+}  // namespace
