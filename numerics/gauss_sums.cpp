@@ -1,5 +1,7 @@
 #include "numerics/gauss_sums.h"
 
+#include "numerics/simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,49 +12,16 @@ namespace numerics {
 
 namespace {
 
+using simd::splat;
+using simd::v4d;
+using simd::v4l;
+
 constexpr int kLanes = 4;
-using v4d = double __attribute__((vector_size(32)));
-using v4l = std::int64_t __attribute__((vector_size(32)));
 
 // Beyond q = 1400 the weight nears the double underflow, where whether a
 // column's weight sum is exactly 0 decides an error: such terms take the
 // extended-precision path, so that decision is the literal loop's own.
 constexpr double kFarQ = 1400.0;
-
-// Helpers are inlined into each clone of sum_lanes, so they take its vector width.
-#define KERNOVA_INLINE inline __attribute__((always_inline))
-
-KERNOVA_INLINE v4d splat(double v) { return v4d{v, v, v, v}; }
-
-// exp on [-708, 0]: 2^n * exp(r) with |r| <= ln2 / 2, r from a two-part ln 2
-// whose high part times any n here is exact, exp(r) by its Taylor series.
-KERNOVA_INLINE v4d vector_exp(v4d x) {
-    const v4d magic = splat(6755399441055744.0);  // 1.5 * 2^52: rounds to an integer
-    const v4d t = x * splat(1.4426950408889634) + magic;
-    const v4d n = t - magic;
-    const v4l ni = reinterpret_cast<v4l>(t) - reinterpret_cast<v4l>(magic);
-    const v4d r =
-        (x - n * splat(6.93147180369123816490e-01)) - n * splat(1.90821492927058770002e-10);
-    constexpr double c[] = {1.0 / 6227020800,
-                            1.0 / 479001600,
-                            1.0 / 39916800,
-                            1.0 / 3628800,
-                            1.0 / 362880,
-                            1.0 / 40320,
-                            1.0 / 5040,
-                            1.0 / 720,
-                            1.0 / 120,
-                            1.0 / 24,
-                            1.0 / 6,
-                            1.0 / 2,
-                            1.0,
-                            1.0};
-    v4d p = splat(c[0]);
-    for (int i = 1; i < 14; ++i)
-        p = p * r + splat(c[i]);
-    const v4l scale = (ni + 1023) << 52;
-    return p * reinterpret_cast<v4d>(scale);
-}
 
 // One term exactly as extended arithmetic forms it.
 void far_term(double position, double h, double sigma, double& u, double& q, double& w) {
@@ -88,7 +57,7 @@ __attribute__((target_clones("avx2", "default"))) void sum_lanes(const double* p
         const v4l inside = (v4l{k, k, k, k} >= first) & (v4l{k, k, k, k} <= last);
         const v4l far = (q > splat(kFarQ)) & inside;
         const v4d x = -q * 0.5;
-        v4d w = vector_exp(x < splat(-708.0) ? splat(-708.0) : x);  // beyond: far or masked
+        v4d w = simd::exp(x < splat(-708.0) ? splat(-708.0) : x);  // beyond: far or masked
         for (int i = 0; i < kLanes; ++i)
             if (far[i]) far_term(p, h[i], sigma, u[i], q[i], w[i]);
         w = reinterpret_cast<v4d>(reinterpret_cast<v4l>(w) & inside);
