@@ -252,7 +252,7 @@ void TForm1::run_action(const std::function<void()>& work) {
 // "kernova-<page>-<item>.png" for the page shown and the item chosen on it.
 QString TForm1::picture_name() const {
     const int page = PageControl1->currentIndex();
-    const RadioGroup* items[] = {RadioGroup2, RadioGroup1, RadioGroup3};
+    const RadioGroup* items[] = {RadioGroup2, RadioGroup1, RadioGroup3};  // by page, in tab order
     QStringList parts = {"kernova", file_name_part(PageControl1->tabText(page))};
     if (const int item = items[page]->ItemIndex(); item >= 0)
         parts << file_name_part(items[page]->item(item)->text());
