@@ -110,10 +110,15 @@ void ImageView::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
     }
-    const QImage image(reinterpret_cast<const uchar*>(picture_->bits()), picture_->width(),
-                       picture_->height(), picture_->width() * 4, QImage::Format_RGB32);
     // Nearest neighbour at any scale factor: every picture pixel stays a sharp block.
-    painter.drawImage(QRect(0, 0, picture_->width(), picture_->height()), image);
+    painter.drawImage(QRect(0, 0, picture_->width(), picture_->height()), view());
+}
+
+QImage ImageView::image() const { return view().copy(); }
+
+QImage ImageView::view() const {
+    return QImage(reinterpret_cast<const uchar*>(picture_->bits()), picture_->width(),
+                  picture_->height(), picture_->width() * 4, QImage::Format_RGB32);
 }
 
 void set_screen_cursor(ScreenCursor cursor) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QImage>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStringList>
@@ -83,11 +84,16 @@ class ImageView : public QWidget {
     ~ImageView() override;
 
     canvas::Picture& picture() { return *picture_; }
+    // A copy of exactly the picture's W x H pixels.
+    QImage image() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The picture's pixels seen as an image, without a copy.
+    QImage view() const;
+
     std::unique_ptr<canvas::Picture> picture_;
 };
 

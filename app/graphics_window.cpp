@@ -1,11 +1,36 @@
 #include "app/graphics_window.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <optional>
 
 #include "app/controls.h"
 #include "canvas/plot.h"
 
-TForm2::TForm2(const QWidget& main_window) {
+namespace {
+
+// Written beside the target and renamed over it only once complete, so a
+// failed write (an unwritable folder, a full disk) leaves an earlier file
+// whole and no partial file behind. Returns why it failed, if it did.
+std::optional<QString> write_png(const QImage& image, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) return writer.errorString();
+    if (!file.commit()) return file.errorString();
+    return std::nullopt;
+}
+
+}  // namespace
+
+TForm2::TForm2(const QWidget& main_window) : save_folder_(QDir::homePath()) {
     setObjectName("Form2");
     setWindowTitle("Graphics Form");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -21,6 +46,17 @@ TForm2::TForm2(const QWidget& main_window) {
     setFixedSize(Image1->size());
     move(main_window.geometry().center() - rect().center());
 
+    choose_file_ = [this](const QString& proposed_path) {
+        QFileDialog dialog(this, tr("Save Picture As"), proposed_path, tr("PNG image (*.png)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix("png");
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    report_failure_ = [this](const QString& text) {
+        QMessageBox::warning(this, tr("Save Picture As"), text);
+    };
+    add_picture_actions();
+
     canvas::set_plot_picture(&Image1->picture());
     schepping();
 }
@@ -29,7 +65,32 @@ TForm2::~TForm2() {
     if (canvas::plot_picture() == &Image1->picture()) canvas::set_plot_picture(nullptr);
 }
 
+// The picture itself passes a right click on to the window, which shows these.
+void TForm2::add_picture_actions() {
+    auto* copy = new QAction(tr("Copy Picture"), this);
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(copy, &QAction::triggered, this, &TForm2::copy_picture);
+    auto* save = new QAction(tr("Save Picture As…"), this);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, &TForm2::save_picture);
+    addActions({copy, save});
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
 void TForm2::schepping() { graphics_width = Image1->width(); }
+
+void TForm2::copy_picture() { QGuiApplication::clipboard()->setImage(Image1->image()); }
+
+void TForm2::save_picture() {
+    const QString path = choose_file_(QDir(save_folder_).filePath(picture_name_));
+    if (path.isEmpty()) return;
+    if (const auto reason = write_png(Image1->image(), path)) {
+        report_failure_(tr("The picture could not be saved as\n%1\n\n%2")
+                            .arg(QDir::toNativeSeparators(path), *reason));
+        return;
+    }
+    save_folder_ = QFileInfo(path).absolutePath();
+}
 
 void TForm2::closeEvent(QCloseEvent* event) { niet_doen(event); }
 

@@ -1,7 +1,10 @@
-// The graphics window: the one picture every action draws on.
+// The graphics window: the one picture every action draws on. Its context
+// menu and shortcuts copy the picture or save it as PNG.
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <functional>
 
 class ImageView;
 
@@ -18,9 +21,33 @@ class TForm2 : public QWidget {
 
     void schepping();
 
+    // The file name "Save Picture As…" proposes, set by each action for the
+    // page and item it draws.
+    void set_picture_name(const QString& name) { picture_name_ = name; }
+
+    // Asks where to save, proposing a path; an empty answer cancels. A
+    // standard save dialog, which confirms before replacing a file, unless a
+    // test replaces it.
+    using FileChooser = std::function<QString(const QString& proposed_path)>;
+    void set_file_chooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
+    // Shows why a save failed; a message box unless a test records it.
+    using FailureReporter = std::function<void(const QString&)>;
+    void set_failure_reporter(FailureReporter reporter) { report_failure_ = std::move(reporter); }
+
+    // "Copy Picture" (Ctrl+C): the picture to the clipboard as an image.
+    void copy_picture();
+    // "Save Picture As…" (Ctrl+S): the picture's W x H pixels as a PNG file.
+    void save_picture();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void niet_doen(QCloseEvent* event);
+    void add_picture_actions();
+
+    QString picture_name_ = QStringLiteral("kernova.png");
+    QString save_folder_;
+    FileChooser choose_file_;
+    FailureReporter report_failure_;
 };

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <climits>
@@ -87,6 +88,12 @@ void set_label_text(QLabel* l, const QString& text) {
 void name_by_label(QWidget* control, QLabel* label) {
     label->setBuddy(control);
     control->setAccessibleName(label->text());
+}
+
+// "Two peaks" becomes "two-peaks", "(Bopp) Electron" "bopp-electron".
+QString file_name_part(const QString& caption) {
+    static const QRegularExpression separators("[^a-z0-9]+"), ends("^-|-$");
+    return caption.toLower().replace(separators, "-").remove(ends);
 }
 
 void chain_tab_order(std::initializer_list<QWidget*> order) {
@@ -242,6 +249,7 @@ void TForm1::apply_ui_flags() {
 }
 
 void TForm1::run_action(const std::function<void()>& work) {
+    Form2->set_picture_name(picture_name());
     begin_busy();
     try {
         work();
@@ -252,6 +260,16 @@ void TForm1::run_action(const std::function<void()>& work) {
     // image that is drawn on; the modules repaint at once where they must.
     Form2->Image1->update();
     apply_ui_flags();
+}
+
+// "kernova-<page>-<item>.png" for the page shown and the item chosen on it.
+QString TForm1::picture_name() const {
+    const int page = PageControl1->currentIndex();
+    const RadioGroup* items[] = {RadioGroup2, RadioGroup1, RadioGroup3};  // by page, in tab order
+    QStringList parts = {"kernova", file_name_part(PageControl1->tabText(page))};
+    if (const int item = items[page]->ItemIndex(); item >= 0)
+        parts << file_name_part(items[page]->item(item)->text());
+    return parts.join('-') + ".png";
 }
 
 double TForm1::track_fraction(const TrackBar& bar) const {

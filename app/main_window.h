@@ -90,7 +90,7 @@ class TForm1 : public QWidget {
     void apply_ui_flags();
     // begin_busy, the work, apply_ui_flags: the bracket of every action. An
     // ActionError ends the work early; its text is reported before the window
-    // is made ready again.
+    // is made ready again. The picture is named after the page and item first.
     void run_action(const std::function<void()>& work);
 
     void Button1Click();
@@ -109,6 +109,8 @@ class TForm1 : public QWidget {
     void build_continuous_page();
     void connect_handlers();
 
+    // The file name proposed for the picture an action draws now.
+    QString picture_name() const;
     // A track-bar position as a fraction of the picture width.
     double track_fraction(const TrackBar& bar) const;
 

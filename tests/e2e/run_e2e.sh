@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs the built program in a real X server (Xvfb, no window manager), on its
-# own session bus, and drives it through the accessibility bus the way a
-# screen reader or an automation tool sees it.
-# Usage: run_e2e.sh path/to/kernova
+# Runs a Python script that starts the built program in a real X server
+# (Xvfb, no window manager), on its own session bus, and drives it through the
+# accessibility bus the way a screen reader or an automation tool sees it.
+# The script imports kernova_driver from this folder.
+# Usage: run_e2e.sh script.py path/to/kernova [more arguments for the script]
 set -euo pipefail
-program=$(realpath "$1")
+script=$(realpath "$1")
+program=$(realpath "$2")
+shift 2
 here=$(dirname "$(realpath "$0")")
 for tool in Xvfb xdotool import dbus-run-session; do
     command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (run scripts/deps)"; exit 1; }
@@ -25,6 +28,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
+export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 chmod 700 "$work"
 cd "$work"  # the program must start from any folder
-dbus-run-session -- /usr/bin/python3 "$here/monte_carlo_e2e.py" "$program" 2> >(grep -v '^dbus-daemon' >&2)
+dbus-run-session -- /usr/bin/python3 "$script" "$program" "$@" 2> >(grep -v '^dbus-daemon' >&2)

@@ -1,0 +1,285 @@
+// Copying and saving the picture from the graphics window, offscreen.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+#include <cerrno>
+#include <memory>
+
+#include "app/controls.h"
+#include "app/graphics_window.h"
+#include "app/main_window.h"
+#include "canvas/picture.h"
+#include "canvas/plot.h"
+
+namespace {
+
+// Every file below the folder with its contents, so that any change shows.
+QMap<QString, QByteArray> files_below(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        files[QDir(folder).relativeFilePath(file.fileName())] =
+            file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(folder)");
+    }
+    return files;
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+}  // namespace
+
+class GraphicsWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<QTemporaryDir> folder;
+    QStringList proposals;  // what the file chooser was offered
+    QString answer;         // what it answers: a path, or empty to cancel
+    QStringList failures;
+
+    canvas::Picture& picture() { return form2->Image1->picture(); }
+
+    // Every colour of the table on its own diagonal, and a mark in each
+    // corner: a flipped, shifted or channel-swapped image differs somewhere.
+    void draw_fixture() {
+        canvas::clear_plot();
+        for (std::uint8_t n = 0; n < 16; ++n) {
+            canvas::set_colour(n);
+            picture().move_to(n * 33, 0);
+            picture().line_to(n * 33 + 286, 286);
+        }
+        const int w = picture().width() - 1, h = picture().height() - 1;
+        picture().set_pixel(0, 0, canvas::rgb(1, 2, 3));
+        picture().set_pixel(w, 0, canvas::rgb(4, 5, 6));
+        picture().set_pixel(0, h, canvas::rgb(7, 8, 9));
+        picture().set_pixel(w, h, canvas::rgb(10, 11, 12));
+    }
+
+    // Empty when the image holds exactly the picture's pixels, else the first difference.
+    QString difference(const QImage& image) {
+        const QSize size(picture().width(), picture().height());
+        if (image.size() != size)
+            return QStringLiteral("size %1 x %2").arg(image.width()).arg(image.height());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (image.pixel(x, y) != picture().pixel_at(x, y))
+                    return QStringLiteral("pixel (%1, %2) is %3, the picture %4")
+                        .arg(x)
+                        .arg(y)
+                        .arg(image.pixel(x, y), 8, 16)
+                        .arg(picture().pixel_at(x, y), 8, 16);
+        return {};
+    }
+
+    QString proposed_name() {
+        answer.clear();
+        form2->save_picture();
+        return proposals.isEmpty() ? QString() : QFileInfo(proposals.last()).fileName();
+    }
+
+  private slots:
+    void init() {
+        form1 = std::make_unique<TForm1>();
+        form2 = std::make_unique<TForm2>(*form1);
+        form1->attach_graphics(*form2);
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        proposals.clear();
+        answer.clear();
+        failures.clear();
+        form2->set_file_chooser([this](const QString& proposed) {
+            proposals << proposed;
+            return answer;
+        });
+        form2->set_failure_reporter([this](const QString& text) { failures << text; });
+    }
+
+    void cleanup() {
+        // Unlock what a test locked, so that the folder can go.
+        QDirIterator it(folder->path(), QDir::Dirs | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QFile::setPermissions(it.next(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        folder.reset();
+        form2.reset();
+        form1.reset();
+    }
+
+    void menuAndShortcutsOfferCopyAndSave() {
+        QStringList texts, keys;
+        for (const QAction* action : form2->actions()) {
+            texts << action->text();
+            keys << action->shortcut().toString();
+        }
+        QCOMPARE(texts, QStringList({"Copy Picture", "Save Picture As…"}));
+        QCOMPARE(keys, QStringList({"Ctrl+C", "Ctrl+S"}));
+
+        form2->show();
+        QApplication::setActiveWindow(form2.get());
+        QVERIFY(QTest::qWaitForWindowActive(form2.get()));
+
+        draw_fixture();
+        QTest::keyClick(form2.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(proposals.size(), 1);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(form2.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(difference(QGuiApplication::clipboard()->image()), QString());
+
+        // A right click on the picture opens the window's menu.
+        QStringList shown;
+        QTimer::singleShot(0, this, [&shown] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    shown << action->text();
+                menu->close();
+            }
+        });
+        const QPoint inside(100, 100);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, inside,
+                                form2->Image1->mapToGlobal(inside));
+        QApplication::sendEvent(form2->Image1, &click);
+        QCOMPARE(shown, texts);
+    }
+
+    void copyPutsThePictureOnTheClipboard() {
+        draw_fixture();
+        form2->copy_picture();
+        QCOMPARE(difference(QGuiApplication::clipboard()->image()), QString());
+    }
+
+    void savedFileHoldsEveryPixelOfThePicture() {
+        draw_fixture();
+        // An earlier file of that name: the dialog has confirmed replacing it.
+        answer = folder->filePath("picture.png");
+        write_file(answer, "earlier");
+        form2->save_picture();
+        QCOMPARE(failures, QStringList());
+        QImage saved(answer);
+        QCOMPARE(difference(saved), QString());
+        QCOMPARE(files_below(folder->path()).keys(), QStringList({"picture.png"}));
+
+        QCOMPARE(proposed_name(), QString("kernova.png"));
+        QCOMPARE(QFileInfo(proposals.last()).absolutePath(), folder->path());
+        QCOMPARE(files_below(folder->path()).keys(), QStringList({"picture.png"}));
+    }
+
+    void aFailedWriteLeavesEverythingAsItWas_data() {
+        QTest::addColumn<QString>("target");  // below the temporary folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder missing") << "missing/kernova.png" << qt_error_string(ENOENT);
+        QTest::newRow("a file where the folder should be")
+            << "file/kernova.png" << qt_error_string(ENOTDIR);
+        QTest::newRow("a folder where the file should be")
+            << "folder" << QString("Filename refers to a directory");
+        QTest::newRow("unwritable folder with an earlier file")
+            << "locked/kernova.png" << qt_error_string(EACCES);
+    }
+
+    void aFailedWriteLeavesEverythingAsItWas() {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        write_file(folder->filePath("file"), "a file");
+        QDir(folder->path()).mkdir("folder");
+        QDir(folder->path()).mkdir("locked");
+        write_file(folder->filePath("locked/kernova.png"), "earlier");
+        QFile::setPermissions(folder->filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        if (QFile probe(folder->filePath("locked/probe")); probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            if (target.startsWith("locked/"))
+                QSKIP("this user writes into any folder (root): nothing is unwritable");
+        }
+
+        draw_fixture();
+        const std::vector<canvas::Colour> pixels(picture().bits(), picture().bits() + 532 * 286);
+        const auto files = files_below(folder->path());
+        answer = folder->filePath(target);
+        form2->save_picture();
+
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].contains(QDir::toNativeSeparators(answer)), qPrintable(failures[0]));
+        QVERIFY2(failures[0].endsWith(reason), qPrintable(failures[0]));
+        QCOMPARE(files_below(folder->path()), files);
+        QVERIFY(std::equal(pixels.begin(), pixels.end(), picture().bits()));
+        // The next proposal stays where the last good save went.
+        QCOMPARE(QFileInfo(proposals.last()).absolutePath(), QDir::homePath());
+    }
+
+    void proposedNameFollowsThePageAndItemOfTheLastAction_data() {
+        QTest::addColumn<int>("page");  // -1: no action yet
+        QTest::addColumn<int>("item");  // -1: none chosen
+        QTest::addColumn<QString>("name");
+        QTest::newRow("before any action") << -1 << -1 << "kernova.png";
+        QTest::newRow("Monte Carlo, Two peaks") << 1 << 0 << "kernova-monte-carlo-two-peaks.png";
+        QTest::newRow("Monte Carlo, More peaks") << 1 << 1 << "kernova-monte-carlo-more-peaks.png";
+        QTest::newRow("Discrete, no item") << 0 << -1 << "kernova-discrete.png";
+        QTest::newRow("Discrete, Linear Density")
+            << 0 << 2 << "kernova-discrete-linear-density.png";
+        QTest::newRow("Discrete, Guitar Stops") << 0 << 4 << "kernova-discrete-guitar-stops.png";
+        QTest::newRow("Continuous, (Bopp) Electron")
+            << 2 << 4 << "kernova-continuous-bopp-electron.png";
+    }
+
+    void proposedNameFollowsThePageAndItemOfTheLastAction() {
+        QFETCH(int, page);
+        QFETCH(int, item);
+        QFETCH(QString, name);
+        if (page >= 0) {
+            form1->PageControl1->setCurrentIndex(page);
+            RadioGroup* groups[] = {form1->RadioGroup2, form1->RadioGroup1, form1->RadioGroup3};
+            groups[page]->setItemIndex(item);
+            form1->run_action([] {});
+            // What the user looks at later does not rename what was drawn.
+            form1->PageControl1->setCurrentIndex((page + 1) % 3);
+        }
+        QCOMPARE(proposed_name(), name);
+        QCOMPARE(QFileInfo(proposals.last()).absolutePath(), QDir::homePath());
+        QCOMPARE(files_below(folder->path()).size(), 0);
+    }
+
+    void monteCarloMethodNamesItsPicture() {
+        form1->Button5->click();
+        QCOMPARE(proposed_name(), QString("kernova-monte-carlo-two-peaks.png"));
+    }
+
+    void theStandardDialogProposesTheNameAndAsksBeforeReplacing() {
+        form2 = std::make_unique<TForm2>(*form1);  // with its own dialog
+        form1->attach_graphics(*form2);
+        QString seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = QStringList({dialog->acceptMode() == QFileDialog::AcceptSave ? "save" : "open",
+                                dialog->testOption(QFileDialog::DontConfirmOverwrite)
+                                    ? "replaces silently"
+                                    : "asks before replacing",
+                                QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+                                dialog->defaultSuffix()})
+                       .join(' ');
+            dialog->reject();
+            poll.stop();
+        });
+        poll.start(10);
+        form2->save_picture();
+        QCOMPARE(seen, QString("save asks before replacing kernova.png png"));
+    }
+};
+
+QTEST_MAIN(GraphicsWindowTest)
+#include "graphics_window_test.moc"
