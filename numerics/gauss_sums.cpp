@@ -1,12 +1,12 @@
 #include "numerics/gauss_sums.h"
 
-#include "numerics/simd.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+#include "numerics/simd.h"
 
 namespace numerics {
 
@@ -50,16 +50,25 @@ __attribute__((target_clones("avx2", "default"))) void sum_lanes(const double* p
         }
     }
     const v4d s = splat(sigma);
+    static constexpr v4d lowest = splat(-708.0), far_q = splat(kFarQ);
     for (int k = k_lo; k <= k_hi; ++k) {
         const double p = positions[k - base];
         v4d u = (splat(p) - h) / s;
         v4d q = u * u;
-        const v4l inside = (v4l{k, k, k, k} >= first) & (v4l{k, k, k, k} <= last);
-        const v4l far = (q > splat(kFarQ)) & inside;
         const v4d x = -q * 0.5;
-        v4d w = simd::exp(x < splat(-708.0) ? splat(-708.0) : x);  // beyond: far or masked
-        for (int i = 0; i < kLanes; ++i)
-            if (far[i]) far_term(p, h[i], sigma, u[i], q[i], w[i]);
+        v4d w = simd::exp(x < lowest ? lowest : x);  // beyond it: far, or masked
+        const v4l kk = {k, k, k, k};
+        const v4l inside = (kk >= first) & (kk <= last);
+        const v4l far = (q > far_q) & inside;
+        const v4l far2 = far | __builtin_shufflevector(far, far, 2, 3, 0, 1);
+        if ((far2 | __builtin_shufflevector(far2, far2, 1, 0, 3, 2))[0]) [[unlikely]] {
+            v4d uf{}, qf{}, wf{};
+            for (int i = 0; i < kLanes; ++i)
+                if (far[i]) far_term(p, h[i], sigma, uf[i], qf[i], wf[i]);
+            u = far ? uf : u;
+            q = far ? qf : q;
+            w = far ? wf : w;
+        }
         w = reinterpret_cast<v4d>(reinterpret_cast<v4l>(w) & inside);
         s0 = s0 + w;
         s1 = s1 + u * w;

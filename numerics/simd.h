@@ -15,35 +15,43 @@ using v4l = std::int64_t __attribute__((vector_size(32)));
 
 #define KERNOVA_SIMD_INLINE inline __attribute__((always_inline))
 
-KERNOVA_SIMD_INLINE v4d splat(double v) { return v4d{v, v, v, v}; }
+constexpr v4d splat(double v) { return v4d{v, v, v, v}; }
 
 // exp on [-708, 0], within an ulp or two: 2^n * exp(r) with |r| <= ln2 / 2,
 // r from a two-part ln 2 whose high part times any n here is exact, exp(r)
 // by its Taylor series. Arguments below -708 must be clamped by the caller.
 KERNOVA_SIMD_INLINE v4d exp(v4d x) {
-    const v4d magic = splat(6755399441055744.0);  // 1.5 * 2^52: rounds to an integer
-    const v4d t = x * splat(1.4426950408889634) + magic;
+    static constexpr v4d magic = splat(6755399441055744.0);  // 1.5 * 2^52: rounds to an integer
+    static constexpr v4d log2e = splat(1.4426950408889634);
+    static constexpr v4d ln2_hi = splat(6.93147180369123816490e-01);
+    static constexpr v4d ln2_lo = splat(1.90821492927058770002e-10);
+    const v4d t = x * log2e + magic;
     const v4d n = t - magic;
     const v4l ni = reinterpret_cast<v4l>(t) - reinterpret_cast<v4l>(magic);
-    const v4d r =
-        (x - n * splat(6.93147180369123816490e-01)) - n * splat(1.90821492927058770002e-10);
-    constexpr double c[] = {1.0 / 6227020800,
-                            1.0 / 479001600,
-                            1.0 / 39916800,
-                            1.0 / 3628800,
-                            1.0 / 362880,
-                            1.0 / 40320,
-                            1.0 / 5040,
-                            1.0 / 720,
-                            1.0 / 120,
-                            1.0 / 24,
-                            1.0 / 6,
-                            1.0 / 2,
-                            1.0,
-                            1.0};
-    v4d p = splat(c[0]);
-    for (int i = 1; i < 14; ++i)
-        p = p * r + splat(c[i]);
+    const v4d r = (x - n * ln2_hi) - n * ln2_lo;
+    // 1/k! for k = 0 .. 13, summed by Estrin's scheme: its short dependency
+    // chains let the pipeline overlap neighbouring terms. Constants kept in
+    // memory are operands, not broadcasts rebuilt on every call.
+    static constexpr v4d c[] = {splat(1.0),
+                                splat(1.0),
+                                splat(1.0 / 2),
+                                splat(1.0 / 6),
+                                splat(1.0 / 24),
+                                splat(1.0 / 120),
+                                splat(1.0 / 720),
+                                splat(1.0 / 5040),
+                                splat(1.0 / 40320),
+                                splat(1.0 / 362880),
+                                splat(1.0 / 3628800),
+                                splat(1.0 / 39916800),
+                                splat(1.0 / 479001600),
+                                splat(1.0 / 6227020800)};
+    const v4d r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const v4d q0 = (c[0] + c[1] * r) + (c[2] + c[3] * r) * r2;
+    const v4d q1 = (c[4] + c[5] * r) + (c[6] + c[7] * r) * r2;
+    const v4d q2 = (c[8] + c[9] * r) + (c[10] + c[11] * r) * r2;
+    const v4d q3 = c[12] + c[13] * r;
+    const v4d p = (q0 + q1 * r4) + (q2 + q3 * r4) * r8;
     const v4l scale = (ni + 1023) << 52;
     return p * reinterpret_cast<v4d>(scale);
 }
