@@ -46,7 +46,8 @@ void monte_carlo_run(benchmark::State& state, int count, int spread) {
     auto w = fresh_windows();
     w->form1.SpinEdit2->setValue(count);
     w->form1.TrackBar2->setValue(spread);
-    for (auto _ : state) w->form1.Button5Click();
+    for (auto _ : state)
+        w->form1.Button5Click();
 }
 
 void kernel_sums(benchmark::State& state, int count, int spread) {
@@ -54,7 +55,8 @@ void kernel_sums(benchmark::State& state, int count, int spread) {
     w->form1.SpinEdit2->setValue(count);
     w->form1.TrackBar2->setValue(spread);
     w->form1.Button5Click();
-    for (auto _ : state) montecarlo::kernel_sums(532, static_cast<long double>(spread) / 532);
+    for (auto _ : state)
+        montecarlo::kernel_sums(532, static_cast<long double>(spread) / 532);
 }
 
 // All five curves over a run at spread 1, shown at another spread, so that
@@ -86,7 +88,8 @@ void discrete(benchmark::State& state, int item, int spread, int distance_or_cou
         f.SpinEdit3->setValue(distance_or_count);
     f.CheckBox6->setChecked(item >= 2);  // both curves of a stop density
     f.CheckBox7->setChecked(true);
-    for (auto _ : state) f.Button2Click();
+    for (auto _ : state)
+        f.Button2Click();
 }
 
 void continuous(benchmark::State& state, int item, int spread) {
@@ -96,7 +99,8 @@ void continuous(benchmark::State& state, int item, int spread) {
     f.TrackBar3->setValue(spread);
     f.CheckBox8->setChecked(true);
     f.CheckBox9->setChecked(true);
-    for (auto _ : state) f.Button3Click();
+    for (auto _ : state)
+        f.Button3Click();
 }
 
 void startup(benchmark::State& state) {
