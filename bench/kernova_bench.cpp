@@ -2,6 +2,7 @@
 // main window. Names: monte_carlo_run/{count}/{spread}, derived_display/{spread},
 // discrete/{item}/{spread}/{distance or count}, continuous/{item}/{spread},
 // electron, startup; kernel_sums/{count}/{spread} times the sums alone.
+// With --dump-samples=FILE it writes the samples of that run instead.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -144,9 +145,26 @@ void register_all() {
 
 }  // namespace
 
+// The positions of the 10 000 samples that kernel_sums/10000/100 sums over,
+// one per line, for a reference estimate to be timed on the same data.
+int dump_samples(const char* path) {
+    auto w = fresh_windows();
+    w->form1.SpinEdit2->setValue(10000);
+    w->form1.TrackBar2->setValue(100);
+    w->form1.Button5Click();
+    std::ofstream out(path);
+    out.precision(17);
+    const auto store = montecarlo::sample_store();
+    for (std::size_t i = 1; i < store.size(); ++i) out << store[i].x << '\n';
+    return out ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    const std::string dump_flag = "--dump-samples=";
+    if (argc == 2 && std::string(argv[1]).starts_with(dump_flag))
+        return dump_samples(argv[1] + dump_flag.size());
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

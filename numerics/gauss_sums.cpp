@@ -30,54 +30,88 @@ void far_term(double position, double h, double sigma, double& u, double& q, dou
     w = std::exp(-static_cast<long double>(q) / 2);
 }
 
-// Columns g0 .. g0 + 3 (fewer at the end), one per lane.
+// The terms of index k for the four lanes, where k may lie outside a lane's
+// window or a term may be far: masked, and far terms exact.
+struct Lanes {
+    v4d h, s0{}, s1{}, s2{};
+    v4l first, last;
+    double sigma;
+    v4d inv_sigma;
+};
+
+KERNOVA_SIMD_INLINE bool any(v4l m) {
+    const v4l m2 = m | __builtin_shufflevector(m, m, 2, 3, 0, 1);
+    return (m2 | __builtin_shufflevector(m2, m2, 1, 0, 3, 2))[0] != 0;
+}
+
+KERNOVA_SIMD_INLINE void add_edge_term(Lanes& l, int k, double p) {
+    static constexpr v4d lowest = splat(-708.0), far_q = splat(kFarQ);
+    v4d u = (splat(p) - l.h) * l.inv_sigma;
+    v4d q = u * u;
+    const v4d x = -q * 0.5;
+    v4d w = simd::exp(x < lowest ? lowest : x);
+    const v4l kk = {k, k, k, k};
+    const v4l inside = (kk >= l.first) & (kk <= l.last);
+    const v4l far = (q > far_q) & inside;
+    if (any(far)) [[unlikely]] {
+        v4d uf{}, qf{}, wf{};
+        for (int i = 0; i < kLanes; ++i)
+            if (far[i]) far_term(p, l.h[i], l.sigma, uf[i], qf[i], wf[i]);
+        u = far ? uf : u;
+        q = far ? qf : q;
+        w = far ? wf : w;
+    }
+    w = reinterpret_cast<v4d>(reinterpret_cast<v4l>(w) & inside);
+    l.s0 = l.s0 + w;
+    l.s1 = l.s1 + u * w;
+    l.s2 = l.s2 + q * w;
+}
+
+// Columns g0 .. g0 + 3 (fewer at the end), one per lane. Past the first
+// index of every lane's window and up to the last of every lane, all four
+// lanes take the term and none is far (q stays below the squared cutoff):
+// that middle stretch, nearly all of the work, needs no mask and no check.
 __attribute__((target_clones("avx2", "default"))) void sum_lanes(const double* positions, int base,
                                                                  const ColumnWindows& columns,
                                                                  double sigma,
                                                                  const ColumnSums& out, int g0) {
     const int lanes = std::min<int>(kLanes, static_cast<int>(columns.h.size()) - g0);
-    v4d h{}, s0{}, s1{}, s2{};
-    v4l first{}, last{};
-    int k_lo = INT32_MAX, k_hi = INT32_MIN;
+    Lanes l{{}, {}, {}, {}, {}, {}, sigma, splat(1.0 / sigma)};
+    int k_lo = INT32_MAX, k_hi = INT32_MIN, all_lo = INT32_MIN, all_hi = INT32_MAX;
     for (int i = 0; i < kLanes; ++i) {
         const int g = g0 + std::min(i, lanes - 1);
-        h[i] = columns.h[g];
-        first[i] = i < lanes ? columns.first[g] : 1;
-        last[i] = i < lanes ? columns.last[g] : 0;  // an empty window
-        if (first[i] <= last[i]) {
-            k_lo = std::min<int>(k_lo, static_cast<int>(first[i]));
-            k_hi = std::max<int>(k_hi, static_cast<int>(last[i]));
+        l.h[i] = columns.h[g];
+        l.first[i] = i < lanes ? columns.first[g] : 1;
+        l.last[i] = i < lanes ? columns.last[g] : 0;  // an empty window
+        if (i < lanes) {
+            k_lo = std::min(k_lo, columns.first[g]);
+            k_hi = std::max(k_hi, columns.last[g]);
+            all_lo = std::max(all_lo, columns.first[g] + 1);
+            all_hi = std::min(all_hi, columns.last[g]);
         }
     }
-    const v4d s = splat(sigma);
-    static constexpr v4d lowest = splat(-708.0), far_q = splat(kFarQ);
-    for (int k = k_lo; k <= k_hi; ++k) {
-        const double p = positions[k - base];
-        v4d u = (splat(p) - h) / s;
-        v4d q = u * u;
-        const v4d x = -q * 0.5;
-        v4d w = simd::exp(x < lowest ? lowest : x);  // beyond it: far, or masked
-        const v4l kk = {k, k, k, k};
-        const v4l inside = (kk >= first) & (kk <= last);
-        const v4l far = (q > far_q) & inside;
-        const v4l far2 = far | __builtin_shufflevector(far, far, 2, 3, 0, 1);
-        if ((far2 | __builtin_shufflevector(far2, far2, 1, 0, 3, 2))[0]) [[unlikely]] {
-            v4d uf{}, qf{}, wf{};
-            for (int i = 0; i < kLanes; ++i)
-                if (far[i]) far_term(p, h[i], sigma, uf[i], qf[i], wf[i]);
-            u = far ? uf : u;
-            q = far ? qf : q;
-            w = far ? wf : w;
-        }
-        w = reinterpret_cast<v4d>(reinterpret_cast<v4l>(w) & inside);
-        s0 = s0 + w;
-        s1 = s1 + u * w;
-        s2 = s2 + q * w;
+    if (all_lo > all_hi) {  // no middle: every term at an edge
+        all_lo = k_hi + 1;
+        all_hi = k_hi;
     }
+    int k = k_lo;
+    for (; k < all_lo; ++k)
+        add_edge_term(l, k, positions[k - base]);
+    const double* table = simd::exp_table().data();
+    for (; k <= all_hi; ++k) {
+        const v4d u = (splat(positions[k - base]) - l.h) * l.inv_sigma;
+        const v4d q = u * u;
+        const v4d w = simd::exp_near(-q * 0.5, table);
+        l.s0 = l.s0 + w;
+        l.s1 = l.s1 + u * w;
+        l.s2 = l.s2 + q * w;
+    }
+    for (; k <= k_hi; ++k)
+        add_edge_term(l, k, positions[k - base]);
     for (int i = 0; i < lanes; ++i) {
-        out.w[g0 + i] = s0[i];
-        out.uw[g0 + i] = s1[i];
-        out.uuw[g0 + i] = s2[i];
+        out.w[g0 + i] = l.s0[i];
+        out.uw[g0 + i] = l.s1[i];
+        out.uuw[g0 + i] = l.s2[i];
     }
 }
 

@@ -6,7 +6,9 @@
 // clones compute bit for bit the same values (no fused multiply-add).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace numerics::simd {
 
@@ -54,6 +56,31 @@ KERNOVA_SIMD_INLINE v4d exp(v4d x) {
     const v4d p = (q0 + q1 * r4) + (q2 + q3 * r4) * r8;
     const v4l scale = (ni + 1023) << 52;
     return p * reinterpret_cast<v4d>(scale);
+}
+
+// exp(-j / 1024) for j = 0 .. 24576, each rounded once from extended precision.
+inline const std::vector<double>& exp_table() {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(24 * 1024 + 1);
+        for (std::size_t j = 0; j < t.size(); ++j)
+            t[j] = std::exp(-static_cast<long double>(j) / 1024);
+        return t;
+    }();
+    return table;
+}
+
+// exp on [-24, 0] from exp_table(), as exact as exp() and faster:
+// x = -j / 1024 + r exactly, |r| <= 2^-11, exp(r) - 1 by four Taylor terms.
+KERNOVA_SIMD_INLINE v4d exp_near(v4d x, const double* table) {
+    static constexpr v4d magic = splat(6755399441055744.0);
+    static constexpr v4d steps = splat(-1024.0), step = splat(1.0 / 1024);
+    static constexpr v4d c2 = splat(1.0 / 2), c3 = splat(1.0 / 6), c4 = splat(1.0 / 24);
+    const v4d t = x * steps + magic;  // j = round(-1024 x) in the low bits
+    const v4l j = reinterpret_cast<v4l>(t) - reinterpret_cast<v4l>(magic);
+    const v4d r = x + (t - magic) * step;
+    const v4d expm1_r = r + r * r * (c2 + r * (c3 + r * c4));
+    const v4d e = {table[j[0]], table[j[1]], table[j[2]], table[j[3]]};
+    return e + e * expm1_r;
 }
 
 }  // namespace numerics::simd
