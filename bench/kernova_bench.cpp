@@ -155,7 +155,8 @@ int dump_samples(const char* path) {
     std::ofstream out(path);
     out.precision(17);
     const auto store = montecarlo::sample_store();
-    for (std::size_t i = 1; i < store.size(); ++i) out << store[i].x << '\n';
+    for (std::size_t i = 1; i < store.size(); ++i)
+        out << store[i].x << '\n';
     return out ? 0 : 1;
 }
 
