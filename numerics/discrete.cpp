@@ -128,13 +128,16 @@ __attribute__((always_inline)) inline Block block_terms(const double* x, int b, 
     return {u, numerics::simd::exp(e)};
 }
 
-// Adds w to the sums of the columns of block b that lie in lo .. hi.
+// Adds w to the sums of the columns of block b that lie in lo .. hi; only
+// the first and the last block of a run need the test.
 __attribute__((always_inline)) inline void add_inside(double* sums, int b, int lo, int hi, v4d w) {
-    const v4l column{b, b + 1, b + 2, b + 3};
-    const v4l inside = (column >= lo) & (column <= hi);
+    if (b < lo || b + kLanes - 1 > hi) {
+        const v4l column{b, b + 1, b + 2, b + 3};
+        w = reinterpret_cast<v4d>(reinterpret_cast<v4l>(w) & (column >= lo) & (column <= hi));
+    }
     v4d sum;
     std::memcpy(&sum, sums + b, sizeof sum);
-    sum += reinterpret_cast<v4d>(reinterpret_cast<v4l>(w) & inside);
+    sum += w;
     std::memcpy(sums + b, &sum, sizeof sum);
 }
 
