@@ -371,6 +371,22 @@ TEST_F(Discrete, StopDensityRepaintsTheTicksAtOnceAndTheCurvesAfter) {
     EXPECT_GT(count(kGray), 6 * 100);
 }
 
+// A stop exactly c sigma away counts, on either side of x; one ulp further
+// it does not. With sigma = 2^-10, x = +-c sigma is exact, and the nut of
+// the guitar (stop 0, at 0) is the only stop within reach.
+TEST_F(Discrete, SensedDensityKeepsAStopAtExactlyTheCutoff) {
+    const double sigma = std::ldexp(1.0, -10);
+    discrete::discrete_setup(0, picture, sigma, 0.0);
+    discrete::plot_stop_density(2, 0);
+    const double reach = discrete::cutoff() * sigma;
+    for (double side : {1.0, -1.0}) {
+        const double x = side * reach;
+        EXPECT_GT(value_at(discrete::sensed_stop_density, x), 0) << "x = " << x;
+        const double beyond = std::nextafter(x, side * 1.0);
+        EXPECT_EQ(value_at(discrete::sensed_stop_density, beyond), 0) << "x = " << beyond;
+    }
+}
+
 // With only the two sentinels the sensed density is 0 everywhere: the scale
 // H / 0 fails after the ticks, the first repaint and the exact curve.
 TEST_F(Discrete, CauchyWithOneIntervalFailsWithDivisionByZero) {
