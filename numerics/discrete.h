@@ -18,9 +18,9 @@ namespace discrete {
 // Throws ActionError "Range check error" when N + 1 < 0 (a negative count).
 void discrete_setup(int samples_count, canvas::Picture& image, double spread, double distance);
 
-// A curve of the page, evaluated at once at increasing positions x (the pixel
-// columns): value[i] belongs to x[i]. Whole columns at a time, so that the
-// sums can share their work across columns and cores.
+// A curve of the page, evaluated at once at increasing, evenly spaced
+// positions x (the pixel columns): value[i] belongs to x[i]. Whole columns at
+// a time, so that the sums can share their work across columns and cores.
 using TCurveFunc = void (*)(std::span<const double> x, std::span<long double> value);
 
 // Item 0 draws the sensed comb in red, item 1 its Fourier series in green,
@@ -47,7 +47,8 @@ void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear);
 void plot_stop_density(int density_type, int mode);
 // Position of stop i = 0 .. n for the current type and n.
 double stop_position(std::int64_t i);
-// Clears the picture and draws a gray tick for every stop on it.
+// Clears the picture and draws a gray tick for every stop on it, from the
+// positions that plot_stop_density computed.
 void draw_stops();
 void exact_stop_density(std::span<const double> x, std::span<long double> value);
 // The stops of the last plot_stop_density seen through the Gaussian.
