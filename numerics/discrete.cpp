@@ -1,11 +1,16 @@
 #include "numerics/discrete.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <vector>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
+#include "numerics/real.h"
+#include "numerics/simd.h"
 
 namespace discrete {
 
@@ -13,6 +18,9 @@ namespace {
 
 using canvas::pixel;
 using numerics::kPi;
+using numerics::simd::splat;
+using numerics::simd::v4d;
+using numerics::simd::v4l;
 
 // A Gaussian term below this fraction of its peak is left out.
 constexpr long double kGaussianFloor = 1e-9L;
@@ -24,6 +32,21 @@ constexpr double kStringLength = 4.0 / 3;
 constexpr double kCauchySentinel = 1e9;
 // Two octaves of frets in equal temperament.
 constexpr int kGuitarStops = 24;
+
+constexpr int kLanes = 4;
+// Beyond q = u^2 = 1400 a term nears the double underflow, where only the
+// extended arithmetic of the literal sum decides whether a sum stays 0.
+constexpr double kFarQ = 1400.0;
+// A centre whose run of columns is this long, and whose terms at both ends
+// are far from the underflow, gets its terms by the block recurrence,
+// anchored on two exponentials every kAnchorBlocks blocks.
+constexpr int kRunColumns = 64;
+constexpr double kRunQ = 350.0;
+constexpr int kAnchorBlocks = 8;
+// 2 pi in two doubles: a whole number of turns (up to 2^11) times the high
+// part is exact in extended precision, and the part left out is below 1e-32.
+constexpr double kTurnHigh = 6.283185307179586;
+constexpr double kTurnLow = 2.4492935982947064e-16;
 
 struct State {
     canvas::Picture* plot_image = nullptr;
@@ -38,6 +61,8 @@ struct State {
     // Element k = 1 .. N is the k-th cosine coefficient; element 0 is unused.
     std::vector<double> fourier_coefficients;
     int density_type = 0;
+    // Positions of stops 0 .. n, computed once per drawing of a stop density.
+    std::vector<double> stop_positions;
 };
 
 State state;
@@ -54,6 +79,218 @@ long double inverse_triangular(std::int64_t m) {
     return (std::sqrt(static_cast<long double>(8 * m + 1)) - 1) / 2;
 }
 
+std::size_t whole_blocks(std::size_t count) { return (count + kLanes - 1) / kLanes * kLanes; }
+
+// Runs work(begin, end) over [0, count), one share per core. Shares are whole
+// blocks of four, so no two threads ever touch the same block.
+void across_cores(std::int64_t count, const std::function<void(std::int64_t, std::int64_t)>& work) {
+    const std::int64_t blocks = (count + kLanes - 1) / kLanes;
+    const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const std::int64_t share = (blocks + workers - 1) / workers * kLanes;
+    std::vector<std::thread> helpers;
+    for (std::int64_t begin = share; begin < count; begin += share)
+        helpers.emplace_back(work, begin, std::min(count, begin + share));
+    work(0, std::min(count, share));
+    for (std::thread& t : helpers)
+        t.join();
+}
+
+// exp of every element, four at a time; the arguments lie in [-708, 0].
+__attribute__((target_clones("avx2", "default"))) void exp_in_place(double* a, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += kLanes) {
+        v4d v{};
+        const std::size_t lanes = std::min<std::size_t>(kLanes, n - i);
+        std::memcpy(&v, a + i, lanes * sizeof(double));
+        v = numerics::simd::exp(v);
+        std::memcpy(a + i, &v, lanes * sizeof(double));
+    }
+}
+
+// One Gaussian term exactly as the extended arithmetic of the sums forms it.
+long double literal_term(double x, double centre, double sigma) {
+    const long double u = (x - static_cast<long double>(centre)) / sigma;
+    return std::exp(-0.5L * (u * u));
+}
+
+// u = (x - centre) / sigma over one block of four columns, and its term.
+struct Block {
+    v4d u, w;
+};
+
+template <bool kMayBeFar>
+__attribute__((always_inline)) inline Block block_terms(const double* x, int b, double centre,
+                                                        double sigma) {
+    v4d xb;
+    std::memcpy(&xb, x + b, sizeof xb);
+    const v4d u = (xb - centre) * (1 / sigma);
+    v4d e = u * u * -0.5;
+    if constexpr (kMayBeFar) e = e < splat(-708.0) ? splat(-708.0) : e;
+    return {u, numerics::simd::exp(e)};
+}
+
+// Adds w to the sums of the columns of block b that lie in lo .. hi; only
+// the first and the last block of a run need the test.
+__attribute__((always_inline)) inline void add_inside(double* sums, int b, int lo, int hi, v4d w) {
+    if (b < lo || b + kLanes - 1 > hi) {
+        const v4l column{b, b + 1, b + 2, b + 3};
+        w = reinterpret_cast<v4d>(reinterpret_cast<v4l>(w) & (column >= lo) & (column <= hi));
+    }
+    v4d sum;
+    std::memcpy(&sum, sums + b, sizeof sum);
+    sum += w;
+    std::memcpy(sums + b, &sum, sizeof sum);
+}
+
+// The terms of one centre, block by block. Lanes with q = u^2 beyond kFarQ
+// take the literal term instead, added in extended precision.
+template <bool kMayBeFar>
+__attribute__((always_inline)) inline void add_blocks(const double* x, double* sums, int lo, int hi,
+                                                      double centre, double sigma) {
+    for (int b = lo - lo % kLanes; b <= hi; b += kLanes) {
+        Block t = block_terms<kMayBeFar>(x, b, centre, sigma);
+        if constexpr (kMayBeFar) {
+            const v4d q = t.u * t.u;
+            for (int i = 0; i < kLanes; ++i)
+                if (q[i] > kFarQ && b + i >= lo && b + i <= hi) {
+                    sums[b + i] = sums[b + i] + literal_term(x[b + i], centre, sigma);
+                    t.w[i] = 0;
+                }
+        }
+        add_inside(sums, b, lo, hi, t.w);
+    }
+}
+
+// The terms of one centre over a long run of evenly spaced columns, by a
+// recurrence from block to block: the ratio g of a term to the one four
+// columns before changes by the factor exp(-step^2) per block, step being the
+// change of u over four columns. Every kAnchorBlocks blocks the term and the
+// ratio are computed afresh, so the rounding carried along stays within a few
+// dozen ulps of each term.
+__attribute__((always_inline)) inline void add_run(const double* x, double* sums, int lo, int hi,
+                                                   double centre, double sigma, double ratio_step) {
+    v4d t{}, g{};
+    for (int b = lo - lo % kLanes, j = 0; b <= hi; b += kLanes, ++j) {
+        if (j % kAnchorBlocks == 0) {
+            t = block_terms<false>(x, b, centre, sigma).w;
+            g = block_terms<false>(x, b + kLanes, centre, sigma).w / t;
+        } else {
+            t = t * g;
+            g = g * ratio_step;
+        }
+        add_inside(sums, b, lo, hi, t);
+    }
+}
+
+// Adds the terms of one centre to the sums of columns lo .. hi. x and sums
+// hold whole blocks of four, x one block more. q grows with the distance
+// from the centre, and the lanes compute it as this does, so the two ends
+// tell whether a lane may be far.
+__attribute__((target_clones("avx2", "default"))) void add_centre(const double* x, double* sums,
+                                                                  int lo, int hi, double centre,
+                                                                  double sigma, double ratio_step) {
+    const auto q = [&](int i) {
+        const double u = (x[i] - centre) * (1 / sigma);
+        return u * u;
+    };
+    const double q_ends = std::max(q(lo), q(hi));
+    if (q_ends > kFarQ)
+        add_blocks<true>(x, sums, lo, hi, centre, sigma);
+    else if (hi - lo >= kRunColumns && q_ends <= kRunQ)
+        add_run(x, sums, lo, hi, centre, sigma, ratio_step);
+    else
+        add_blocks<false>(x, sums, lo, hi, centre, sigma);
+}
+
+// Column i sums the centres first[i] .. last[i]; both ends never decrease
+// with i, since the columns and the centres are both in increasing order.
+struct Windows {
+    std::vector<std::int64_t> first, last;
+    explicit Windows(std::size_t columns) : first(columns), last(columns) {}
+};
+
+// For every column, the sum of exp(-((x - p) / sigma)^2 / 2) over the centres
+// p of its window, added in increasing order of the centres as the literal
+// loop adds them. Centre by centre, each over the run of columns whose window
+// holds it; the run only moves right as the centres go up. x is evenly spaced.
+std::vector<double> gaussian_sums(std::span<const double> x, std::span<const double> centres,
+                                  const Windows& windows, double sigma) {
+    const int n = static_cast<int>(x.size());
+    std::vector<double> padded(x.begin(), x.end());
+    padded.resize(whole_blocks(x.size()) + kLanes, x.back());
+    std::vector<double> sums(padded.size(), 0.0);
+    const long double column_step =
+        n > 1 ? (x.back() - static_cast<long double>(x[0])) / (n - 1) : 0;
+    const double u_step = kLanes * column_step / sigma;
+    const double ratio_step = std::exp(-static_cast<long double>(u_step) * u_step);
+    across_cores(n, [&](std::int64_t begin, std::int64_t end) {
+        int lo = static_cast<int>(begin), hi = lo - 1;
+        for (std::int64_t k = windows.first[begin]; k <= windows.last[end - 1]; ++k) {
+            while (lo < end && windows.last[lo] < k)
+                ++lo;
+            while (hi + 1 < end && windows.first[hi + 1] <= k)
+                ++hi;
+            if (lo <= hi)
+                add_centre(padded.data(), sums.data(), lo, hi, centres[k], sigma, ratio_step);
+        }
+    });
+    sums.resize(x.size());
+    return sums;
+}
+
+// The first index in [0, count) where pred fails; pred holds on a prefix.
+template <class Pred>
+std::int64_t prefix_end(std::int64_t count, Pred pred) {
+    std::int64_t lo = 0, hi = count;
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (pred(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The stop test of the literal sum: a stop at exactly c sigma is kept.
+bool beyond_cutoff(long double gap) { return std::fabs(gap) / state.spread > state.cutoff; }
+
+// cos of an angle of the series: whole turns are taken off in extended
+// precision, the rest (within pi) goes to the double cosine.
+double cos_of_turns(long double angle) {
+    const auto turns = static_cast<long double>(std::llrint(angle / (2 * kPi)));
+    const long double rest = (angle - turns * kTurnHigh) - turns * kTurnLow;
+    return std::cos(static_cast<double>(rest));
+}
+
+long double series_at(double x) {
+    double sum = 0.0;
+    for (int k = 1; k <= state.fourier_terms; ++k) {
+        const long double k_omega = static_cast<long double>(k) * state.angular_frequency;
+        sum = sum + state.fourier_coefficients[static_cast<std::size_t>(k)] *
+                        static_cast<long double>(cos_of_turns(k_omega * x));
+    }
+    const long double d = state.sample_distance;
+    return static_cast<double>(1 / d + sum / (d / 2));
+}
+
+long double exact_at(double x) {
+    switch (state.density_type) {
+        case 1: {
+            const long double u = (x - 0.5L) / kCauchyScale;
+            return static_cast<double>((1 / (1 + u * u)) / (kPi * kCauchyScale));
+        }
+        case 2:
+            return static_cast<double>(1 / (kStringLength - static_cast<long double>(x)));
+        default:  // linear
+            return x;
+    }
+}
+
+void scale_to_values(std::span<const double> sums, std::span<long double> value) {
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        value[i] = static_cast<double>(sums[i] / gaussian_divisor());
+}
+
 }  // namespace
 
 void discrete_setup(int samples_count, canvas::Picture& image, double spread, double distance) {
@@ -66,6 +303,7 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
     state.sample_distance = distance / static_cast<long double>(state.samples_count);
     state.cutoff = std::sqrt(2 * std::log(1.0L / kGaussianFloor));
     state.angular_frequency = 2 * kPi / state.sample_distance;
+    state.stop_positions.clear();
 
     // A negative count makes d, omega and N negative; N = -1 still leaves a
     // valid (empty) table. The length is checked before anything is allocated.
@@ -76,58 +314,79 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
     state.fourier_terms = static_cast<int>(n_terms);
     if (n_terms + 1 < 0) throw numerics::ActionError::range_check();
 
+    // The exponents -(k omega sigma)^2 / 2 are formed in extended precision
+    // and lie above -83; a stop density's table can hold 290 000 of them.
     state.fourier_coefficients.resize(static_cast<std::size_t>(n_terms + 1));
     for (int k = 1; k <= state.fourier_terms; ++k) {
         const long double t = static_cast<long double>(k) * state.angular_frequency * state.spread;
-        state.fourier_coefficients[static_cast<std::size_t>(k)] = std::exp(-(t * t) / 2);
+        state.fourier_coefficients[static_cast<std::size_t>(k)] = -(t * t) / 2;
     }
+    if (n_terms > 0)
+        exp_in_place(state.fourier_coefficients.data() + 1, static_cast<std::size_t>(n_terms));
 }
 
-long double sensed_comb(double x) {
+// Column i adds the teeth a - 1 .. b + 1, where a and b bound the teeth
+// within c sigma of x.
+void sensed_comb(std::span<const double> x, std::span<long double> value) {
     const long double d = state.sample_distance;
     const long double reach = static_cast<long double>(state.cutoff) * state.spread;
-    const auto a = static_cast<std::int64_t>((x - reach) / d);
-    const auto b = static_cast<std::int64_t>((x + reach) / d);
-    double sum = 0.0;
-    for (std::int64_t j = a - 1; j <= b + 1; ++j) {
-        const double tooth = static_cast<long double>(j) * state.sample_distance;
-        const long double u = (x - static_cast<long double>(tooth)) / state.spread;
-        sum = sum + std::exp(-0.5L * (u * u));
+    Windows windows(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        windows.first[i] = static_cast<std::int64_t>((x[i] - reach) / d) - 1;
+        windows.last[i] = static_cast<std::int64_t>((x[i] + reach) / d) + 1;
     }
-    return static_cast<double>(sum / gaussian_divisor());
+    const std::int64_t j0 = windows.first.front();
+    std::vector<double> teeth(static_cast<std::size_t>(windows.last.back() - j0 + 1));
+    for (std::size_t t = 0; t < teeth.size(); ++t)
+        teeth[t] =
+            static_cast<long double>(j0 + static_cast<std::int64_t>(t)) * state.sample_distance;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        windows.first[i] -= j0;
+        windows.last[i] -= j0;
+    }
+    scale_to_values(gaussian_sums(x, teeth, windows, state.spread), value);
 }
 
-long double comb_fourier_series(double x) {
-    double sum = 0.0;
-    for (int k = 1; k <= state.fourier_terms; ++k) {
-        const long double k_omega = static_cast<long double>(k) * state.angular_frequency;
-        sum = sum + state.fourier_coefficients[static_cast<std::size_t>(k)] * std::cos(k_omega * x);
-    }
-    const long double d = state.sample_distance;
-    return static_cast<double>(1 / d + sum / (d / 2));
+void comb_fourier_series(std::span<const double> x, std::span<long double> value) {
+    across_cores(static_cast<std::int64_t>(x.size()), [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i)
+            value[i] = series_at(x[i]);
+    });
 }
 
-double grid_maximum(numerics::TRealFunc f) {
-    double m = static_cast<double>(f(0));
-    for (int i = 1; i <= state.plot_width - 1; ++i) {
-        const long double v = f(column_position(i));
-        if (v > m) m = static_cast<double>(v);
-    }
+double grid_maximum(std::span<const long double> grid) {
+    double m = static_cast<double>(grid[0]);
+    for (std::size_t i = 1; i < grid.size(); ++i)
+        if (grid[i] > m) m = static_cast<double>(grid[i]);
     return m;
 }
 
-void plot_scaled(numerics::TRealFunc f, std::uint8_t colour, bool clear) {
-    assert(state.plot_image);
-    canvas::Picture& image = *state.plot_image;
-    if (clear) image.fill_rect(0, 0, state.plot_width, state.plot_height);
-    const double m = grid_maximum(f);
+std::vector<int> polyline_rows(TCurveFunc f) {
+    const int w = state.plot_width;
+    std::vector<double> x(static_cast<std::size_t>(w) + 1);
+    for (int i = 0; i <= w; ++i)
+        x[i] = column_position(i);
+    std::vector<long double> value(x.size());
+    f(x, value);
+    const double m = grid_maximum(std::span(value).first(static_cast<std::size_t>(w)));
     // H / m: a curve that is 0 over the whole grid has no scale.
     if (m == 0) throw numerics::ActionError::division_by_zero();
     const double s = state.plot_height / static_cast<long double>(m);
-    image.move_to(0, pixel((m - f(0)) * s));
+    std::vector<int> rows(x.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = pixel((m - value[i]) * s);
+    return rows;
+}
+
+void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear) {
+    assert(state.plot_image);
+    canvas::Picture& image = *state.plot_image;
+    if (clear) image.fill_rect(0, 0, state.plot_width, state.plot_height);
+    const std::vector<int> rows = polyline_rows(f);
+    image.move_to(0, rows[0]);
     canvas::set_colour(colour);
     for (int i = 1; i <= state.plot_width; ++i)
-        image.line_to(i, pixel((m - f(column_position(i))) * s));
+        image.line_to(i, rows[i]);
 }
 
 void plot_comb(int item) {
@@ -162,10 +421,10 @@ void draw_stops() {
     const int w = state.plot_width, h = state.plot_height;
     image.fill_rect(0, 0, w, h);
     canvas::set_colour(5);
-    // 64-bit throughout: the count has no upper bound and the Cauchy sentinels
-    // give columns of +-5.32e11; those off the picture are skipped unconverted.
-    for (std::int64_t i = 0; i <= state.samples_count; ++i) {
-        const std::int64_t column = std::llrint(static_cast<long double>(stop_position(i)) * w);
+    // 64-bit throughout: the Cauchy sentinels give columns of +-5.32e11;
+    // those off the picture are skipped unconverted.
+    for (const double p : state.stop_positions) {
+        const std::int64_t column = std::llrint(static_cast<long double>(p) * w);
         if (column < 0 || column > w - 1) continue;
         const int c = static_cast<int>(column);
         image.move_to(c, h - 1);
@@ -173,35 +432,42 @@ void draw_stops() {
     }
 }
 
-long double exact_stop_density(double x) {
-    switch (state.density_type) {
-        case 1: {
-            const long double u = (x - 0.5L) / kCauchyScale;
-            return static_cast<double>((1 / (1 + u * u)) / (kPi * kCauchyScale));
-        }
-        case 2:
-            return static_cast<double>(1 / (kStringLength - static_cast<long double>(x)));
-        default:  // linear
-            return x;
-    }
+void exact_stop_density(std::span<const double> x, std::span<long double> value) {
+    for (std::size_t i = 0; i < x.size(); ++i)
+        value[i] = exact_at(x[i]);
 }
 
-long double sensed_stop_density(double x) {
-    double sum = 0.0;
-    for (std::int64_t i = 0; i <= state.samples_count; ++i) {
-        const double p = stop_position(i);
-        const long double gap = x - static_cast<long double>(p);
-        if (std::fabs(gap) / state.spread > state.cutoff) continue;  // at exactly c sigma: kept
-        const long double u = gap / state.spread;
-        sum = sum + std::exp(-0.5L * (u * u));
+// The stops are in increasing order, so each column's stops within the cutoff
+// are a run, found by bisection with the literal stop test at both ends.
+void sensed_stop_density(std::span<const double> x, std::span<long double> value) {
+    const std::vector<double>& p = state.stop_positions;
+    const auto count = static_cast<std::int64_t>(p.size());
+    Windows windows(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const auto gap = [&](std::int64_t k) { return x[i] - static_cast<long double>(p[k]); };
+        windows.first[i] = prefix_end(count, [&](std::int64_t k) {
+            return gap(k) > 0 && beyond_cutoff(gap(k));  // left of x, too far
+        });
+        windows.last[i] =
+            prefix_end(count,
+                       [&](std::int64_t k) {
+                           return !(gap(k) < 0 && beyond_cutoff(gap(k)));  // not right, too far
+                       }) -
+            1;
     }
-    return static_cast<double>(sum / gaussian_divisor());
+    scale_to_values(gaussian_sums(x, p, windows, state.spread), value);
 }
 
 void plot_stop_density(int density_type, int mode) {
     assert(state.plot_image);
     state.density_type = density_type;
     if (density_type == 2) state.samples_count = kGuitarStops;
+    const std::int64_t stops = std::max<std::int64_t>(0, std::int64_t{state.samples_count} + 1);
+    state.stop_positions.resize(static_cast<std::size_t>(stops));
+    across_cores(stops, [](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i)
+            state.stop_positions[i] = stop_position(i);
+    });
     draw_stops();
     state.plot_image->update();  // the ticks show while the curves are computed
     if (mode == 0) return;

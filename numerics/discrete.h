@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "canvas/picture.h"
-#include "numerics/real.h"
 
 namespace discrete {
 
@@ -18,31 +18,41 @@ namespace discrete {
 // Throws ActionError "Range check error" when N + 1 < 0 (a negative count).
 void discrete_setup(int samples_count, canvas::Picture& image, double spread, double distance);
 
+// A curve of the page, evaluated at once at increasing, evenly spaced
+// positions x (the pixel columns): value[i] belongs to x[i]. Whole columns at
+// a time, so that the sums can share their work across columns and cores.
+using TCurveFunc = void (*)(std::span<const double> x, std::span<long double> value);
+
 // Item 0 draws the sensed comb in red, item 1 its Fourier series in green,
 // each on a cleared picture; any other item draws nothing.
 void plot_comb(int item);
 
 // The comb of unit Gaussians at every integer multiple of d.
-long double sensed_comb(double x);
+void sensed_comb(std::span<const double> x, std::span<long double> value);
 // Its Fourier series, cut after N cosine terms.
-long double comb_fourier_series(double x);
+void comb_fourier_series(std::span<const double> x, std::span<long double> value);
 
-// Largest value of f at x = i / W, i = 0 .. W - 1.
-double grid_maximum(numerics::TRealFunc f);
-// Draws f as a polyline over columns 0 .. W, scaled so that its grid maximum
-// lands on row 0 and the value 0 on row H. Throws "Floating point division by
-// zero" when the grid maximum is 0.
-void plot_scaled(numerics::TRealFunc f, std::uint8_t colour, bool clear);
+// Largest of the values of a curve at x = i / W, i = 0 .. W - 1.
+double grid_maximum(std::span<const long double> grid);
+// Rows of the polyline of f over columns 0 .. W, scaled so that its grid
+// maximum lands on row 0 and the value 0 on row H. Throws "Floating point
+// division by zero" when the grid maximum is 0.
+std::vector<int> polyline_rows(TCurveFunc f);
+// Draws that polyline in the given colour, on a cleared picture if asked.
+void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear);
 
 // density_type 0 linear, 1 Cauchy, 2 guitar; mode 1 exact, 2 sensed, 3 both,
 // 0 the ticks alone. The ticks are shown before the curves are computed.
+// The stop positions are computed once, here, and kept until the next set-up.
 void plot_stop_density(int density_type, int mode);
 // Position of stop i = 0 .. n for the current type and n.
 double stop_position(std::int64_t i);
-// Clears the picture and draws a gray tick for every stop on it.
+// Clears the picture and draws a gray tick for every stop on it, from the
+// positions that plot_stop_density computed.
 void draw_stops();
-long double exact_stop_density(double x);
-long double sensed_stop_density(double x);
+void exact_stop_density(std::span<const double> x, std::span<long double> value);
+// The stops of the last plot_stop_density seen through the Gaussian.
+void sensed_stop_density(std::span<const double> x, std::span<long double> value);
 
 // Read-only views of the module state (tests).
 double spread();

@@ -196,7 +196,7 @@ class DiscretePageTest : public QObject {
         QVERIFY2(covered > 0, "the curves cross, so the order shows");
     }
 
-    // The count has no upper bound; the stops are computed, never stored.
+    // The count has no upper bound: a million stops, each computed once.
     void aMillionSamples() {
         choose(2, 1'000'000, true, false);
         form1->Button2->click();

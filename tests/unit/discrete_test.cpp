@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,35 +35,12 @@ std::string join(const std::vector<int>& v) {
     return s;
 }
 
-// The polyline that plot_scaled draws, read off the pen: plot_scaled
-// evaluates f(i / W) right after it has drawn vertex i - 1, so the pen
-// position at those calls, and at the end, gives every vertex, also the
-// ones outside the picture.
-struct VertexRecorder {
-    static inline numerics::TRealFunc target = nullptr;
-    static inline Picture* picture = nullptr;
-    static inline std::vector<int> pen_rows;  // pen row at every call
-
-    static long double f(double x) {
-        pen_rows.push_back(picture->pen_y());
-        return target(x);
-    }
-
-    // Rows of the vertices in columns 0 .. W.
-    static std::vector<int> rows(numerics::TRealFunc fn, Picture& pic) {
-        target = fn;
-        picture = &pic;
-        pen_rows.clear();
-        discrete::plot_scaled(f, 6, true);
-        EXPECT_EQ(pic.pen_colour(), kFuchsia);
-        EXPECT_EQ(pen_rows.size(), std::size_t{2 * W + 1});
-        EXPECT_EQ(pic.pen_x(), W);
-        // The last W calls are the polyline's, each made at the previous vertex.
-        std::vector<int> r(pen_rows.end() - W, pen_rows.end());
-        r.push_back(pic.pen_y());
-        return r;
-    }
-};
+// One value of a curve, at x alone.
+long double value_at(discrete::TCurveFunc f, double x) {
+    long double v = 0;
+    f(std::span(&x, 1), std::span(&v, 1));
+    return v;
+}
 
 class Discrete : public ::testing::Test {
   protected:
@@ -172,7 +150,7 @@ TEST_F(Discrete, NegativeCountGivesRangeCheckErrorExactlyWhenTheLengthIsNegative
 
 TEST_F(Discrete, DefaultCombPeaksAtTheTeethAndIsLowestHalfWayBetween) {
     discrete::discrete_setup(0, picture, fraction(100), fraction(300));
-    const auto rows = VertexRecorder::rows(discrete::sensed_comb, picture);
+    const auto rows = discrete::polyline_rows(discrete::sensed_comb);
     EXPECT_EQ(rows[0], 0);
     EXPECT_EQ(rows[300], 0);
     EXPECT_EQ(rows[150], 104);
@@ -217,7 +195,7 @@ TEST_F(Discrete, NarrowTeethLeaveTheLineBelowThePictureBetweenThem) {
 TEST_F(Discrete, SeriesWithoutTermsIsFlatOnTheTopRow) {
     discrete::discrete_setup(0, picture, fraction(300), fraction(1));
     ASSERT_EQ(discrete::fourier_terms(), 0);
-    EXPECT_EQ(discrete::comb_fourier_series(0.3), 532.0);  // 1/d
+    EXPECT_EQ(value_at(discrete::comb_fourier_series, 0.3), 532.0);  // 1/d
     discrete::plot_comb(1);
     for (int x = 0; x < W; ++x)
         ASSERT_EQ(picture.pixel_at(x, 0), kGreen) << x;
@@ -334,17 +312,38 @@ TEST_F(Discrete, ExactDensityPolylines) {
     for (const Case& c : cases) {
         discrete::discrete_setup(c.count, picture, fraction(100), 0.0);
         discrete::plot_stop_density(c.type, 0);
-        const auto rows = VertexRecorder::rows(discrete::exact_stop_density, picture);
+        const auto rows = discrete::polyline_rows(discrete::exact_stop_density);
         EXPECT_EQ(rows[0], c.first) << c.name;
         EXPECT_EQ(rows[266], c.middle) << c.name;
         EXPECT_EQ(rows[W], c.last) << c.name;
     }
 }
 
+// plot_scaled draws the polyline of those rows in the given colour, the
+// vertices off the picture included, and leaves the pen on the last one.
+TEST_F(Discrete, PlotScaledDrawsThePolylineOfItsRows) {
+    discrete::discrete_setup(100, picture, fraction(100), 0.0);
+    discrete::plot_stop_density(0, 0);
+    const auto rows = discrete::polyline_rows(discrete::exact_stop_density);
+    ASSERT_EQ(rows.size(), std::size_t{W + 1});
+    ASSERT_EQ(rows[W], -1);
+    Picture expected{W, H};
+    expected.set_pen_colour(kFuchsia);
+    expected.move_to(0, rows[0]);
+    for (int i = 1; i <= W; ++i)
+        expected.line_to(i, rows[i]);
+
+    discrete::plot_scaled(discrete::exact_stop_density, 6, true);
+    EXPECT_TRUE(std::equal(picture.bits(), picture.bits() + W * H, expected.bits()));
+    EXPECT_EQ(picture.pen_colour(), kFuchsia);
+    EXPECT_EQ(picture.pen_x(), W);
+    EXPECT_EQ(picture.pen_y(), -1);
+}
+
 TEST_F(Discrete, ExactCauchyDensityIsSymmetricWithItsPeakInTheMiddle) {
     discrete::discrete_setup(100, picture, fraction(100), 0.0);
     discrete::plot_stop_density(1, 0);
-    const auto rows = VertexRecorder::rows(discrete::exact_stop_density, picture);
+    const auto rows = discrete::polyline_rows(discrete::exact_stop_density);
     for (int x = 0; x <= W; ++x)
         ASSERT_EQ(rows[x], rows[W - x]) << "column " << x;
     // Rising all the way from the left edge to the peak at column 266.
@@ -370,6 +369,22 @@ TEST_F(Discrete, StopDensityRepaintsTheTicksAtOnceAndTheCurvesAfter) {
     EXPECT_EQ(shown[1], pixels());
     EXPECT_GT(count(kFuchsia), 0);
     EXPECT_GT(count(kGray), 6 * 100);
+}
+
+// A stop exactly c sigma away counts, on either side of x; one ulp further
+// it does not. With sigma = 2^-10, x = +-c sigma is exact, and the nut of
+// the guitar (stop 0, at 0) is the only stop within reach.
+TEST_F(Discrete, SensedDensityKeepsAStopAtExactlyTheCutoff) {
+    const double sigma = std::ldexp(1.0, -10);
+    discrete::discrete_setup(0, picture, sigma, 0.0);
+    discrete::plot_stop_density(2, 0);
+    const double reach = discrete::cutoff() * sigma;
+    for (double side : {1.0, -1.0}) {
+        const double x = side * reach;
+        EXPECT_GT(value_at(discrete::sensed_stop_density, x), 0) << "x = " << x;
+        const double beyond = std::nextafter(x, side * 1.0);
+        EXPECT_EQ(value_at(discrete::sensed_stop_density, beyond), 0) << "x = " << beyond;
+    }
 }
 
 // With only the two sentinels the sensed density is 0 everywhere: the scale
