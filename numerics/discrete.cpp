@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstring>
-#include <functional>
-#include <thread>
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
+#include "numerics/gauss_sums.h"
+#include "numerics/parallel.h"
 #include "numerics/real.h"
-#include "numerics/simd.h"
 
 namespace discrete {
 
@@ -18,9 +16,6 @@ namespace {
 
 using canvas::pixel;
 using numerics::kPi;
-using numerics::simd::splat;
-using numerics::simd::v4d;
-using numerics::simd::v4l;
 
 // A Gaussian term below this fraction of its peak is left out.
 constexpr long double kGaussianFloor = 1e-9L;
@@ -33,16 +28,6 @@ constexpr double kCauchySentinel = 1e9;
 // Two octaves of frets in equal temperament.
 constexpr int kGuitarStops = 24;
 
-constexpr int kLanes = 4;
-// Beyond q = u^2 = 1400 a term nears the double underflow, where only the
-// extended arithmetic of the literal sum decides whether a sum stays 0.
-constexpr double kFarQ = 1400.0;
-// A centre whose run of columns is this long, and whose terms at both ends
-// are far from the underflow, gets its terms by the block recurrence,
-// anchored on two exponentials every kAnchorBlocks blocks.
-constexpr int kRunColumns = 64;
-constexpr double kRunQ = 350.0;
-constexpr int kAnchorBlocks = 8;
 // 2 pi in two doubles: a whole number of turns (up to 2^11) times the high
 // part is exact in extended precision, and the part left out is below 1e-32.
 constexpr double kTurnHigh = 6.283185307179586;
@@ -79,128 +64,6 @@ long double inverse_triangular(std::int64_t m) {
     return (std::sqrt(static_cast<long double>(8 * m + 1)) - 1) / 2;
 }
 
-std::size_t whole_blocks(std::size_t count) { return (count + kLanes - 1) / kLanes * kLanes; }
-
-// Runs work(begin, end) over [0, count), one share per core. Shares are whole
-// blocks of four, so no two threads ever touch the same block.
-void across_cores(std::int64_t count, const std::function<void(std::int64_t, std::int64_t)>& work) {
-    const std::int64_t blocks = (count + kLanes - 1) / kLanes;
-    const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const std::int64_t share = (blocks + workers - 1) / workers * kLanes;
-    std::vector<std::thread> helpers;
-    for (std::int64_t begin = share; begin < count; begin += share)
-        helpers.emplace_back(work, begin, std::min(count, begin + share));
-    work(0, std::min(count, share));
-    for (std::thread& t : helpers)
-        t.join();
-}
-
-// exp of every element, four at a time; the arguments lie in [-708, 0].
-__attribute__((target_clones("avx2", "default"))) void exp_in_place(double* a, std::size_t n) {
-    for (std::size_t i = 0; i < n; i += kLanes) {
-        v4d v{};
-        const std::size_t lanes = std::min<std::size_t>(kLanes, n - i);
-        std::memcpy(&v, a + i, lanes * sizeof(double));
-        v = numerics::simd::exp(v);
-        std::memcpy(a + i, &v, lanes * sizeof(double));
-    }
-}
-
-// One Gaussian term exactly as the extended arithmetic of the sums forms it.
-long double literal_term(double x, double centre, double sigma) {
-    const long double u = (x - static_cast<long double>(centre)) / sigma;
-    return std::exp(-0.5L * (u * u));
-}
-
-// u = (x - centre) / sigma over one block of four columns, and its term.
-struct Block {
-    v4d u, w;
-};
-
-template <bool kMayBeFar>
-__attribute__((always_inline)) inline Block block_terms(const double* x, int b, double centre,
-                                                        double sigma) {
-    v4d xb;
-    std::memcpy(&xb, x + b, sizeof xb);
-    const v4d u = (xb - centre) * (1 / sigma);
-    v4d e = u * u * -0.5;
-    if constexpr (kMayBeFar) e = e < splat(-708.0) ? splat(-708.0) : e;
-    return {u, numerics::simd::exp(e)};
-}
-
-// Adds w to the sums of the columns of block b that lie in lo .. hi; only
-// the first and the last block of a run need the test.
-__attribute__((always_inline)) inline void add_inside(double* sums, int b, int lo, int hi, v4d w) {
-    if (b < lo || b + kLanes - 1 > hi) {
-        const v4l column{b, b + 1, b + 2, b + 3};
-        w = reinterpret_cast<v4d>(reinterpret_cast<v4l>(w) & (column >= lo) & (column <= hi));
-    }
-    v4d sum;
-    std::memcpy(&sum, sums + b, sizeof sum);
-    sum += w;
-    std::memcpy(sums + b, &sum, sizeof sum);
-}
-
-// The terms of one centre, block by block. Lanes with q = u^2 beyond kFarQ
-// take the literal term instead, added in extended precision.
-template <bool kMayBeFar>
-__attribute__((always_inline)) inline void add_blocks(const double* x, double* sums, int lo, int hi,
-                                                      double centre, double sigma) {
-    for (int b = lo - lo % kLanes; b <= hi; b += kLanes) {
-        Block t = block_terms<kMayBeFar>(x, b, centre, sigma);
-        if constexpr (kMayBeFar) {
-            const v4d q = t.u * t.u;
-            for (int i = 0; i < kLanes; ++i)
-                if (q[i] > kFarQ && b + i >= lo && b + i <= hi) {
-                    sums[b + i] = sums[b + i] + literal_term(x[b + i], centre, sigma);
-                    t.w[i] = 0;
-                }
-        }
-        add_inside(sums, b, lo, hi, t.w);
-    }
-}
-
-// The terms of one centre over a long run of evenly spaced columns, by a
-// recurrence from block to block: the ratio g of a term to the one four
-// columns before changes by the factor exp(-step^2) per block, step being the
-// change of u over four columns. Every kAnchorBlocks blocks the term and the
-// ratio are computed afresh, so the rounding carried along stays within a few
-// dozen ulps of each term.
-__attribute__((always_inline)) inline void add_run(const double* x, double* sums, int lo, int hi,
-                                                   double centre, double sigma, double ratio_step) {
-    v4d t{}, g{};
-    for (int b = lo - lo % kLanes, j = 0; b <= hi; b += kLanes, ++j) {
-        if (j % kAnchorBlocks == 0) {
-            t = block_terms<false>(x, b, centre, sigma).w;
-            g = block_terms<false>(x, b + kLanes, centre, sigma).w / t;
-        } else {
-            t = t * g;
-            g = g * ratio_step;
-        }
-        add_inside(sums, b, lo, hi, t);
-    }
-}
-
-// Adds the terms of one centre to the sums of columns lo .. hi. x and sums
-// hold whole blocks of four, x one block more. q grows with the distance
-// from the centre, and the lanes compute it as this does, so the two ends
-// tell whether a lane may be far.
-__attribute__((target_clones("avx2", "default"))) void add_centre(const double* x, double* sums,
-                                                                  int lo, int hi, double centre,
-                                                                  double sigma, double ratio_step) {
-    const auto q = [&](int i) {
-        const double u = (x[i] - centre) * (1 / sigma);
-        return u * u;
-    };
-    const double q_ends = std::max(q(lo), q(hi));
-    if (q_ends > kFarQ)
-        add_blocks<true>(x, sums, lo, hi, centre, sigma);
-    else if (hi - lo >= kRunColumns && q_ends <= kRunQ)
-        add_run(x, sums, lo, hi, centre, sigma, ratio_step);
-    else
-        add_blocks<false>(x, sums, lo, hi, centre, sigma);
-}
-
 // Column i sums the centres first[i] .. last[i]; both ends never decrease
 // with i, since the columns and the centres are both in increasing order.
 struct Windows {
@@ -208,32 +71,13 @@ struct Windows {
     explicit Windows(std::size_t columns) : first(columns), last(columns) {}
 };
 
-// For every column, the sum of exp(-((x - p) / sigma)^2 / 2) over the centres
-// p of its window, added in increasing order of the centres as the literal
-// loop adds them. Centre by centre, each over the run of columns whose window
-// holds it; the run only moves right as the centres go up. x is evenly spaced.
+// For every column x, the sum of exp(-((x - p) / sigma)^2 / 2) over the
+// centres p of its window, added in increasing order of the centres.
 std::vector<double> gaussian_sums(std::span<const double> x, std::span<const double> centres,
                                   const Windows& windows, double sigma) {
-    const int n = static_cast<int>(x.size());
-    std::vector<double> padded(x.begin(), x.end());
-    padded.resize(whole_blocks(x.size()) + kLanes, x.back());
-    std::vector<double> sums(padded.size(), 0.0);
-    const long double column_step =
-        n > 1 ? (x.back() - static_cast<long double>(x[0])) / (n - 1) : 0;
-    const double u_step = kLanes * column_step / sigma;
-    const double ratio_step = std::exp(-static_cast<long double>(u_step) * u_step);
-    across_cores(n, [&](std::int64_t begin, std::int64_t end) {
-        int lo = static_cast<int>(begin), hi = lo - 1;
-        for (std::int64_t k = windows.first[begin]; k <= windows.last[end - 1]; ++k) {
-            while (lo < end && windows.last[lo] < k)
-                ++lo;
-            while (hi + 1 < end && windows.first[hi + 1] <= k)
-                ++hi;
-            if (lo <= hi)
-                add_centre(padded.data(), sums.data(), lo, hi, centres[k], sigma, ratio_step);
-        }
-    });
-    sums.resize(x.size());
+    std::vector<double> sums(x.size());
+    numerics::gauss_window_sums({centres, x, windows.first, windows.last, sigma},
+                                numerics::GaussLiteral::density, {sums, {}, {}});
     return sums;
 }
 
@@ -321,8 +165,7 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
         const long double t = static_cast<long double>(k) * state.angular_frequency * state.spread;
         state.fourier_coefficients[static_cast<std::size_t>(k)] = -(t * t) / 2;
     }
-    if (n_terms > 0)
-        exp_in_place(state.fourier_coefficients.data() + 1, static_cast<std::size_t>(n_terms));
+    if (n_terms > 0) numerics::exp_each(std::span(state.fourier_coefficients).subspan(1));
 }
 
 // Column i adds the teeth a - 1 .. b + 1, where a and b bound the teeth
@@ -348,10 +191,11 @@ void sensed_comb(std::span<const double> x, std::span<long double> value) {
 }
 
 void comb_fourier_series(std::span<const double> x, std::span<long double> value) {
-    across_cores(static_cast<std::int64_t>(x.size()), [&](std::int64_t begin, std::int64_t end) {
-        for (std::int64_t i = begin; i < end; ++i)
-            value[i] = series_at(x[i]);
-    });
+    numerics::for_each_share(static_cast<std::int64_t>(x.size()), 1,
+                             [&](std::int64_t begin, std::int64_t end) {
+                                 for (std::int64_t i = begin; i < end; ++i)
+                                     value[i] = series_at(x[i]);
+                             });
 }
 
 double grid_maximum(std::span<const long double> grid) {
@@ -464,7 +308,7 @@ void plot_stop_density(int density_type, int mode) {
     if (density_type == 2) state.samples_count = kGuitarStops;
     const std::int64_t stops = std::max<std::int64_t>(0, std::int64_t{state.samples_count} + 1);
     state.stop_positions.resize(static_cast<std::size_t>(stops));
-    across_cores(stops, [](std::int64_t begin, std::int64_t end) {
+    numerics::for_each_share(stops, 1, [](std::int64_t begin, std::int64_t end) {
         for (std::int64_t i = begin; i < end; ++i)
             state.stop_positions[i] = stop_position(i);
     });

@@ -2,47 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
-#include <vector>
 
+#include "numerics/exp_table.h"
 #include "numerics/gauss_lanes.h"
+#include "numerics/parallel.h"
 
 namespace numerics {
 
 namespace {
 
 // The widest lanes this processor runs; the narrower ones give the same sums.
-const auto sum_lanes = __builtin_cpu_supports("avx2") ? avx2::sum_lanes : baseline::sum_lanes;
+const bool wide = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
 const std::vector<double>& exp_table() {
     static const std::vector<double> table = [] {
-        std::vector<double> t(24 * 1024 + 1);
+        std::vector<double> t(static_cast<std::size_t>(-kExpTableLowest * kExpTableSteps) + 1);
         for (std::size_t j = 0; j < t.size(); ++j)
-            t[j] = std::exp(-static_cast<long double>(j) / 1024);
+            t[j] = std::exp(-static_cast<long double>(j) / kExpTableSteps);
         return t;
     }();
     return table;
 }
 
-void gauss_window_sums(std::span<const double> positions, int base, const ColumnWindows& columns,
-                       double sigma, const ColumnSums& out) {
-    const int n = static_cast<int>(columns.h.size());
-    const int blocks = (n + kGaussLanes - 1) / kGaussLanes;
-    const bool ordered = std::is_sorted(positions.begin(), positions.end());
-    auto run = [&](int from, int to) {
-        for (int b = from; b < to; ++b)
-            sum_lanes(positions.data(), ordered, base, columns, sigma, out, b * kGaussLanes);
-    };
-    const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    std::vector<std::thread> helpers;
-    const int share = (blocks + workers - 1) / workers;
-    for (int t = 1; t < workers && t * share < blocks; ++t)
-        helpers.emplace_back(run, t * share, std::min(blocks, (t + 1) * share));
-    run(0, std::min(blocks, share));
-    for (std::thread& t : helpers)
-        t.join();
+void gauss_window_sums(const GaussWindows& in, GaussLiteral literal, const GaussSums& out) {
+    const bool ordered = std::is_sorted(in.centres.begin(), in.centres.end());
+    const auto sum_lanes = wide ? avx2::sum_lanes : baseline::sum_lanes;
+    for_each_share(static_cast<std::int64_t>(in.columns.size()), kGaussLanes,
+                   [&](std::int64_t begin, std::int64_t end) {
+                       for (std::int64_t g0 = begin; g0 < end; g0 += kGaussLanes)
+                           sum_lanes(in, literal, ordered, out, static_cast<int>(g0));
+                   });
 }
+
+void exp_each(std::span<double> values) { (wide ? avx2::exp_each : baseline::exp_each)(values); }
 
 }  // namespace numerics

@@ -1,25 +1,39 @@
-// Windowed Gaussian sums over many evenly spaced columns, vectorised across
-// columns and spread over the cores. Each column still adds its terms one by
-// one in ascending index order, as the literal loop does.
+// Windowed Gaussian sums over many evenly spaced columns: the heart of the
+// kernel sums and of the sensed densities. Vectorised across columns and
+// spread over the cores; each column still adds its terms one by one in the
+// order of the centres, as the literal loops do.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 namespace numerics {
 
-struct ColumnWindows {
-    std::span<const double> h;   // the column positions
-    std::span<const int> first;  // first index of each column's window
-    std::span<const int> last;   // last index of each column's window (may be < first)
+// Column g sums the terms of centres first[g] .. last[g] (none if last <
+// first); both ends never decrease with g.
+struct GaussWindows {
+    std::span<const double> centres;
+    std::span<const double> columns;  // evenly spaced positions h
+    std::span<const std::int64_t> first, last;
+    double sigma;
 };
 
-struct ColumnSums {
+// The literal sum the terms follow, with u = (centre - h) / sigma. Near the
+// double underflow, where whether a sum stays exactly 0 decides an error,
+// terms are formed exactly so; elsewhere within an ulp or two.
+enum class GaussLiteral {
+    kernel_sums,  // u, q = u u and w = exp(-q / 2) each stored; sums of w, u w, q w
+    density,      // exp(-(u u) / 2) carried in extended precision into a sum of w
+};
+
+// Per column: w, and for kernel_sums also uw and uuw.
+struct GaussSums {
     std::span<double> w, uw, uuw;
 };
 
-// For every column g and k = first[g]..last[g]: u = (positions[k - base] - h[g]) / sigma,
-// q = u * u, w = exp(-q / 2); sums of w, u * w and q * w.
-void gauss_window_sums(std::span<const double> positions, int base, const ColumnWindows& columns,
-                       double sigma, const ColumnSums& out);
+void gauss_window_sums(const GaussWindows& in, GaussLiteral literal, const GaussSums& out);
+
+// exp of every element, each in [-708, 0], within an ulp or two.
+void exp_each(std::span<double> values);
 
 }  // namespace numerics

@@ -225,19 +225,25 @@ void kernel_sums(int columns, double sigma) {
 
     const double f = kernel_cutoff(kernel_tail) * static_cast<long double>(sigma);
     std::vector<double> h(filled);
-    std::vector<int> first(filled), last(filled);
+    std::vector<std::int64_t> first(filled), last(filled);
     for (int g = 0; g < filled; ++g) {
         h[g] = static_cast<long double>(g) / (columns - 1);
         // From the last position below the window to the last one inside it.
         first[g] = find_sample_index(h[g] - static_cast<long double>(f));
         last[g] = find_sample_index(h[g] + static_cast<long double>(f));
     }
-    // Positions never decrease with the index, and neither do the window ends.
-    const int base = first.front();
-    std::vector<double> positions(std::max(0, last.back() - base + 1));
+    // The positions of every index some window holds, counted from the lowest.
+    const std::int64_t base = *std::min_element(first.begin(), first.end());
+    const std::int64_t top = *std::max_element(last.begin(), last.end());
+    std::vector<double> positions(top - base + 1);
     for (std::size_t i = 0; i < positions.size(); ++i)
-        positions[i] = sample_position(base + static_cast<int>(i));
-    numerics::gauss_window_sums(positions, base, {h, first, last}, sigma, {sum_w, sum_uw, sum_uuw});
+        positions[i] = position_at(base + static_cast<std::int64_t>(i));
+    for (int g = 0; g < filled; ++g) {
+        first[g] -= base;
+        last[g] -= base;
+    }
+    numerics::gauss_window_sums({positions, h, first, last, sigma},
+                                numerics::GaussLiteral::kernel_sums, {sum_w, sum_uw, sum_uuw});
 }
 
 double sums_sigma() { return sums_sigma_; }

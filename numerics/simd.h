@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "numerics/exp_table.h"
+
 namespace numerics::simd {
 
 using v4d = double __attribute__((vector_size(32)));
@@ -37,8 +39,8 @@ inline constexpr v4d taylor[] = {splat(1.0),
                                  splat(1.0 / 39916800),
                                  splat(1.0 / 479001600),
                                  splat(1.0 / 6227020800)};
-inline constexpr v4d minus_table_steps = splat(-1024.0);
-inline constexpr v4d table_step = splat(1.0 / 1024);
+inline constexpr v4d minus_table_steps = splat(-kExpTableSteps);
+inline constexpr v4d table_step = splat(1 / kExpTableSteps);
 }  // namespace constants
 
 // exp on [-708, 0], within an ulp or two: 2^n * exp(r) with |r| <= ln2 / 2,
@@ -63,18 +65,16 @@ KERNOVA_SIMD_INLINE v4d exp(v4d x) {
     return p * reinterpret_cast<v4d>(scale);
 }
 
-inline constexpr double kExpNearLowest = -24.0;
-
-// exp on [-24, 0] from a table of exp(-j / 1024) (gauss_lanes.h), faster than exp() and closer to
-// the extended result rounded to double: x = -j / 1024 + r exactly, |r| <= 2^-11, and exp(r) - 1 by
-// four Taylor terms.
+// exp on [kExpTableLowest, 0] from exp_table(), faster than exp() and closer
+// to the extended result rounded to double: x = -j / 4096 + r exactly with
+// |r| <= 2^-13, and exp(r) - 1 by three Taylor terms.
 KERNOVA_SIMD_INLINE v4d exp_near(v4d x, const double* table) {
     using namespace constants;
-    const v4d t = x * minus_table_steps + magic;  // j = round(-1024 x) in the low bits
+    const v4d t = x * minus_table_steps + magic;  // j = round(-4096 x) in the low bits
     const v4l j = reinterpret_cast<v4l>(t) - reinterpret_cast<v4l>(magic);
     const v4d r = x + (t - magic) * table_step;
     const v4d* c = taylor;
-    const v4d expm1_r = r + r * r * (c[2] + r * (c[3] + r * c[4]));
+    const v4d expm1_r = r + r * r * (c[2] + r * c[3]);
     const v4d e = {table[j[0]], table[j[1]], table[j[2]], table[j[3]]};
     return e + e * expm1_r;
 }
