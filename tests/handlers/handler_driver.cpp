@@ -1,0 +1,163 @@
+#include "handler_driver.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSpinBox>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/controls.h"
+#include "app/graphics_window.h"
+#include "app/main_window.h"
+
+namespace handlers {
+
+Watchdog::Watchdog(int seconds) : seconds_(seconds), thread_([this] { watch(); }) {}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void Watchdog::begin(const QString& action) {
+    {
+        std::lock_guard lock(mutex_);
+        action_ = action;
+        ++started_;
+        running_ = true;
+    }
+    changed_.notify_all();
+}
+
+void Watchdog::end() {
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+    }
+    changed_.notify_all();
+}
+
+void Watchdog::watch() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (!running_) {
+            changed_.wait(lock);
+            continue;
+        }
+        const long action = started_;
+        const auto moved_on = [&] { return stopping_ || !running_ || started_ != action; };
+        if (!changed_.wait_for(lock, std::chrono::seconds(seconds_), moved_on)) {
+            std::fprintf(stderr, "FAIL: no end after %d s: %s\n", seconds_, qPrintable(action_));
+            std::abort();
+        }
+    }
+}
+
+Driver::Driver() {
+    form1_ = std::make_unique<TForm1>();
+    form2_ = std::make_unique<TForm2>(*form1_);
+    form1_->attach_graphics(*form2_);
+    form1_->set_error_reporter([this](const QString& text) { errors_ << text; });
+}
+
+Driver::~Driver() {
+    form2_.reset();
+    form1_.reset();
+}
+
+canvas::Picture& Driver::picture() { return form2_->Image1->picture(); }
+
+QStringList Driver::act(const QString& what, const std::function<void()>& action) {
+    errors_.clear();
+    watchdog_.begin(what);
+    action();
+    watchdog_.end();
+    ++actions_;
+    return errors_;
+}
+
+QStringList Driver::press(QPushButton* button, const QString& what) {
+    if (!button->isEnabled()) qFatal("%s: the button is disabled", qPrintable(what));
+    const QStringList errors = act(what, [button] { button->click(); });
+    if (button == form1_->Button5 && errors.isEmpty()) expected_.button6 = true;
+    return errors;
+}
+
+QStringList Driver::choose(RadioGroup* group, int item, const QString& what) {
+    if (group->ItemIndex() == item) qFatal("%s: the item is chosen already", qPrintable(what));
+    const QStringList errors = act(what, [group, item] { group->setItemIndex(item); });
+    if (group == form1_->RadioGroup1) expected_.button6 = false;
+    if (group == form1_->RadioGroup3) {
+        expected_.button3 = item != 5;
+        expected_.slider3 = item != 4 && item != 5;
+    }
+    return errors;
+}
+
+QStringList Driver::set_samples(int value) {
+    SpinEdit* spin = form1_->SpinEdit2;
+    if (spin->value() == value) qFatal("# samples : is %d already", value);
+    const QStringList errors =
+        act(QStringLiteral("# samples : %1").arg(value), [spin, value] { spin->setValue(value); });
+    expected_.button6 = false;
+    return errors;
+}
+
+QString Driver::governed_mismatch() const {
+    const TForm1& f = *form1_;
+    const auto state = [](bool b2, bool b3, bool b5, bool b6, bool s1, bool s2, bool s3,
+                          bool busy) {
+        return QStringLiteral("buttons %1%2%3%4 sliders %5%6%7 cursor %8")
+            .arg(b2)
+            .arg(b3)
+            .arg(b5)
+            .arg(b6)
+            .arg(s1)
+            .arg(s2)
+            .arg(s3)
+            .arg(busy ? "busy" : "default");
+    };
+    const Governed& e = expected_;
+    const QString want = state(true, e.button3, true, e.button6, true, true, e.slider3, false);
+    const QString shown =
+        state(f.Button2->isEnabled(), f.Button3->isEnabled(), f.Button5->isEnabled(),
+              f.Button6->isEnabled(), f.TrackBar1->sliderVisible(), f.TrackBar2->sliderVisible(),
+              f.TrackBar3->sliderVisible(), QApplication::overrideCursor());
+    const auto& u = f.ui_flags;
+    const QString flags = state(u[2], u[3], u[5], u[6], u[11], u[12], u[13], false);
+    if (shown == want && flags == want) return {};
+    return QStringLiteral("controls show \"%1\", ui_flags hold \"%2\", the table says \"%3\"")
+        .arg(shown, flags, want);
+}
+
+std::set<canvas::Colour> colours_of(const canvas::Picture& picture) {
+    std::set<canvas::Colour> found;
+    const canvas::Colour* p = picture.bits();
+    const canvas::Colour* end = p + static_cast<std::size_t>(picture.width()) * picture.height();
+    canvas::Colour last = 0;  // no pixel is 0: alpha is always 0xFF
+    for (; p != end; ++p)
+        if (*p != last) found.insert(last = *p);
+    return found;
+}
+
+QString colour_mismatch(const canvas::Picture& picture, const std::set<canvas::Colour>& required,
+                        std::set<canvas::Colour> allowed) {
+    const std::set<canvas::Colour> found = colours_of(picture);
+    allowed.insert(canvas::kWhite);
+    allowed.insert(required.begin(), required.end());
+    QStringList problems;
+    for (const canvas::Colour c : required)
+        if (!found.count(c))
+            problems << QStringLiteral("no #%1").arg(c & 0xFFFFFF, 6, 16, QChar('0'));
+    for (const canvas::Colour c : found)
+        if (!allowed.count(c))
+            problems << QStringLiteral("unexpected #%1").arg(c & 0xFFFFFF, 6, 16, QChar('0'));
+    return problems.join(", ");
+}
+
+}  // namespace handlers
