@@ -16,9 +16,9 @@ int pixel(long double v) {
 }
 
 Picture::Picture(int width, int height)
-    : width_(width),
-      height_(height),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kWhite) {}
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kWhite) {}
 
 void Picture::move_to(int x, int y) {
     has_bitmap_ = true;
@@ -39,9 +39,10 @@ void Picture::fill_rect(int left, int top, int right, int bottom) {
     has_bitmap_ = true;
     const int l = std::max(left, 0), t = std::max(top, 0);
     const int r = std::min(right, width_), b = std::min(bottom, height_);
+    if (l >= r) return;  // also keeps row + l inside the row
     for (int y = t; y < b; ++y) {
         Colour* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
-        std::fill(row + l, row + std::max(l, r), kWhite);
+        std::fill(row + l, row + r, kWhite);
     }
 }
 

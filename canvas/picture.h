@@ -25,6 +25,8 @@ int pixel(long double v);
 
 class Picture {
   public:
+    // A negative width or height is taken as 0: a picture without pixels,
+    // on which every drawing is clipped away.
     Picture(int width, int height);
 
     int width() const { return width_; }

@@ -265,14 +265,13 @@ void draw_stops() {
     const int w = state.plot_width, h = state.plot_height;
     image.fill_rect(0, 0, w, h);
     canvas::set_colour(5);
-    // 64-bit throughout: the Cauchy sentinels give columns of +-5.32e11;
-    // those off the picture are skipped unconverted.
+    // The Cauchy sentinels give columns of +-5.32e11, which saturate and
+    // stay off the picture.
     for (const double p : state.stop_positions) {
-        const std::int64_t column = std::llrint(static_cast<long double>(p) * w);
+        const int column = pixel(static_cast<long double>(p) * w);
         if (column < 0 || column > w - 1) continue;
-        const int c = static_cast<int>(column);
-        image.move_to(c, h - 1);
-        image.line_to(c, h - 7);
+        image.move_to(column, h - 1);
+        image.line_to(column, h - 7);
     }
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "canvas/picture.h"
@@ -130,6 +132,27 @@ TEST(Fill, IncludesLeftAndTopEdgesOnlyAndClips) {
     p.fill_rect(-100, -100, 100, 100);
     EXPECT_EQ(pixels_of(p), pixels_of(Picture(8, 6)));
     EXPECT_EQ(p.pen_colour(), kRed) << "a fill leaves the pen alone";
+}
+
+// A negative size is taken as 0; on a picture without pixels, or with one,
+// every operation clips what lies outside.
+TEST(Picture, UnusualSizesClipEverything) {
+    for (const auto& [w, h] : {std::pair{-5, 3}, {4, -1}, {0, 0}, {INT_MIN, INT_MIN}}) {
+        Picture p(w, h);
+        EXPECT_EQ(p.width(), std::max(w, 0));
+        EXPECT_EQ(p.height(), std::max(h, 0));
+        p.move_to(INT_MIN, INT_MAX);
+        p.line_to(INT_MAX, INT_MIN);
+        p.set_pixel(0, 0, kRed);
+        p.fill_rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+        EXPECT_EQ(p.pixel_at(0, 0), canvas::kWhite);
+    }
+    Picture one = line_picture(1, 1, -3, 0, 3, 0);
+    EXPECT_EQ(one.pixel_at(0, 0), kRed);
+    one.fill_rect(5, 0, 9, 1);  // wholly to the right: nothing
+    EXPECT_EQ(one.pixel_at(0, 0), kRed);
+    one.fill_rect(0, 0, 1, 1);
+    EXPECT_EQ(one.pixel_at(0, 0), canvas::kWhite);
 }
 
 TEST(Pixel, RoundsHalfToEvenAndSaturates) {
