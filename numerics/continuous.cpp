@@ -23,6 +23,9 @@ canvas::Picture* cont_image = nullptr;
 int cont_width = 0;
 int cont_height = 0;
 
+// A picture to draw on, with pixels.
+bool has_target() { return cont_image && cont_width > 0 && cont_height > 0; }
+
 // The plotted part of the plane; the delta's scale reaches its sensed peak.
 struct Window {
     double x_min, x_max, y_min, y_max;
@@ -130,6 +133,7 @@ void cont_set_target(canvas::Picture& image) {
 }
 
 void plot_continuous(int type, double spread) {
+    if (type < 1 || type > 8 || !numerics::drawable_spread(spread) || !has_target()) return;
     const double sigma = spread;
     const auto cont_gauss_density = [sigma](double x) -> double {
         const long double u = x / static_cast<long double>(sigma);
@@ -224,6 +228,7 @@ double electron_sensed(const TElectronTable& table, double r) {
 }
 
 void plot_electron(bool exact, bool sensed) {
+    if (!has_target()) return;
     const TElectronTable table = electron_table();
     canvas::clear_plot();
     electron_ticks();

@@ -15,11 +15,13 @@ void cont_set_target(canvas::Picture& image);
 
 // Draws one curve of 201 points over what the picture holds. Odd types are
 // exact (black), even types sensed (green): 1, 2 parabola; 3, 4 broken line;
-// 5, 6 step; 7, 8 delta. spread > 0.
+// 5, 6 step; 7, 8 delta. Another type, a spread that is not drawable or no
+// target (none captured, or a picture without pixels) draws nothing.
 void plot_continuous(int type, double spread);
 
 // Clears the picture, draws the tick marks, then the sensed and asymptotic
-// curves (sensed) and the exact one (exact), in that order.
+// curves (sensed) and the exact one (exact), in that order. Without a target
+// it draws nothing.
 void plot_electron(bool exact, bool sensed);
 
 inline constexpr int electron_range = 8;

@@ -1,7 +1,7 @@
 #include "numerics/discrete.h"
 
 #include <algorithm>
-#include <cassert>
+#include <climits>
 #include <cmath>
 
 #include "canvas/plot.h"
@@ -138,6 +138,13 @@ void scale_to_values(std::span<const double> sums, std::span<long double> value)
 }  // namespace
 
 void discrete_setup(int samples_count, canvas::Picture& image, double spread, double distance) {
+    const bool drawable = image.width() > 0 && image.height() > 0 &&
+                          numerics::drawable_spread(spread) && distance >= 0 &&
+                          std::isfinite(distance);
+    if (!drawable) {
+        state = State{};  // no target: the plots that follow draw nothing
+        return;
+    }
     state.plot_image = &image;
     state.plot_width = image.width();
     state.plot_height = image.height();
@@ -153,8 +160,11 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
     // valid (empty) table. The length is checked before anything is allocated.
     const long double terms =
         static_cast<long double>(state.cutoff) / state.angular_frequency / state.spread;
+    // N + 1 is an Integer length, and k <= N must end: a table beyond that
+    // range (from a spread or distance the window never passes) is out of
+    // range as much as a negative one.
+    if (!(std::fabs(terms) < INT_MAX - 1)) throw numerics::ActionError::range_check();
     const std::int64_t n_terms = std::llrint(terms);
-    assert(n_terms >= INT32_MIN && n_terms <= INT32_MAX);
     state.fourier_terms = static_cast<int>(n_terms);
     if (n_terms + 1 < 0) throw numerics::ActionError::range_check();
 
@@ -223,7 +233,7 @@ std::vector<int> polyline_rows(TCurveFunc f) {
 }
 
 void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear) {
-    assert(state.plot_image);
+    if (!state.plot_image) return;
     canvas::Picture& image = *state.plot_image;
     if (clear) image.fill_rect(0, 0, state.plot_width, state.plot_height);
     const std::vector<int> rows = polyline_rows(f);
@@ -234,6 +244,7 @@ void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear) {
 }
 
 void plot_comb(int item) {
+    if (!(state.sample_distance > 0)) return;  // no target, or a negative count
     if (item == 0) plot_scaled(sensed_comb, 0, true);
     if (item == 1) plot_scaled(comb_fourier_series, 1, true);
 }
@@ -260,7 +271,7 @@ double stop_position(std::int64_t i) {
 }
 
 void draw_stops() {
-    assert(state.plot_image);
+    if (!state.plot_image) return;
     canvas::Picture& image = *state.plot_image;
     const int w = state.plot_width, h = state.plot_height;
     image.fill_rect(0, 0, w, h);
@@ -302,7 +313,7 @@ void sensed_stop_density(std::span<const double> x, std::span<long double> value
 }
 
 void plot_stop_density(int density_type, int mode) {
-    assert(state.plot_image);
+    if (!state.plot_image || density_type < 0 || density_type > 2) return;
     state.density_type = density_type;
     if (density_type == 2) state.samples_count = kGuitarStops;
     const std::int64_t stops = std::max<std::int64_t>(0, std::int64_t{state.samples_count} + 1);

@@ -15,7 +15,11 @@ namespace discrete {
 // Captures the picture and the parameters before every drawing: a distance of
 // 0 becomes the picture width W, a count of 0 becomes 1, d = distance / n.
 // Prepares the cutoff, omega = 2 pi / d and the N + 1 Fourier coefficients.
-// Throws ActionError "Range check error" when N + 1 < 0 (a negative count).
+// Throws ActionError "Range check error" when N + 1 < 0 (a negative count),
+// or when N + 1 is beyond the 32-bit range.
+// Inputs the window never passes (a picture without pixels, a spread that is
+// not drawable, a negative or non-finite distance) leave the module without a
+// target, as at start: the plots that follow draw nothing.
 void discrete_setup(int samples_count, canvas::Picture& image, double spread, double distance);
 
 // A curve of the page, evaluated at once at increasing, evenly spaced
@@ -24,7 +28,9 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
 using TCurveFunc = void (*)(std::span<const double> x, std::span<long double> value);
 
 // Item 0 draws the sensed comb in red, item 1 its Fourier series in green,
-// each on a cleared picture; any other item draws nothing.
+// each on a cleared picture; any other item draws nothing, and so does a
+// sample distance that is not positive (a negative count, which the window
+// passes only with the stop densities).
 void plot_comb(int item);
 
 // The comb of unit Gaussians at every integer multiple of d.
@@ -41,8 +47,9 @@ std::vector<int> polyline_rows(TCurveFunc f);
 // Draws that polyline in the given colour, on a cleared picture if asked.
 void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear);
 
-// density_type 0 linear, 1 Cauchy, 2 guitar; mode 1 exact, 2 sensed, 3 both,
-// 0 the ticks alone. The ticks are shown before the curves are computed.
+// density_type 0 linear, 1 Cauchy, 2 guitar (any other draws nothing); mode
+// 1 exact, 2 sensed, 3 both, 0 (or any other) the ticks alone. The ticks are
+// shown before the curves are computed.
 // The stop positions are computed once, here, and kept until the next set-up.
 void plot_stop_density(int density_type, int mode);
 // Position of stop i = 0 .. n for the current type and n.

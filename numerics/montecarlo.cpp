@@ -34,6 +34,9 @@ std::vector<double> sum_uuw;
 double sums_sigma_ = 0.0;
 int sums_computed = 0;
 
+// A picture to draw on, with pixels.
+bool has_target() { return mc_image && mc_width > 0 && mc_height > 0; }
+
 // Row of value v on a scale where 0 is the bottom row and 1 the top one.
 int value_row(long double v) { return pixel((1 - v) * (mc_height - 1)); }
 
@@ -55,7 +58,9 @@ void mc_set_target(canvas::Picture& image) {
 }
 
 void run_monte_carlo(int count, int item, double sigma) {
-    if (count < 1 || (item != 0 && item != 1)) return;
+    const bool drawable =
+        count >= 1 && (item == 0 || item == 1) && numerics::drawable_spread(sigma) && has_target();
+    if (!drawable) return;
     draw_samples(item == 0 ? two_peaks : more_peaks, count);
     kernel_sums(mc_width, sigma);
 }
@@ -131,6 +136,7 @@ void exchange_samples(TSample& a, TSample& b) {
 }
 
 void draw_sample_ticks() {
+    if (!has_target()) return;
     canvas::set_colour(5);
     for (int i = 1; i <= mc_count; ++i) {
         // W, not W - 1: a sample at x >= 1 - 1/(2W) ticks just right of the picture.
@@ -215,6 +221,7 @@ int find_sample_index(double x) {
 double kernel_cutoff(double p) { return std::sqrt(2 * std::log(1 / static_cast<long double>(p))); }
 
 void kernel_sums(int columns, double sigma) {
+    if (!numerics::drawable_spread(sigma)) return;
     ++sums_computed;
     sum_w.assign(mc_width, 0.0);
     sum_uw.assign(mc_width, 0.0);
@@ -227,7 +234,7 @@ void kernel_sums(int columns, double sigma) {
     std::vector<double> h(filled);
     std::vector<std::int64_t> first(filled), last(filled);
     for (int g = 0; g < filled; ++g) {
-        h[g] = static_cast<long double>(g) / (columns - 1);
+        h[g] = numerics::divide(g, columns - 1);  // a single column is 0 / 0
         // From the last position below the window to the last one inside it.
         first[g] = find_sample_index(h[g] - static_cast<long double>(f));
         last[g] = find_sample_index(h[g] + static_cast<long double>(f));
@@ -274,7 +281,9 @@ double derived_value(int type, int g, double sigma) {
 }
 
 void plot_derived(int type, double sigma) {
-    if (mc_count < 1 || !mc_image) return;
+    const bool drawable =
+        mc_count >= 1 && has_target() && type >= 0 && type <= 4 && numerics::drawable_spread(sigma);
+    if (!drawable) return;
     draw_sample_ticks();
     if (sums_sigma_ != sigma) kernel_sums(mc_width, sigma);
 

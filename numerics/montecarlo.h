@@ -21,8 +21,9 @@ void mc_set_target(canvas::Picture& image);
 
 // Samples count points from test function item (0 "Two peaks", 1 "More
 // peaks"), draws them, and computes the kernel sums for spread sigma. A count
-// below 1 or another item is a no-op: the window never passes one, and the
-// store and the sums keep the last run.
+// below 1, another item, a spread that is not drawable or no target (none
+// captured, or a picture without pixels) is a no-op: the window never passes
+// one, and the store and the sums keep the last run.
 void run_monte_carlo(int count, int item, double sigma);
 
 long double two_peaks(double x);
@@ -33,7 +34,7 @@ void draw_samples(numerics::TRealFunc f, int count);
 // Sorts slots lo..hi of the store by position, in place.
 void sort_samples(int lo, int hi);
 void exchange_samples(TSample& a, TSample& b);
-// Gray ticks of slots 1..N along the bottom edge.
+// Gray ticks of slots 1..N along the bottom edge; nothing without a target.
 void draw_sample_ticks();
 // The next draw of the 32-bit linear congruential generator, in [0, 1).
 double uniform_random();
@@ -53,15 +54,17 @@ inline constexpr double kernel_tail = 1e-9;
 // The distance, in units of sigma, at which exp(-u^2/2) falls to p.
 double kernel_cutoff(double p);
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
-// sigma as the spread of the sums. Over an empty store every sum is 0.
+// sigma as the spread of the sums. Over an empty store every sum is 0; a
+// spread that is not drawable changes nothing. Column g sits at g / (columns
+// - 1): a single column is 0 / 0, "Invalid floating point operation".
 void kernel_sums(int columns, double sigma);
 double sums_sigma();
 // Derived function type (0 density, 1 running mean, 2 running spread, 3 first
 // and 4 second derivative) at column g, from the stored sums.
 double derived_value(int type, int g, double sigma);
 // Draws the sample ticks and derived function type over them, scaled to the
-// full height; the density also gets a bar of one sigma. With no samples
-// there is nothing to draw.
+// full height; the density also gets a bar of one sigma. With no samples, no
+// target, another type or a spread that is not drawable it draws nothing.
 void plot_derived(int type, double sigma);
 // The end mark of the spread bar; the pen stands at (x, y) and returns there.
 void spread_marker(int x, int y);

@@ -25,4 +25,9 @@ inline long double divide(long double a, long double b) {
     return a / b;
 }
 
+// Whether a spread can be drawn: a positive, finite fraction of the picture
+// width. The window passes 1/W to 300/W; an entry point that draws takes any
+// other spread as nothing to draw.
+inline bool drawable_spread(double sigma) { return sigma > 0 && std::isfinite(sigma); }
+
 }  // namespace numerics

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/plot.h"
@@ -104,6 +106,21 @@ TEST_F(Continuous, CurvesCrossTheirKnownPixels) {
         EXPECT_EQ(count_of(picture, colour) + count_of(picture, kWhite), 532 * 286)
             << c.name << ": another colour than the type's";
     }
+}
+
+TEST_F(Continuous, ArgumentsTheWindowNeverPassesDrawNothing) {
+    for (const auto& [type, sigma] :
+         {std::pair{0, 0.1}, {9, 0.1}, {-7, 0.1}, {8, 0.0}, {2, -0.1}, {4, NAN}, {6, INFINITY}})
+        continuous::plot_continuous(type, sigma);
+    EXPECT_FALSE(picture.has_bitmap());
+    continuous::reset();  // no target
+    continuous::plot_continuous(1, 0.1);
+    continuous::plot_electron(true, true);
+    Picture none(0, 0);
+    continuous::cont_set_target(none);
+    continuous::plot_continuous(1, 0.1);
+    continuous::plot_electron(true, true);
+    EXPECT_FALSE(picture.has_bitmap());
 }
 
 TEST_F(Continuous, DrawsOverThePictureAndUsesTheRecordedSize) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "canvas/plot.h"
@@ -89,6 +90,34 @@ TEST_F(Derived, AnEmptyStoreNeitherLoopsNorDraws) {
     EXPECT_EQ(montecarlo::sums_sigma(), kStartSpread);
     montecarlo::plot_derived(0, kStartSpread);
     EXPECT_FALSE(picture.has_bitmap());
+}
+
+TEST_F(Derived, TypesAndSpreadsTheWindowNeverPassesDrawNothing) {
+    three_samples();
+    montecarlo::kernel_sums(532, kStartSpread);
+    for (const auto& [type, sigma] : {std::pair{5, kStartSpread},
+                                      {-1, kStartSpread},
+                                      {0, 0.0},
+                                      {1, -kStartSpread},
+                                      {2, NAN},
+                                      {3, INFINITY}})
+        montecarlo::plot_derived(type, sigma);
+    EXPECT_FALSE(picture.has_bitmap());
+    montecarlo::kernel_sums(532, NAN);
+    montecarlo::kernel_sums(532, 0.0);
+    EXPECT_EQ(montecarlo::sums_sigma(), kStartSpread);
+    EXPECT_EQ(montecarlo::kernel_sums_computed(), 1);
+}
+
+// One column stands at g / (columns - 1) = 0 / 0.
+TEST_F(Derived, KernelSumsOverOneColumnAreAnInvalidOperation) {
+    three_samples();
+    try {
+        montecarlo::kernel_sums(1, kStartSpread);
+        ADD_FAILURE() << "no error";
+    } catch (const numerics::ActionError& e) {
+        EXPECT_STREQ(e.what(), "Invalid floating point operation");
+    }
 }
 
 TEST_F(Derived, FirstRunAfterStartGivesTheKnownDensity) {

@@ -148,6 +148,54 @@ TEST_F(Discrete, NegativeCountGivesRangeCheckErrorExactlyWhenTheLengthIsNegative
     }
 }
 
+// Without a drawable set-up the module has no target and draws nothing;
+// neither does a comb whose distance a negative count has made negative.
+TEST_F(Discrete, SetUpsTheWindowNeverPassesDrawNothing) {
+    Picture none(0, 0);
+    const struct {
+        Picture* image;
+        int count;
+        double spread, distance;
+    } setups[] = {
+        {&none, 0, fraction(100), fraction(300)},
+        {&picture, 0, 0.0, fraction(300)},
+        {&picture, 0, -fraction(1), fraction(300)},
+        {&picture, 0, NAN, fraction(300)},
+        {&picture, 0, INFINITY, fraction(300)},
+        {&picture, 0, fraction(100), -fraction(1)},
+        {&picture, 0, fraction(100), NAN},
+        {&picture, 0, fraction(100), INFINITY},
+        {&picture, -2000, fraction(300), fraction(300)},
+    };
+    for (const auto& s : setups) {
+        discrete::discrete_setup(s.count, *s.image, s.spread, s.distance);
+        for (int item : {0, 1})
+            discrete::plot_comb(item);
+        if (s.count == 0)
+            for (int type : {0, 1, 2})
+                discrete::plot_stop_density(type, 3);
+        EXPECT_FALSE(picture.has_bitmap())
+            << "count " << s.count << ", spread " << s.spread << ", distance " << s.distance;
+    }
+    discrete::discrete_setup(10, picture, fraction(100), 0.0);
+    discrete::plot_stop_density(3, 3);
+    discrete::plot_stop_density(-1, 3);
+    EXPECT_FALSE(picture.has_bitmap()) << "another density type";
+}
+
+// A spread far below a pixel asks for more Fourier terms than an Integer
+// counts: out of range as much as a negative length.
+TEST_F(Discrete, FourierTableBeyondTheIntegerRangeIsARangeCheckError) {
+    for (const double spread : {1e-300, 4.9e-324, 1e-7}) {
+        try {
+            discrete::discrete_setup(1, picture, spread, 0.0);
+            ADD_FAILURE() << "spread " << spread << " passed";
+        } catch (const numerics::ActionError& e) {
+            EXPECT_STREQ(e.what(), "Range check error");
+        }
+    }
+}
+
 TEST_F(Discrete, DefaultCombPeaksAtTheTeethAndIsLowestHalfWayBetween) {
     discrete::discrete_setup(0, picture, fraction(100), fraction(300));
     const auto rows = discrete::polyline_rows(discrete::sensed_comb);

@@ -115,16 +115,25 @@ TEST_F(MonteCarlo, SecondRunContinuesTheSequence) {
     EXPECT_NE(store()[1].x, first_store[1].x);
 }
 
-TEST_F(MonteCarlo, CountsAndItemsTheWindowNeverPassesChangeNothing) {
+TEST_F(MonteCarlo, ArgumentsTheWindowNeverPassesChangeNothing) {
     montecarlo::run_monte_carlo(100, 0, 10.0 / 532);
     const auto before = store();
     const std::vector<canvas::Colour> pixels(picture.bits(), picture.bits() + 532 * 286);
-    montecarlo::run_monte_carlo(0, 0, 10.0 / 532);
-    montecarlo::run_monte_carlo(-5, 1, 10.0 / 532);
-    montecarlo::run_monte_carlo(100, 2, 10.0 / 532);
-    montecarlo::run_monte_carlo(100, -1, 10.0 / 532);
+    const double spread = 10.0 / 532, inf = INFINITY;
+    const struct {
+        int count, item;
+        double sigma;
+    } runs[] = {{0, 0, spread},    {-5, 1, spread}, {100, 2, spread},
+                {100, -1, spread}, {100, 0, 0.0},   {100, 0, -0.01},
+                {100, 1, NAN},     {100, 0, inf},   {100, 0, -inf}};
+    for (const auto& r : runs)
+        montecarlo::run_monte_carlo(r.count, r.item, r.sigma);
+    canvas::Picture none(0, 0);
+    montecarlo::mc_set_target(none);  // no pixels to draw on
+    montecarlo::run_monte_carlo(100, 0, spread);
     EXPECT_EQ(store().size(), before.size());
     EXPECT_EQ(store()[1].x, before[1].x);
+    EXPECT_EQ(montecarlo::kernel_sums_computed(), 1);
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), picture.bits()));
 }
 
