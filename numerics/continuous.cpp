@@ -133,7 +133,7 @@ void cont_set_target(canvas::Picture& image) {
 }
 
 void plot_continuous(int type, double spread) {
-    if (type < 1 || type > 8 || !numerics::drawable_spread(spread) || !has_target()) return;
+    if (type < 1 || type > 8 || !numerics::drawable_length(spread) || !has_target()) return;
     const double sigma = spread;
     const auto cont_gauss_density = [sigma](double x) -> double {
         const long double u = x / static_cast<long double>(sigma);

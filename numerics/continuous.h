@@ -15,8 +15,9 @@ void cont_set_target(canvas::Picture& image);
 
 // Draws one curve of 201 points over what the picture holds. Odd types are
 // exact (black), even types sensed (green): 1, 2 parabola; 3, 4 broken line;
-// 5, 6 step; 7, 8 delta. Another type, a spread that is not drawable or no
-// target (none captured, or a picture without pixels) draws nothing.
+// 5, 6 step; 7, 8 delta. Another type, a spread that is not drawable
+// (numerics::drawable_length) or no target (none captured, or a picture
+// without pixels) draws nothing.
 void plot_continuous(int type, double spread);
 
 // Clears the picture, draws the tick marks, then the sensed and asymptotic

@@ -139,8 +139,8 @@ void scale_to_values(std::span<const double> sums, std::span<long double> value)
 
 void discrete_setup(int samples_count, canvas::Picture& image, double spread, double distance) {
     const bool drawable = image.width() > 0 && image.height() > 0 &&
-                          numerics::drawable_spread(spread) && distance >= 0 &&
-                          std::isfinite(distance);
+                          numerics::drawable_length(spread) &&
+                          (distance == 0 || numerics::drawable_length(distance));
     if (!drawable) {
         state = State{};  // no target: the plots that follow draw nothing
         return;
@@ -183,6 +183,11 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
 void sensed_comb(std::span<const double> x, std::span<long double> value) {
     const long double d = state.sample_distance;
     const long double reach = static_cast<long double>(state.cutoff) * state.spread;
+    // The tooth index j is an Integer: a window beyond its range (from a
+    // spread or distance the window never passes) is out of range.
+    const long double lowest = (x.front() - reach) / d, highest = (x.back() + reach) / d;
+    if (!(lowest > INT_MIN + 1 && highest < INT_MAX - 1))
+        throw numerics::ActionError::range_check();
     Windows windows(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
         windows.first[i] = static_cast<std::int64_t>((x[i] - reach) / d) - 1;

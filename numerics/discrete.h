@@ -17,9 +17,11 @@ namespace discrete {
 // Prepares the cutoff, omega = 2 pi / d and the N + 1 Fourier coefficients.
 // Throws ActionError "Range check error" when N + 1 < 0 (a negative count),
 // or when N + 1 is beyond the 32-bit range.
-// Inputs the window never passes (a picture without pixels, a spread that is
-// not drawable, a negative or non-finite distance) leave the module without a
-// target, as at start: the plots that follow draw nothing.
+// Inputs the window never passes (a picture without pixels, a spread or a
+// distance other than 0 that numerics::drawable_length refuses) leave the
+// module without a target, as at start: the plots that follow draw nothing.
+// A comb whose teeth within reach of the picture have indices beyond the
+// 32-bit range is a Range check error too.
 void discrete_setup(int samples_count, canvas::Picture& image, double spread, double distance);
 
 // A curve of the page, evaluated at once at increasing, evenly spaced

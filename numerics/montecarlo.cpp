@@ -59,7 +59,7 @@ void mc_set_target(canvas::Picture& image) {
 
 void run_monte_carlo(int count, int item, double sigma) {
     const bool drawable =
-        count >= 1 && (item == 0 || item == 1) && numerics::drawable_spread(sigma) && has_target();
+        count >= 1 && (item == 0 || item == 1) && numerics::drawable_length(sigma) && has_target();
     if (!drawable) return;
     draw_samples(item == 0 ? two_peaks : more_peaks, count);
     kernel_sums(mc_width, sigma);
@@ -221,13 +221,14 @@ int find_sample_index(double x) {
 double kernel_cutoff(double p) { return std::sqrt(2 * std::log(1 / static_cast<long double>(p))); }
 
 void kernel_sums(int columns, double sigma) {
-    if (!numerics::drawable_spread(sigma)) return;
+    if (!numerics::drawable_length(sigma)) return;
     ++sums_computed;
     sum_w.assign(mc_width, 0.0);
     sum_uw.assign(mc_width, 0.0);
     sum_uuw.assign(mc_width, 0.0);
     sums_sigma_ = sigma;
-    const int filled = mc_count < 1 ? 0 : std::min(columns, mc_width);
+    // Columns 0 .. columns - 1 of the picture: none for a count below 1.
+    const int filled = mc_count < 1 ? 0 : std::clamp(columns, 0, mc_width);
     if (filled == 0) return;
 
     const double f = kernel_cutoff(kernel_tail) * static_cast<long double>(sigma);
@@ -242,6 +243,9 @@ void kernel_sums(int columns, double sigma) {
     // The positions of every index some window holds, counted from the lowest.
     const std::int64_t base = *std::min_element(first.begin(), first.end());
     const std::int64_t top = *std::max_element(last.begin(), last.end());
+    // Sample indices are Integers: windows spanning more of them (a spread
+    // the window never passes) are out of range.
+    if (top - base >= INT_MAX) throw numerics::ActionError::range_check();
     std::vector<double> positions(top - base + 1);
     for (std::size_t i = 0; i < positions.size(); ++i)
         positions[i] = position_at(base + static_cast<std::int64_t>(i));
@@ -282,7 +286,7 @@ double derived_value(int type, int g, double sigma) {
 
 void plot_derived(int type, double sigma) {
     const bool drawable =
-        mc_count >= 1 && has_target() && type >= 0 && type <= 4 && numerics::drawable_spread(sigma);
+        mc_count >= 1 && has_target() && type >= 0 && type <= 4 && numerics::drawable_length(sigma);
     if (!drawable) return;
     draw_sample_ticks();
     if (sums_sigma_ != sigma) kernel_sums(mc_width, sigma);

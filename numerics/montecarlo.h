@@ -21,9 +21,10 @@ void mc_set_target(canvas::Picture& image);
 
 // Samples count points from test function item (0 "Two peaks", 1 "More
 // peaks"), draws them, and computes the kernel sums for spread sigma. A count
-// below 1, another item, a spread that is not drawable or no target (none
-// captured, or a picture without pixels) is a no-op: the window never passes
-// one, and the store and the sums keep the last run.
+// below 1, another item, a spread that is not drawable
+// (numerics::drawable_length) or no target (none captured, or a picture
+// without pixels) is a no-op: the window never passes one, and the store and
+// the sums keep the last run.
 void run_monte_carlo(int count, int item, double sigma);
 
 long double two_peaks(double x);
@@ -56,7 +57,8 @@ double kernel_cutoff(double p);
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
 // sigma as the spread of the sums. Over an empty store every sum is 0; a
 // spread that is not drawable changes nothing. Column g sits at g / (columns
-// - 1): a single column is 0 / 0, "Invalid floating point operation".
+// - 1): a single column is 0 / 0, "Invalid floating point operation"; windows
+// spanning more sample indices than the 32-bit range are a Range check error.
 void kernel_sums(int columns, double sigma);
 double sums_sigma();
 // Derived function type (0 density, 1 running mean, 2 running spread, 3 first

@@ -25,9 +25,11 @@ inline long double divide(long double a, long double b) {
     return a / b;
 }
 
-// Whether a spread can be drawn: a positive, finite fraction of the picture
-// width. The window passes 1/W to 300/W; an entry point that draws takes any
-// other spread as nothing to draw.
-inline bool drawable_spread(double sigma) { return sigma > 0 && std::isfinite(sigma); }
+// Whether a spread or a sample distance can be drawn: a fraction of the
+// picture width from 2^-100 to 2^100. The window passes 1/W to 500/W; an
+// entry point that draws takes any other length (zero, negative, NaN,
+// infinite, or so near the ends of the double range that its square or
+// reciprocal, which the curves are made of, would leave it) as nothing to draw.
+inline bool drawable_length(double x) { return x >= 0x1p-100 && x <= 0x1p100; }
 
 }  // namespace numerics

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -121,6 +122,20 @@ TEST_F(Continuous, ArgumentsTheWindowNeverPassesDrawNothing) {
     continuous::plot_continuous(1, 0.1);
     continuous::plot_electron(true, true);
     EXPECT_FALSE(picture.has_bitmap());
+}
+
+// At the ends of the drawable spreads every curve stays finite (canvas::pixel
+// would refuse it otherwise); just beyond them nothing is drawn.
+TEST_F(Continuous, SpreadsAtTheEndsOfTheDrawableRange) {
+    for (const double sigma : {0x1p-101, 0x1p101, DBL_TRUE_MIN, DBL_MAX})
+        for (int type = 1; type <= 8; ++type)
+            continuous::plot_continuous(type, sigma);
+    EXPECT_FALSE(picture.has_bitmap());
+    for (const double sigma : {0x1p-100, 0x1p100})
+        for (int type = 1; type <= 8; ++type)
+            continuous::plot_continuous(type, sigma);
+    EXPECT_TRUE(picture.has_bitmap());
+    EXPECT_GT(count_of(picture, kBlack), 0);
 }
 
 TEST_F(Continuous, DrawsOverThePictureAndUsesTheRecordedSize) {

@@ -1,6 +1,7 @@
 // Extended sample positions, kernel sums and the derived curves.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -107,6 +108,28 @@ TEST_F(Derived, TypesAndSpreadsTheWindowNeverPassesDrawNothing) {
     montecarlo::kernel_sums(532, 0.0);
     EXPECT_EQ(montecarlo::sums_sigma(), kStartSpread);
     EXPECT_EQ(montecarlo::kernel_sums_computed(), 1);
+}
+
+// Windows of 6.4 sigma at sigma = 2^90 reach 2^92 periods either way: more
+// sample indices than an Integer counts.
+TEST_F(Derived, WindowsBeyondTheIntegerIndicesAreARangeCheckError) {
+    three_samples();
+    try {
+        montecarlo::kernel_sums(532, 0x1p90);
+        ADD_FAILURE() << "no error";
+    } catch (const numerics::ActionError& e) {
+        EXPECT_STREQ(e.what(), "Range check error");
+    }
+}
+
+// No columns, or fewer than none, leave every sum of the picture 0.
+TEST_F(Derived, KernelSumsOverNoColumnsAreZero) {
+    three_samples();
+    for (int columns : {0, -5, INT_MIN}) {
+        montecarlo::kernel_sums(columns, kStartSpread);
+        for (int g = 0; g < 532; ++g)
+            ASSERT_EQ(montecarlo::derived_value(0, g, kStartSpread), 0.0) << columns;
+    }
 }
 
 // One column stands at g / (columns - 1) = 0 / 0.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <span>
@@ -162,9 +163,13 @@ TEST_F(Discrete, SetUpsTheWindowNeverPassesDrawNothing) {
         {&picture, 0, -fraction(1), fraction(300)},
         {&picture, 0, NAN, fraction(300)},
         {&picture, 0, INFINITY, fraction(300)},
+        {&picture, 0, 0x1p-101, fraction(300)},
+        {&picture, 0, 0x1p101, fraction(300)},
         {&picture, 0, fraction(100), -fraction(1)},
         {&picture, 0, fraction(100), NAN},
         {&picture, 0, fraction(100), INFINITY},
+        {&picture, 0, fraction(100), DBL_TRUE_MIN},
+        {&picture, 0, fraction(100), 0x1p101},
         {&picture, -2000, fraction(300), fraction(300)},
     };
     for (const auto& s : setups) {
@@ -184,12 +189,22 @@ TEST_F(Discrete, SetUpsTheWindowNeverPassesDrawNothing) {
 }
 
 // A spread far below a pixel asks for more Fourier terms than an Integer
-// counts: out of range as much as a negative length.
-TEST_F(Discrete, FourierTableBeyondTheIntegerRangeIsARangeCheckError) {
-    for (const double spread : {1e-300, 4.9e-324, 1e-7}) {
+// counts, a distance far below a pixel or a spread far beyond the picture
+// for teeth beyond the Integer range: out of range as a negative length is.
+TEST_F(Discrete, TablesAndTeethBeyondTheIntegerRangeAreRangeCheckErrors) {
+    const struct {
+        double spread, distance;
+        int item;  // -1: the set-up fails
+    } cases[] = {{1e-7, 0.0, -1},
+                 {0x1p-100, 0.0, -1},
+                 {fraction(100), 0x1p-100, 0},
+                 {0x1p100, fraction(300), 0}};
+    for (const auto& c : cases) {
         try {
-            discrete::discrete_setup(1, picture, spread, 0.0);
-            ADD_FAILURE() << "spread " << spread << " passed";
+            discrete::discrete_setup(1, picture, c.spread, c.distance);
+            ASSERT_GE(c.item, 0) << "spread " << c.spread << ": the set-up passed";
+            discrete::plot_comb(c.item);
+            ADD_FAILURE() << "spread " << c.spread << ", distance " << c.distance << " passed";
         } catch (const numerics::ActionError& e) {
             EXPECT_STREQ(e.what(), "Range check error");
         }
