@@ -14,47 +14,24 @@
 #include "app/main_window.h"
 #include "canvas/picture.h"
 #include "numerics/continuous.h"
+#include "support/pictures.h"
+#include "support/windows.h"
 
 namespace {
 
 constexpr canvas::Colour kGreen = canvas::rgb(0, 128, 0);
 constexpr canvas::Colour kRed = canvas::rgb(255, 0, 0);
-
-std::vector<canvas::Colour> pixels_of(const canvas::Picture& p) {
-    return {p.bits(), p.bits() + static_cast<std::size_t>(p.width()) * p.height()};
-}
-
-int count_of(const canvas::Picture& p, canvas::Colour c) {
-    int n = 0;
-    for (int y = 0; y < p.height(); ++y)
-        for (int x = 0; x < p.width(); ++x)
-            n += p.pixel_at(x, y) == c;
-    return n;
-}
-
 }  // namespace
 
 class ContinuousPageTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    QStringList errors;
+    std::unique_ptr<test_support::Windows> windows;
+    TForm1* form1 = nullptr;
+    TForm2* form2 = nullptr;
 
-    canvas::Picture& picture() { return form2->Image1->picture(); }
-
-    // The seven controls the busy/ready bracket governs, as one string.
-    QString governed_state() const {
-        return QStringLiteral("buttons %1%2%3%4 sliders %5%6%7")
-            .arg(form1->Button2->isEnabled())
-            .arg(form1->Button3->isEnabled())
-            .arg(form1->Button5->isEnabled())
-            .arg(form1->Button6->isEnabled())
-            .arg(form1->TrackBar1->sliderVisible())
-            .arg(form1->TrackBar2->sliderVisible())
-            .arg(form1->TrackBar3->sliderVisible());
-    }
+    canvas::Picture& picture() { return windows->picture(); }
 
     void show_graphics(int item) {
         form1->RadioGroup3->setItemIndex(item);
@@ -63,18 +40,14 @@ class ContinuousPageTest : public QObject {
 
   private slots:
     void init() {
-        continuous::reset();
-        form1 = std::make_unique<TForm1>();
-        form2 = std::make_unique<TForm2>(*form1);
-        form1->attach_graphics(*form2);
-        errors.clear();
-        form1->set_error_reporter([this](const QString& text) { errors << text; });
+        windows = std::make_unique<test_support::Windows>();
+        form1 = windows->form1.get();
+        form2 = windows->form2.get();
     }
 
     void cleanup() {
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
-        form2.reset();
-        form1.reset();
+        QVERIFY2(windows->errors.isEmpty(), qPrintable(windows->errors.join("; ")));
+        windows.reset();
     }
 
     void fixedToStr_data() {
@@ -113,22 +86,22 @@ class ContinuousPageTest : public QObject {
             QString state;
         };
         const Step steps[] = {
-            {5, flow, "buttons 1010 sliders 110"},
-            {4, "IHX Message Here", "buttons 1110 sliders 110"},
-            {0, "IHX Message Here", "buttons 1110 sliders 111"},
-            {5, flow, "buttons 1010 sliders 110"},
-            {1, "IHX Message Here", "buttons 1110 sliders 111"},
-            {4, "IHX Message Here", "buttons 1110 sliders 110"},
-            {2, "IHX Message Here", "buttons 1110 sliders 111"},
-            {5, flow, "buttons 1010 sliders 110"},
-            {3, "IHX Message Here", "buttons 1110 sliders 111"},
+            {5, flow, "buttons 1010 sliders 110 cursor default"},
+            {4, "IHX Message Here", "buttons 1110 sliders 110 cursor default"},
+            {0, "IHX Message Here", "buttons 1110 sliders 111 cursor default"},
+            {5, flow, "buttons 1010 sliders 110 cursor default"},
+            {1, "IHX Message Here", "buttons 1110 sliders 111 cursor default"},
+            {4, "IHX Message Here", "buttons 1110 sliders 110 cursor default"},
+            {2, "IHX Message Here", "buttons 1110 sliders 111 cursor default"},
+            {5, flow, "buttons 1010 sliders 110 cursor default"},
+            {3, "IHX Message Here", "buttons 1110 sliders 111 cursor default"},
         };
         for (const Step& s : steps) {
             QTest::mouseClick(form1->RadioGroup3->item(s.item), Qt::LeftButton);
             const QByteArray where = "item " + QByteArray::number(s.item);
             QVERIFY2(form1->RadioGroup3->ItemIndex() == s.item, where);
             QCOMPARE(form1->Label2->text(), s.label);
-            QCOMPARE(governed_state(), s.state);
+            QCOMPARE(windows->governed_state(), s.state);
             QCOMPARE(form1->Label2->size(), form1->Label2->sizeHint());
             QVERIFY2(!QApplication::overrideCursor(), where);
         }
@@ -144,7 +117,7 @@ class ContinuousPageTest : public QObject {
         QCOMPARE(picture().pixel_at(266, 100), canvas::kBlack);
         QCOMPARE(picture().pixel_at(266, 6), kGreen);
         QCOMPARE(picture().pixel_at(0, 279), kGreen);
-        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 111 cursor default"));
     }
 
     void showGraphicsReadsTheSpread_data() {
@@ -167,10 +140,10 @@ class ContinuousPageTest : public QObject {
 
     void showGraphicsWithNeitherBoxOnlyClears() {
         show_graphics(3);
-        QVERIFY(count_of(picture(), canvas::kBlack) > 0);
+        QVERIFY(test_support::count_of(picture(), canvas::kBlack) > 0);
         form1->CheckBox8->setChecked(false);
         show_graphics(2);
-        QCOMPARE(count_of(picture(), canvas::kWhite), 532 * 286);
+        QCOMPARE(test_support::count_of(picture(), canvas::kWhite), 532 * 286);
     }
 
     // With no item and with the heat exchanger the picture keeps what it showed.
@@ -178,28 +151,30 @@ class ContinuousPageTest : public QObject {
         form1->Button3->click();
         QVERIFY(!picture().has_bitmap());
         show_graphics(1);
-        const std::vector<canvas::Colour> step = pixels_of(picture());
+        const std::vector<canvas::Colour> step = test_support::pixels_of(picture());
         form1->RadioGroup3->setItemIndex(5);
         QVERIFY(!form1->Button3->isEnabled());
         form1->Button3Click();
-        QVERIFY(pixels_of(picture()) == step);
-        QCOMPARE(governed_state(), QString("buttons 1010 sliders 110"));
+        QVERIFY(test_support::pixels_of(picture()) == step);
+        QCOMPARE(windows->governed_state(), QString("buttons 1010 sliders 110 cursor default"));
     }
 
     // Exact only, at start: the tick marks and the black curve; the spread
     // does not enter.
     void electronIgnoresTheSpread() {
         show_graphics(4);
-        const std::vector<canvas::Colour> first = pixels_of(picture());
+        const std::vector<canvas::Colour> first = test_support::pixels_of(picture());
         QCOMPARE(picture().pixel_at(66, 47), canvas::kBlack);
-        QCOMPARE(count_of(picture(), kGreen) + count_of(picture(), kRed), 0);
+        QCOMPARE(
+            test_support::count_of(picture(), kGreen) + test_support::count_of(picture(), kRed), 0);
         form1->TrackBar3->setValue(250);
         form1->Button3->click();
-        QVERIFY(pixels_of(picture()) == first);
+        QVERIFY(test_support::pixels_of(picture()) == first);
         form1->CheckBox9->setChecked(true);
         form1->Button3->click();
-        QVERIFY(count_of(picture(), kGreen) > 0 && count_of(picture(), kRed) > 0);
-        QCOMPARE(governed_state(), QString("buttons 1110 sliders 110"));
+        QVERIFY(test_support::count_of(picture(), kGreen) > 0 &&
+                test_support::count_of(picture(), kRed) > 0);
+        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 110 cursor default"));
     }
 };
 

@@ -13,6 +13,8 @@
 #include "canvas/picture.h"
 #include "canvas/plot.h"
 #include "numerics/discrete.h"
+#include "support/pictures.h"
+#include "support/windows.h"
 
 namespace {
 
@@ -28,21 +30,13 @@ class DiscretePageTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    QStringList errors;
+    std::unique_ptr<test_support::Windows> windows;
+    TForm1* form1 = nullptr;
+    TForm2* form2 = nullptr;
 
-    canvas::Picture& picture() { return form2->Image1->picture(); }
-
-    std::vector<canvas::Colour> pixels() {
-        const canvas::Picture& p = picture();
-        return {p.bits(), p.bits() + p.width() * p.height()};
-    }
-
-    int count(canvas::Colour c) {
-        const auto p = pixels();
-        return static_cast<int>(std::count(p.begin(), p.end(), c));
-    }
+    canvas::Picture& picture() { return windows->picture(); }
+    std::vector<canvas::Colour> pixels() { return test_support::pixels_of(picture()); }
+    int count(canvas::Colour c) { return test_support::count_of(picture(), c); }
 
     // Gray pixels outside the six bottom rows, where only the ticks are.
     int gray_above_ticks() {
@@ -61,32 +55,14 @@ class DiscretePageTest : public QObject {
         form1->CheckBox7->setChecked(sense);
     }
 
-    QString governed_state() const {
-        return QStringLiteral("buttons %1%2%3%4 sliders %5%6%7 cursor %8")
-            .arg(form1->Button2->isEnabled())
-            .arg(form1->Button3->isEnabled())
-            .arg(form1->Button5->isEnabled())
-            .arg(form1->Button6->isEnabled())
-            .arg(form1->TrackBar1->sliderVisible())
-            .arg(form1->TrackBar2->sliderVisible())
-            .arg(form1->TrackBar3->sliderVisible())
-            .arg(QApplication::overrideCursor() ? "busy" : "default");
-    }
-
   private slots:
     void init() {
-        discrete::reset();
-        form1 = std::make_unique<TForm1>();
-        form2 = std::make_unique<TForm2>(*form1);
-        form1->attach_graphics(*form2);
-        errors.clear();
-        form1->set_error_reporter([this](const QString& text) { errors << text; });
+        windows = std::make_unique<test_support::Windows>();
+        form1 = windows->form1.get();
+        form2 = windows->form2.get();
     }
 
-    void cleanup() {
-        form2.reset();
-        form1.reset();
-    }
+    void cleanup() { windows.reset(); }
 
     void setUpReceivesWhatTheItemUses_data() {
         QTest::addColumn<int>("item");
@@ -114,8 +90,8 @@ class DiscretePageTest : public QObject {
         QCOMPARE(discrete::samples_count(), n);
         QCOMPARE(discrete::sample_distance(), d);
         QCOMPARE(discrete::spread(), fraction(120));
-        QVERIFY(errors.isEmpty());
-        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111 cursor default"));
+        QVERIFY(windows->errors.isEmpty());
+        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 111 cursor default"));
     }
 
     void noItemSelectedLeavesThePictureAsItWas() {
@@ -125,7 +101,7 @@ class DiscretePageTest : public QObject {
         const auto before = pixels();
         form1->Button2->click();
         QCOMPARE(pixels(), before);
-        QVERIFY(errors.isEmpty());
+        QVERIFY(windows->errors.isEmpty());
     }
 
     void combItemsDrawTheDefaultComb_data() {
@@ -148,7 +124,7 @@ class DiscretePageTest : public QObject {
             for (int y = 105; y < 286; ++y)
                 QCOMPARE(picture().pixel_at(x, y), canvas::kWhite);
         QCOMPARE(count(c) + count(canvas::kWhite), 532 * 286);
-        QVERIFY(errors.isEmpty());
+        QVERIFY(windows->errors.isEmpty());
     }
 
     void stopItemsDrawTicksAloneInModeZeroAndBothCurvesInModeThree_data() {
@@ -172,7 +148,7 @@ class DiscretePageTest : public QObject {
         form1->Button2->click();
         QVERIFY(count(kFuchsia) > 0);
         QVERIFY(gray_above_ticks() > 0);
-        QVERIFY(errors.isEmpty());
+        QVERIFY(windows->errors.isEmpty());
     }
 
     // Mode 3 is mode 1 with the sensed curve drawn over it in gray.
@@ -187,7 +163,7 @@ class DiscretePageTest : public QObject {
         choose(2, 100, true, true);
         form1->Button2->click();
         QCOMPARE(pixels(), expected);
-        QVERIFY(errors.isEmpty());
+        QVERIFY(windows->errors.isEmpty());
         QVERIFY(count(kFuchsia) > 0);
         QVERIFY(gray_above_ticks() > 0);
         int covered = 0;  // exact-curve pixels the sensed curve went over
@@ -200,7 +176,7 @@ class DiscretePageTest : public QObject {
     void aMillionSamples() {
         choose(2, 1'000'000, true, false);
         form1->Button2->click();
-        QVERIFY(errors.isEmpty());
+        QVERIFY(windows->errors.isEmpty());
         QCOMPARE(discrete::samples_count(), 1'000'000);
         QVERIFY(count(kGray) >= 6 * 500);
         QVERIFY(count(kFuchsia) > 0);
@@ -234,8 +210,8 @@ class DiscretePageTest : public QObject {
         const auto before = pixels();
         choose(item, samples, exact, true);
         form1->Button2->click();
-        QCOMPARE(errors, QStringList{error});
-        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111 cursor default"));
+        QCOMPARE(windows->errors, QStringList{error});
+        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 111 cursor default"));
         if (!cleared) {
             QCOMPARE(pixels(), before);
             return;

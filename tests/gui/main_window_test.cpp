@@ -16,6 +16,7 @@
 #include "canvas/picture.h"
 #include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
+#include "support/windows.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    QStringList errors;
+    std::unique_ptr<test_support::Windows> windows;
+    TForm1* form1 = nullptr;
+    TForm2* form2 = nullptr;
 
     QWidget* control(const QString& name) {
         auto* w = form1->findChild<QWidget*>(name);
@@ -40,34 +41,16 @@ class MainWindowTest : public QObject {
         return w;
     }
 
-    // The seven controls the busy/ready bracket governs, as one string.
-    QString governed_state() const {
-        return QStringLiteral("buttons %1%2%3%4 sliders %5%6%7")
-            .arg(form1->Button2->isEnabled())
-            .arg(form1->Button3->isEnabled())
-            .arg(form1->Button5->isEnabled())
-            .arg(form1->Button6->isEnabled())
-            .arg(form1->TrackBar1->sliderVisible())
-            .arg(form1->TrackBar2->sliderVisible())
-            .arg(form1->TrackBar3->sliderVisible());
-    }
-
   private slots:
     void init() {
-        montecarlo::reset();
-        form1 = std::make_unique<TForm1>();
-        form2 = std::make_unique<TForm2>(*form1);
-        form1->attach_graphics(*form2);
-        errors.clear();
-        form1->set_error_reporter([this](const QString& text) { errors << text; });
+        windows = std::make_unique<test_support::Windows>();
+        form1 = windows->form1.get();
+        form2 = windows->form2.get();
     }
 
-    void cleanup() {
-        form2.reset();
-        form1.reset();
-    }
+    void cleanup() { windows.reset(); }
 
-    void windows() {
+    void bothWindowsAsDesigned() {
         QCOMPARE(form1->windowTitle(), QString("Kernova"));
         QCOMPARE(form1->size(), QSize(487, 184));
         QVERIFY(form1->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -81,7 +64,7 @@ class MainWindowTest : public QObject {
 
     void startState() {
         QCOMPARE(form1->PageControl1->currentWidget(), form1->TabSheet2);
-        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 111 cursor default"));
         QVERIFY(form1->TrackBar7->sliderVisible());
         for (int entry = 1; entry <= 20; ++entry)
             QCOMPARE(form1->ui_flags[entry], entry != 6);
@@ -294,7 +277,7 @@ class MainWindowTest : public QObject {
             QCOMPARE(state, expected);
             QVERIFY(form1->CheckBox7->isEnabled());
         }
-        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 111 cursor default"));
         QVERIFY(form1->TrackBar1->isEnabled());
     }
 
@@ -321,7 +304,7 @@ class MainWindowTest : public QObject {
         QVERIFY(form1->Button6->isEnabled());
         form1->SpinEdit2->stepUp();
         QVERIFY(!form1->Button6->isEnabled());
-        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 111 cursor default"));
     }
 
     void monteCarloMethodDrawsTheFirstRun() {
@@ -331,20 +314,20 @@ class MainWindowTest : public QObject {
         QCOMPARE(picture.pixel_at(44, 150), canvas::rgb(255, 0, 0));
         QCOMPARE(picture.pixel_at(0, 246), canvas::kBlack);
         QCOMPARE(montecarlo::sample_store().size(), std::size_t{1001});
-        QVERIFY(errors.isEmpty());
+        QVERIFY(windows->errors.isEmpty());
     }
 
     void actionsRunInsideTheBusyBracket() {
         QString during;
         bool hourglass = false;
         form1->run_action([&] {
-            during = governed_state();
+            during = windows->governed_state();
             hourglass = QApplication::overrideCursor() &&
                         QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
-        QCOMPARE(during, QString("buttons 0000 sliders 000"));
+        QCOMPARE(during, QString("buttons 0000 sliders 000 cursor busy"));
         QVERIFY(hourglass);
-        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 111 cursor default"));
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -355,8 +338,8 @@ class MainWindowTest : public QObject {
             continued = true;
         });
         QVERIFY(!continued);
-        QCOMPARE(errors, QStringList({"Floating point division by zero"}));
-        QCOMPARE(governed_state(), QString("buttons 1110 sliders 111"));
+        QCOMPARE(windows->errors, QStringList({"Floating point division by zero"}));
+        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 111 cursor default"));
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -370,10 +353,10 @@ class MainWindowTest : public QObject {
 
     void minimiseButtonMinimisesAndChangesNothingElse() {
         form1->show();
-        const QString before = governed_state();
+        const QString before = windows->governed_state();
         form1->Button1->click();
         QVERIFY(form1->isMinimized());
-        QCOMPARE(governed_state(), before);
+        QCOMPARE(windows->governed_state(), before);
         QCOMPARE(form1->PageControl1->currentWidget(), form1->TabSheet2);
     }
 };

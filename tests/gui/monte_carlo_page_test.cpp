@@ -9,24 +9,18 @@
 #include "app/main_window.h"
 #include "canvas/plot.h"
 #include "numerics/montecarlo.h"
+#include "support/pictures.h"
+#include "support/windows.h"
 
 class MonteCarloPageTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    QStringList errors;
+    std::unique_ptr<test_support::Windows> windows;
+    TForm1* form1 = nullptr;
+    TForm2* form2 = nullptr;
 
-    const canvas::Picture& picture() const { return form2->Image1->picture(); }
-
-    int count(canvas::Colour c) const {
-        int n = 0;
-        for (int y = 0; y < picture().height(); ++y)
-            for (int x = 0; x < picture().width(); ++x)
-                n += picture().pixel_at(x, y) == c;
-        return n;
-    }
+    int count(canvas::Colour c) const { return test_support::count_of(windows->picture(), c); }
 
     void tick_only(std::initializer_list<QCheckBox*> ticked) {
         for (QCheckBox* box : {form1->CheckBox1, form1->CheckBox2, form1->CheckBox3,
@@ -44,25 +38,19 @@ class MonteCarloPageTest : public QObject {
 
   private slots:
     void init() {
-        montecarlo::reset();
-        form1 = std::make_unique<TForm1>();
-        form2 = std::make_unique<TForm2>(*form1);
-        form1->attach_graphics(*form2);
-        errors.clear();
-        form1->set_error_reporter([this](const QString& text) { errors << text; });
+        windows = std::make_unique<test_support::Windows>();
+        form1 = windows->form1.get();
+        form2 = windows->form2.get();
     }
 
-    void cleanup() {
-        form2.reset();
-        form1.reset();
-    }
+    void cleanup() { windows.reset(); }
 
     void everyTickedCurveIsDrawnOverTheSampleTicks() {
         form1->Button5->click();
         tick_only({form1->CheckBox1, form1->CheckBox2, form1->CheckBox3, form1->CheckBox4,
                    form1->CheckBox5});
         form1->Button6->click();
-        QVERIFY(errors.isEmpty());
+        QVERIFY(windows->errors.isEmpty());
         for (int colour = 6; colour <= 10; ++colour)
             QVERIFY2(count(canvas::plot_colours[colour]) > 100,
                      qPrintable(QString::number(colour)));
@@ -84,7 +72,7 @@ class MonteCarloPageTest : public QObject {
         form1->Button5->click();
         tick_only({form1->CheckBox1, form1->CheckBox2});
         form1->Button6->click();
-        QCOMPARE(errors, QStringList({"Invalid floating point operation"}));
+        QCOMPARE(windows->errors, QStringList({"Invalid floating point operation"}));
         QVERIFY2(count(canvas::plot_colours[6]) > 100, "the density was drawn before");
         QCOMPARE(count(canvas::plot_colours[7]), 0);
         expect_ready();
@@ -97,7 +85,7 @@ class MonteCarloPageTest : public QObject {
         form1->TrackBar2->setValue(20);
         tick_only({form1->CheckBox4});
         form1->Button6->click();
-        QCOMPARE(errors, QStringList({"Floating point division by zero"}));
+        QCOMPARE(windows->errors, QStringList({"Floating point division by zero"}));
         QCOMPARE(count(canvas::plot_colours[9]), 0);
         expect_ready();
     }

@@ -1,6 +1,5 @@
 #include "handler_driver.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QSpinBox>
 #include <chrono>
@@ -8,7 +7,6 @@
 #include <cstdlib>
 
 #include "app/controls.h"
-#include "app/graphics_window.h"
 #include "app/main_window.h"
 
 namespace handlers {
@@ -58,41 +56,30 @@ void Watchdog::watch() {
     }
 }
 
-Driver::Driver() {
-    form1_ = std::make_unique<TForm1>();
-    form2_ = std::make_unique<TForm2>(*form1_);
-    form1_->attach_graphics(*form2_);
-    form1_->set_error_reporter([this](const QString& text) { errors_ << text; });
-}
-
-Driver::~Driver() {
-    form2_.reset();
-    form1_.reset();
-}
-
-canvas::Picture& Driver::picture() { return form2_->Image1->picture(); }
+Driver::Driver() = default;
+Driver::~Driver() = default;
 
 QStringList Driver::act(const QString& what, const std::function<void()>& action) {
-    errors_.clear();
+    windows_.errors.clear();
     watchdog_.begin(what);
     action();
     watchdog_.end();
     ++actions_;
-    return errors_;
+    return windows_.errors;
 }
 
 QStringList Driver::press(QPushButton* button, const QString& what) {
     if (!button->isEnabled()) qFatal("%s: the button is disabled", qPrintable(what));
     const QStringList errors = act(what, [button] { button->click(); });
-    if (button == form1_->Button5 && errors.isEmpty()) expected_.button6 = true;
+    if (button == windows_.form1->Button5 && errors.isEmpty()) expected_.button6 = true;
     return errors;
 }
 
 QStringList Driver::choose(RadioGroup* group, int item, const QString& what) {
     if (group->ItemIndex() == item) qFatal("%s: the item is chosen already", qPrintable(what));
     const QStringList errors = act(what, [group, item] { group->setItemIndex(item); });
-    if (group == form1_->RadioGroup1) expected_.button6 = false;
-    if (group == form1_->RadioGroup3) {
+    if (group == windows_.form1->RadioGroup1) expected_.button6 = false;
+    if (group == windows_.form1->RadioGroup3) {
         expected_.button3 = item != 5;
         expected_.slider3 = item != 4 && item != 5;
     }
@@ -100,7 +87,7 @@ QStringList Driver::choose(RadioGroup* group, int item, const QString& what) {
 }
 
 QStringList Driver::set_samples(int value) {
-    SpinEdit* spin = form1_->SpinEdit2;
+    SpinEdit* spin = windows_.form1->SpinEdit2;
     if (spin->value() == value) qFatal("# samples : is %d already", value);
     const QStringList errors =
         act(QStringLiteral("# samples : %1").arg(value), [spin, value] { spin->setValue(value); });
@@ -109,27 +96,21 @@ QStringList Driver::set_samples(int value) {
 }
 
 QString Driver::governed_mismatch() const {
-    const TForm1& f = *form1_;
-    const auto state = [](bool b2, bool b3, bool b5, bool b6, bool s1, bool s2, bool s3,
-                          bool busy) {
-        return QStringLiteral("buttons %1%2%3%4 sliders %5%6%7 cursor %8")
+    const auto state = [](bool b2, bool b3, bool b5, bool b6, bool s1, bool s2, bool s3) {
+        return QStringLiteral("buttons %1%2%3%4 sliders %5%6%7 cursor default")
             .arg(b2)
             .arg(b3)
             .arg(b5)
             .arg(b6)
             .arg(s1)
             .arg(s2)
-            .arg(s3)
-            .arg(busy ? "busy" : "default");
+            .arg(s3);
     };
     const Governed& e = expected_;
-    const QString want = state(true, e.button3, true, e.button6, true, true, e.slider3, false);
-    const QString shown =
-        state(f.Button2->isEnabled(), f.Button3->isEnabled(), f.Button5->isEnabled(),
-              f.Button6->isEnabled(), f.TrackBar1->sliderVisible(), f.TrackBar2->sliderVisible(),
-              f.TrackBar3->sliderVisible(), QApplication::overrideCursor());
-    const auto& u = f.ui_flags;
-    const QString flags = state(u[2], u[3], u[5], u[6], u[11], u[12], u[13], false);
+    const QString want = state(true, e.button3, true, e.button6, true, true, e.slider3);
+    const QString shown = windows_.governed_state();
+    const auto& u = windows_.form1->ui_flags;
+    const QString flags = state(u[2], u[3], u[5], u[6], u[11], u[12], u[13]);
     if (shown == want && flags == want) return {};
     return QStringLiteral("controls show \"%1\", ui_flags hold \"%2\", the table says \"%3\"")
         .arg(shown, flags, want);

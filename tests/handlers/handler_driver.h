@@ -16,11 +16,7 @@
 #include <thread>
 
 #include "canvas/picture.h"
-
-class QPushButton;
-class RadioGroup;
-class TForm1;
-class TForm2;
+#include "support/windows.h"
 
 namespace handlers {
 
@@ -58,8 +54,8 @@ class Driver {
     Driver();
     ~Driver();
 
-    TForm1& form1() { return *form1_; }
-    canvas::Picture& picture();
+    TForm1& form1() { return *windows_.form1; }
+    canvas::Picture& picture() { return windows_.picture(); }
 
     // Each returns the error texts the action reported, in order.
     QStringList press(QPushButton* button, const QString& what);
@@ -76,9 +72,7 @@ class Driver {
   private:
     QStringList act(const QString& what, const std::function<void()>& action);
 
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
-    QStringList errors_;
+    test_support::Windows windows_;
     Governed expected_;
     long actions_ = 0;
     Watchdog watchdog_{60};

@@ -183,10 +183,7 @@ class HandlerSweep : public QObject {
     }
 
   private slots:
-    void init() {
-        montecarlo::reset();
-        driver = std::make_unique<handlers::Driver>();
-    }
+    void init() { driver = std::make_unique<handlers::Driver>(); }
 
     void cleanup() {
         swept += driver->actions();

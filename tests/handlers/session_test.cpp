@@ -14,7 +14,6 @@
 #include "app/controls.h"
 #include "app/main_window.h"
 #include "handler_driver.h"
-#include "numerics/montecarlo.h"
 
 #ifdef __SANITIZE_ADDRESS__
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -131,10 +130,7 @@ class Session : public QObject {
     }
 
   private slots:
-    void init() {
-        montecarlo::reset();
-        driver = std::make_unique<handlers::Driver>();
-    }
+    void init() { driver = std::make_unique<handlers::Driver>(); }
 
     void cleanup() { driver.reset(); }
 

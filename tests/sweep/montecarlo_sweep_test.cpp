@@ -9,6 +9,7 @@
 #include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
 #include "oracle/montecarlo_oracle.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -39,10 +40,8 @@ class MonteCarloSweep : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
         montecarlo::reset();
-        canvas::set_plot_picture(&picture);
         montecarlo::mc_set_target(picture);
     }
-    void TearDown() override { canvas::set_plot_picture(nullptr); }
 
     std::vector<Outcome> displays(double sigma) {
         std::vector<Outcome> all;
@@ -60,7 +59,8 @@ class MonteCarloSweep : public ::testing::TestWithParam<Case> {
         return all;
     }
 
-    canvas::Picture picture{532, 286};
+    test_support::PlotPicture plot;
+    canvas::Picture& picture = plot.picture;
 };
 
 TEST_P(MonteCarloSweep, ProductionSumsDrawWhatTheLiteralSumsDraw) {

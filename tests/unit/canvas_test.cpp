@@ -9,6 +9,7 @@
 
 #include "canvas/picture.h"
 #include "canvas/plot.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ std::vector<Colour> reference_line(int w, int h, long long x0, long long y0, lon
     return px;
 }
 
-std::vector<Colour> pixels_of(const Picture& p) {
-    return {p.bits(), p.bits() + static_cast<std::size_t>(p.width()) * p.height()};
-}
+using test_support::pixels_of;
 
 Picture line_picture(int w, int h, int x0, int y0, int x1, int y1) {
     Picture p(w, h);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canvas/plot.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -43,28 +44,18 @@ std::string painted_runs(const Picture& p, bool column, int index) {
     return runs;
 }
 
-int count_of(const Picture& p, Colour c) {
-    int n = 0;
-    for (int y = 0; y < p.height(); ++y)
-        for (int x = 0; x < p.width(); ++x)
-            n += p.pixel_at(x, y) == c;
-    return n;
-}
-
-std::vector<Colour> pixels_of(const Picture& p) {
-    return {p.bits(), p.bits() + static_cast<std::size_t>(p.width()) * p.height()};
-}
+using test_support::count_of;
+using test_support::pixels_of;
 
 class Continuous : public ::testing::Test {
   protected:
     void SetUp() override {
         continuous::reset();
-        canvas::set_plot_picture(&picture);
         continuous::cont_set_target(picture);
     }
-    void TearDown() override { canvas::set_plot_picture(nullptr); }
 
-    Picture picture{532, 286};
+    test_support::PlotPicture plot;
+    canvas::Picture& picture = plot.picture;
 };
 
 // 532 x 286 pixels, sigma = position / 532. The centre x = 0 lies on the tie

@@ -9,6 +9,7 @@
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -23,24 +24,17 @@ class Derived : public ::testing::Test {
   protected:
     void SetUp() override {
         montecarlo::reset();
-        canvas::set_plot_picture(&picture);
         montecarlo::mc_set_target(picture);
     }
-    void TearDown() override { canvas::set_plot_picture(nullptr); }
 
     static void three_samples() {
         montecarlo::replace_store({TSample{}, {0.2, 1}, {0.5, 2}, {0.7, 3}});
     }
 
-    int count(canvas::Colour c) const {
-        int n = 0;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                n += picture.pixel_at(x, y) == c;
-        return n;
-    }
+    int count(canvas::Colour c) const { return test_support::count_of(picture, c); }
 
-    canvas::Picture picture{532, 286};
+    test_support::PlotPicture plot;
+    canvas::Picture& picture = plot.picture;
 };
 
 TEST_F(Derived, ExtendedPositionsReflectAtTheEndsAndRepeatWithPeriodTwo) {

@@ -12,6 +12,7 @@
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -45,18 +46,11 @@ long double value_at(discrete::TCurveFunc f, double x) {
 
 class Discrete : public ::testing::Test {
   protected:
-    void SetUp() override {
-        discrete::reset();
-        canvas::set_plot_picture(&picture);
-    }
-    void TearDown() override { canvas::set_plot_picture(nullptr); }
+    void SetUp() override { discrete::reset(); }
 
-    std::vector<Colour> pixels() const { return {picture.bits(), picture.bits() + W * H}; }
+    std::vector<Colour> pixels() const { return test_support::pixels_of(picture); }
 
-    int count(Colour c) const {
-        const auto p = pixels();
-        return static_cast<int>(std::count(p.begin(), p.end(), c));
-    }
+    int count(Colour c) const { return test_support::count_of(picture, c); }
 
     // Columns whose bottom pixel is gray.
     std::vector<int> tick_columns() const {
@@ -66,7 +60,8 @@ class Discrete : public ::testing::Test {
         return columns;
     }
 
-    Picture picture{W, H};
+    test_support::PlotPicture plot;
+    canvas::Picture& picture = plot.picture;
 };
 
 TEST_F(Discrete, SetUpReplacesZerosAndSizesTheFourierTable) {

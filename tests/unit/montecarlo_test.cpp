@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas/plot.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -21,10 +22,8 @@ class MonteCarlo : public ::testing::Test {
   protected:
     void SetUp() override {
         montecarlo::reset();
-        canvas::set_plot_picture(&picture);
         montecarlo::mc_set_target(picture);
     }
-    void TearDown() override { canvas::set_plot_picture(nullptr); }
 
     // Trials made so far, read off the generator: two draws per trial.
     static int trials_so_far() {
@@ -42,7 +41,8 @@ class MonteCarlo : public ::testing::Test {
         return {s.begin(), s.end()};
     }
 
-    Picture picture{532, 286};
+    test_support::PlotPicture plot;
+    canvas::Picture& picture = plot.picture;
 };
 
 TEST_F(MonteCarlo, GeneratorStartsFromZeroAndIsExactInADouble) {
