@@ -11,16 +11,11 @@
 
 #include "canvas/picture.h"
 #include "fuzz_input.h"
+#include "support/pictures.h"
 
 namespace {
 
 using canvas::Colour;
-
-void check(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "check failed: %s\n", what);
-    std::abort();
-}
 
 // The operations taken literally, on a picture of their own.
 struct Literal {
@@ -37,30 +32,13 @@ struct Literal {
     }
 
     void line_to(long long x1, long long y1) {
-        long long x0 = pen_x, y0 = pen_y;
-        const long long dx = std::llabs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-        const long long dy = -std::llabs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-        long long err = dx + dy;
-        while (!(x0 == x1 && y0 == y1)) {
-            paint(x0, y0, pen);
-            const long long e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x0 += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y0 += sy;
-            }
-        }
-        pen_x = x1;
-        pen_y = y1;
+        test_support::literal_line(px, w, h, pen_x, pen_y, x1, y1, pen);
     }
 
     void fill(long long l, long long t, long long r, long long b) {
         for (long long y = t; y < b; ++y)
             for (long long x = l; x < r; ++x)
-                if (x >= 0 && y >= 0 && x < w && y < h) paint(x, y, canvas::kWhite);
+                paint(x, y, canvas::kWhite);
     }
 };
 
@@ -75,11 +53,11 @@ bool near(long long v) { return v >= -100'000 && v <= 100'000; }
 void check_pixel(long double v) {
     if (!std::isfinite(v)) return;  // refused by an assertion: no caller may pass one
     const int p = canvas::pixel(v);
-    if (v >= INT_MAX) return check(p == INT_MAX, "saturates above");
-    if (v <= INT_MIN) return check(p == INT_MIN, "saturates below");
+    if (v >= INT_MAX) return fuzz::check(p == INT_MAX, "saturates above");
+    if (v <= INT_MIN) return fuzz::check(p == INT_MIN, "saturates below");
     const long double gap = std::fabs(v - p);
-    check(gap <= 0.5L, "nearest integer");
-    if (gap == 0.5L) check(p % 2 == 0, "ties to even");
+    fuzz::check(gap <= 0.5L, "nearest integer");
+    if (gap == 0.5L) fuzz::check(p % 2 == 0, "ties to even");
 }
 
 }  // namespace
@@ -132,12 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        -static_cast<int>(in.in_range(0, 40))));
                 break;
         }
-        check(picture.pen_x() == literal.pen_x && picture.pen_y() == literal.pen_y, "pen");
+        fuzz::check(picture.pen_x() == literal.pen_x && picture.pen_y() == literal.pen_y, "pen");
     }
     if (exact) {
         const Colour* bits = picture.bits();
-        check(std::vector<Colour>(bits, bits + literal.px.size()) == literal.px,
-              "pixels of the literal operations");
+        fuzz::check(std::vector<Colour>(bits, bits + literal.px.size()) == literal.px,
+                    "pixels of the literal operations");
     }
     return 0;
 }

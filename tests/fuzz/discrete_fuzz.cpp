@@ -5,26 +5,10 @@
 //
 // Ranges: pictures up to 200 x 120; stop counts up to 20 000 (and down to
 // INT_MIN); spreads and distances p / 532 with |p| < 2^16, or special.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "canvas/plot.h"
 #include "fuzz_input.h"
 #include "numerics/action_error.h"
 #include "numerics/discrete.h"
-
-namespace {
-
-void check_text(const numerics::ActionError& e) {
-    for (const char* text : {"Range check error", "Floating point division by zero",
-                             "Invalid floating point operation"})
-        if (std::strcmp(e.what(), text) == 0) return;
-    std::fprintf(stderr, "unknown error text: %s\n", e.what());
-    std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
@@ -54,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
             }
         } catch (const numerics::ActionError& e) {
-            check_text(e);
+            fuzz::check_text(e);
         }
     }
     canvas::set_plot_picture(nullptr);

@@ -14,7 +14,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "numerics/action_error.h"
 
 namespace fuzz {
 
@@ -91,5 +95,21 @@ class Input {
     std::size_t size_;
     std::size_t used_ = 0;
 };
+
+// Ends the run, naming the check, when it does not hold.
+inline void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "check failed: %s\n", what);
+    std::abort();
+}
+
+// An action may end with one of the three error texts, and no other.
+inline void check_text(const numerics::ActionError& e) {
+    for (const char* text : {"Range check error", "Floating point division by zero",
+                             "Invalid floating point operation"})
+        if (std::strcmp(e.what(), text) == 0) return;
+    std::fprintf(stderr, "unknown error text: %s\n", e.what());
+    std::abort();
+}
 
 }  // namespace fuzz

@@ -9,10 +9,6 @@
 //
 // Ranges: pictures up to 200 x 120; counts up to 2 000 (and down to
 // INT_MIN); spreads p / 532 with |p| < 4 096, or special.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "canvas/plot.h"
 #include "fuzz_input.h"
 #include "numerics/action_error.h"
@@ -20,28 +16,14 @@
 
 namespace {
 
-void check(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "check failed: %s\n", what);
-    std::abort();
-}
-
-void check_text(const numerics::ActionError& e) {
-    for (const char* text : {"Range check error", "Floating point division by zero",
-                             "Invalid floating point operation"})
-        if (std::strcmp(e.what(), text) == 0) return;
-    std::fprintf(stderr, "unknown error text: %s\n", e.what());
-    std::abort();
-}
-
 // The last index at or below x, for a store with samples and a position
 // well inside the range of 32-bit indices.
 void check_search(double x) {
     if (montecarlo::sample_store().size() < 2 || !(std::fabs(x) < 1e6)) return;
     const int r = montecarlo::find_sample_index(x);
     const double here = montecarlo::sample_position(r);
-    check(here <= x, "the index found lies at or below x");
-    if (here < x) check(montecarlo::sample_position(r + 1) >= x, "the next one does not");
+    fuzz::check(here <= x, "the index found lies at or below x");
+    if (here < x) fuzz::check(montecarlo::sample_position(r + 1) >= x, "the next one does not");
 }
 
 }  // namespace
@@ -94,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
             }
         } catch (const numerics::ActionError& e) {
-            check_text(e);
+            fuzz::check_text(e);
         }
     }
     canvas::set_plot_picture(nullptr);

@@ -18,25 +18,11 @@ using canvas::Picture;
 
 constexpr Colour kRed = canvas::rgb(255, 0, 0);
 
-// The line loop taken literally: walks every step, paints what is inside.
+// The line loop taken literally, on a picture of its own.
 std::vector<Colour> reference_line(int w, int h, long long x0, long long y0, long long x1,
                                    long long y1) {
     std::vector<Colour> px(static_cast<std::size_t>(w) * h, canvas::kWhite);
-    const long long dx = std::llabs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const long long dy = -std::llabs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    long long err = dx + dy;
-    while (!(x0 == x1 && y0 == y1)) {
-        if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h) px[y0 * w + x0] = kRed;
-        const long long e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+    test_support::literal_line(px, w, h, x0, y0, x1, y1, kRed);
     return px;
 }
 
