@@ -15,7 +15,7 @@
 #include "canvas/picture.h"
 #include "numerics/continuous.h"
 #include "support/pictures.h"
-#include "support/windows.h"
+#include "support/windows_test.h"
 
 namespace {
 
@@ -23,14 +23,10 @@ constexpr canvas::Colour kGreen = canvas::rgb(0, 128, 0);
 constexpr canvas::Colour kRed = canvas::rgb(255, 0, 0);
 }  // namespace
 
-class ContinuousPageTest : public QObject {
+class ContinuousPageTest : public test_support::WindowsTest {
     Q_OBJECT
 
   private:
-    std::unique_ptr<test_support::Windows> windows;
-    TForm1* form1 = nullptr;
-    TForm2* form2 = nullptr;
-
     canvas::Picture& picture() { return windows->picture(); }
 
     void show_graphics(int item) {
@@ -39,12 +35,6 @@ class ContinuousPageTest : public QObject {
     }
 
   private slots:
-    void init() {
-        windows = std::make_unique<test_support::Windows>();
-        form1 = windows->form1.get();
-        form2 = windows->form2.get();
-    }
-
     void cleanup() {
         QVERIFY2(windows->errors.isEmpty(), qPrintable(windows->errors.join("; ")));
         windows.reset();

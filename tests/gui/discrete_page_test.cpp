@@ -14,7 +14,7 @@
 #include "canvas/plot.h"
 #include "numerics/discrete.h"
 #include "support/pictures.h"
-#include "support/windows.h"
+#include "support/windows_test.h"
 
 namespace {
 
@@ -26,14 +26,10 @@ double fraction(int pixels) { return static_cast<long double>(pixels) / 532; }
 
 }  // namespace
 
-class DiscretePageTest : public QObject {
+class DiscretePageTest : public test_support::WindowsTest {
     Q_OBJECT
 
   private:
-    std::unique_ptr<test_support::Windows> windows;
-    TForm1* form1 = nullptr;
-    TForm2* form2 = nullptr;
-
     canvas::Picture& picture() { return windows->picture(); }
     std::vector<canvas::Colour> pixels() { return test_support::pixels_of(picture()); }
     int count(canvas::Colour c) { return test_support::count_of(picture(), c); }
@@ -56,14 +52,6 @@ class DiscretePageTest : public QObject {
     }
 
   private slots:
-    void init() {
-        windows = std::make_unique<test_support::Windows>();
-        form1 = windows->form1.get();
-        form2 = windows->form2.get();
-    }
-
-    void cleanup() { windows.reset(); }
-
     void setUpReceivesWhatTheItemUses_data() {
         QTest::addColumn<int>("item");
         QTest::addColumn<int>("n");  // the count after the action

@@ -16,7 +16,7 @@
 #include "canvas/picture.h"
 #include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
-#include "support/windows.h"
+#include "support/windows_test.h"
 
 namespace {
 
@@ -27,14 +27,10 @@ QString accessible_name(QWidget* w) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public test_support::WindowsTest {
     Q_OBJECT
 
   private:
-    std::unique_ptr<test_support::Windows> windows;
-    TForm1* form1 = nullptr;
-    TForm2* form2 = nullptr;
-
     QWidget* control(const QString& name) {
         auto* w = form1->findChild<QWidget*>(name);
         if (!w) qFatal("no control %s", qPrintable(name));
@@ -42,14 +38,6 @@ class MainWindowTest : public QObject {
     }
 
   private slots:
-    void init() {
-        windows = std::make_unique<test_support::Windows>();
-        form1 = windows->form1.get();
-        form2 = windows->form2.get();
-    }
-
-    void cleanup() { windows.reset(); }
-
     void bothWindowsAsDesigned() {
         QCOMPARE(form1->windowTitle(), QString("Kernova"));
         QCOMPARE(form1->size(), QSize(487, 184));

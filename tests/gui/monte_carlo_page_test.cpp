@@ -10,16 +10,12 @@
 #include "canvas/plot.h"
 #include "numerics/montecarlo.h"
 #include "support/pictures.h"
-#include "support/windows.h"
+#include "support/windows_test.h"
 
-class MonteCarloPageTest : public QObject {
+class MonteCarloPageTest : public test_support::WindowsTest {
     Q_OBJECT
 
   private:
-    std::unique_ptr<test_support::Windows> windows;
-    TForm1* form1 = nullptr;
-    TForm2* form2 = nullptr;
-
     int count(canvas::Colour c) const { return test_support::count_of(windows->picture(), c); }
 
     void tick_only(std::initializer_list<QCheckBox*> ticked) {
@@ -37,14 +33,6 @@ class MonteCarloPageTest : public QObject {
     }
 
   private slots:
-    void init() {
-        windows = std::make_unique<test_support::Windows>();
-        form1 = windows->form1.get();
-        form2 = windows->form2.get();
-    }
-
-    void cleanup() { windows.reset(); }
-
     void everyTickedCurveIsDrawnOverTheSampleTicks() {
         form1->Button5->click();
         tick_only({form1->CheckBox1, form1->CheckBox2, form1->CheckBox3, form1->CheckBox4,
