@@ -1,29 +1,42 @@
-// Work split over the cores: the handler waits for every share.
+// Work split over the cores. The caller takes the first share itself; the
+// program's worker threads, started at the first call that needs them and
+// kept for the life of the program, take the others.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <thread>
-#include <vector>
 
 namespace numerics {
 
+// for_each_share without its type: share(work, begin, end) runs one share.
+using ShareFn = void (*)(const void* work, std::int64_t begin, std::int64_t end);
+void run_shares(std::int64_t count, std::int64_t grain, ShareFn share, const void* work);
+
 // Runs work(begin, end) over [0, count) in one share per core; shares start
-// at multiples of grain, so no two threads ever touch the same grain.
+// at multiples of grain, so no two threads ever touch the same grain. Returns
+// once every share has ended; where shares threw, the exception of the first
+// of them (in the order of the shares) is thrown on. A worker thread that
+// cannot be started ends the call with its std::system_error before any share
+// runs. A call made while another is under way (from a share, or from a
+// second thread) runs all of its work on the calling thread.
 template <class Work>
 void for_each_share(std::int64_t count, std::int64_t grain, const Work& work) {
-    const auto workers =
-        static_cast<std::int64_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const std::int64_t grains = (count + grain - 1) / grain;
-    const std::int64_t share = (grains + workers - 1) / workers * grain;
-    if (share == 0) return;
-    std::vector<std::thread> helpers;
-    for (std::int64_t begin = share; begin < count; begin += share)
-        helpers.emplace_back(
-            [&work, begin, end = std::min(count, begin + share)] { work(begin, end); });
-    work(0, std::min(count, share));
-    for (std::thread& t : helpers)
-        t.join();
+    run_shares(
+        count, grain,
+        [](const void* w, std::int64_t begin, std::int64_t end) {
+            (*static_cast<const Work*>(w))(begin, end);
+        },
+        &work);
 }
+
+// How many worker threads the calls may use: one fewer than the cores, at most 7.
+int worker_threads();
+
+// Starts a thread that runs `run`.
+using ThreadStarter = std::thread (*)(std::function<void()> run);
+// Ends the worker threads; later calls start theirs with `start`, or with
+// std::thread for nullptr (tests).
+void restart_workers(ThreadStarter start);
 
 }  // namespace numerics
