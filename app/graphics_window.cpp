@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "app/controls.h"
-#include "canvas/plot.h"
 
 namespace {
 
@@ -56,13 +55,7 @@ TForm2::TForm2(const QWidget& main_window) : save_folder_(QDir::homePath()) {
         QMessageBox::warning(this, tr("Save Picture As"), text);
     };
     add_picture_actions();
-
-    canvas::set_plot_picture(&Image1->picture());
     schepping();
-}
-
-TForm2::~TForm2() {
-    if (canvas::plot_picture() == &Image1->picture()) canvas::set_plot_picture(nullptr);
 }
 
 // The picture itself passes a right click on to the window, which shows these.

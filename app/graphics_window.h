@@ -13,7 +13,6 @@ class TForm2 : public QWidget {
   public:
     // Created after the main window, and placed in its centre.
     explicit TForm2(const QWidget& main_window);
-    ~TForm2() override;
 
     ImageView* Image1;
     // The picture's width in pixels; track-bar positions are divided by it.

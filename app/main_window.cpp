@@ -12,11 +12,13 @@
 #include <QTabWidget>
 #include <climits>
 #include <cmath>
+#include <exception>
+#include <new>
+#include <optional>
 
 #include "app/controls.h"
 #include "app/graphics_window.h"
 #include "canvas/plot.h"
-#include "numerics/action_error.h"
 #include "numerics/continuous.h"
 #include "numerics/discrete.h"
 #include "numerics/montecarlo.h"
@@ -99,6 +101,32 @@ QString file_name_part(const QString& caption) {
 void chain_tab_order(std::initializer_list<QWidget*> order) {
     for (auto it = order.begin(); it + 1 != order.end(); ++it)
         QWidget::setTabOrder(*it, *(it + 1));
+}
+
+// The busy/ready bracket as an object: however the work ends, an exception
+// nobody foresaw included, the window is ready again.
+class BusyBracket {
+  public:
+    explicit BusyBracket(TForm1& form) : form_(form) { form_.begin_busy(); }
+    ~BusyBracket() { form_.apply_ui_flags(); }
+    BusyBracket(const BusyBracket&) = delete;
+    BusyBracket& operator=(const BusyBracket&) = delete;
+
+  private:
+    TForm1& form_;
+};
+
+// Runs the work; if it fails, the text to show for it: "Out of memory", the
+// platform's own words, for an allocation that failed, else the error's text.
+std::optional<QString> failure_of(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -249,17 +277,19 @@ void TForm1::apply_ui_flags() {
 }
 
 void TForm1::run_action(const std::function<void()>& work) {
-    Form2->set_picture_name(picture_name());
-    begin_busy();
-    try {
-        work();
-    } catch (const numerics::ActionError& error) {
-        report_error_(QString::fromUtf8(error.what()));
+    const canvas::Picture& picture = Form2->Image1->picture();
+    const std::uint64_t before = picture.revision();
+    std::optional<QString> failure;
+    {
+        const BusyBracket busy(*this);
+        failure = failure_of(work);
+        // Whatever was drawn shows once the event loop runs again, as on any
+        // image that is drawn on; the modules repaint at once where they must.
+        Form2->Image1->update();
+        // A picture left as it was keeps the name of what it shows.
+        if (picture.revision() != before) Form2->set_picture_name(picture_name());
     }
-    // Whatever was drawn shows once the event loop runs again, as on any
-    // image that is drawn on; the modules repaint at once where they must.
-    Form2->Image1->update();
-    apply_ui_flags();
+    if (failure) report_error_(*failure);
 }
 
 // "kernova-<page>-<item>.png" for the page shown and the item chosen on it.
@@ -302,7 +332,7 @@ void TForm1::Button3Click() {
         const int item = RadioGroup3->ItemIndex();
         if (item >= 0 && item <= 3) {
             const double spread = track_fraction(*TrackBar3);
-            canvas::clear_plot();
+            canvas::clear_plot(Form2->Image1->picture());
             // The sensed curve goes over the exact one.
             if (CheckBox8->isChecked()) continuous::plot_continuous(7 - 2 * item, spread);
             if (CheckBox9->isChecked()) continuous::plot_continuous(8 - 2 * item, spread);
@@ -326,7 +356,7 @@ void TForm1::Button5Click() {
 void TForm1::Button6Click() {
     run_action([this] {
         const double spread = track_fraction(*TrackBar2);
-        canvas::clear_plot();
+        canvas::clear_plot(Form2->Image1->picture());
         const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
         for (int type = 0; type < 5; ++type)
             if (boxes[type]->isChecked()) montecarlo::plot_derived(type, spread);
@@ -342,7 +372,7 @@ void TForm1::RadioGroup1Click() {
 // shows its one number here instead of a drawing.
 void TForm1::RadioGroup3Click() {
     const int item = RadioGroup3->ItemIndex();
-    begin_busy();
+    const BusyBracket busy(*this);
     ui_flags[13] = item != 4 && item != 5;
     ui_flags[3] = item != 5;
     if (item == 5)
@@ -350,7 +380,6 @@ void TForm1::RadioGroup3Click() {
                                    fixed_to_str(1, continuous::critical_mass_flow()) + " kg/s");
     else
         set_label_text(Label2, "IHX Message Here");
-    apply_ui_flags();
 }
 
 void TForm1::SpinEdit2Change() {

@@ -5,9 +5,10 @@
 // becomes the fraction p / graphics_width), hands the graphics window's
 // picture and the parameters to a computation module in numerics/, which
 // draws on the picture and repaints it through Picture::update(); the handler
-// ends with apply_ui_flags. A module that fails throws numerics::ActionError
-// at the failing step: the handler shows its text, and the window is ready
-// again all the same. Handlers never process events while they run.
+// ends with apply_ui_flags. A module that fails throws at the failing step
+// (numerics::ActionError, or std::bad_alloc beyond the memory budget): the
+// window is ready again all the same, and then shows the error's text.
+// Handlers never process events while they run.
 #pragma once
 
 #include <QWidget>
@@ -89,8 +90,9 @@ class TForm1 : public QWidget {
     void begin_busy();
     void apply_ui_flags();
     // begin_busy, the work, apply_ui_flags: the bracket of every action. An
-    // ActionError ends the work early; its text is reported before the window
-    // is made ready again. The picture is named after the page and item first.
+    // exception ends the work early; once the window is ready again its text
+    // is reported ("Out of memory" for an allocation that failed). A picture
+    // the action drew on is named after the page and item.
     void run_action(const std::function<void()>& work);
 
     void Button1Click();

@@ -28,6 +28,7 @@ void Picture::move_to(int x, int y) {
 
 void Picture::set_pixel(int x, int y, Colour c) {
     has_bitmap_ = true;
+    ++revision_;
     if (inside(x, y)) pixels_[static_cast<std::size_t>(y) * width_ + x] = c;
 }
 
@@ -37,8 +38,10 @@ Colour Picture::pixel_at(int x, int y) const {
 
 void Picture::fill_rect(int left, int top, int right, int bottom) {
     has_bitmap_ = true;
+    ++revision_;
     const int l = std::max(left, 0), t = std::max(top, 0);
     const int r = std::min(right, width_), b = std::min(bottom, height_);
+    if (l == 0 && t == 0 && r == width_ && b == height_) curves_.clear();
     if (l >= r) return;  // also keeps row + l inside the row
     for (int y = t; y < b; ++y) {
         Colour* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
@@ -58,6 +61,7 @@ void Picture::update() const {
 // there with the error it would have had: a far-away end costs nothing extra.
 void Picture::line_to(int x1, int y1) {
     has_bitmap_ = true;
+    ++revision_;
     using i64 = std::int64_t;
     using i128 = __int128;
     i64 x = pen_x_, y = pen_y_;

@@ -23,23 +23,14 @@ const std::array<Colour, 16> plot_colours = {
     rgb(0, 0, 0),        // 15 black
 };
 
-namespace {
-Picture* the_plot = nullptr;
+void set_colour(Picture& picture, std::uint8_t number) {
+    assert(number < plot_colours.size());
+    picture.set_pen_colour(plot_colours[number]);
 }
 
-void set_plot_picture(Picture* picture) { the_plot = picture; }
-
-Picture* plot_picture() { return the_plot; }
-
-void set_colour(std::uint8_t number) {
-    assert(the_plot && number < plot_colours.size());
-    the_plot->set_pen_colour(plot_colours[number]);
-}
-
-void clear_plot() {
-    assert(the_plot);
-    the_plot->fill_rect(0, 0, the_plot->width(), the_plot->height());
-    set_colour(15);
+void clear_plot(Picture& picture) {
+    picture.fill_rect(0, 0, picture.width(), picture.height());
+    set_colour(picture, 15);
 }
 
 }  // namespace canvas

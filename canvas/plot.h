@@ -1,10 +1,10 @@
-// The colour table and the two drawing primitives every computation shares.
-// They act on the plot picture, the one the graphics window shows; tests
-// point them at a picture of their own.
+// The colour table, the two drawing primitives every computation shares, and
+// the one way a curve's values become a polyline on the picture.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "canvas/picture.h"
 
@@ -13,13 +13,53 @@ namespace canvas {
 // Indexed by colour number 0..15.
 extern const std::array<Colour, 16> plot_colours;
 
-// The picture that set_colour and clear_plot act on; nullptr detaches it.
-void set_plot_picture(Picture* picture);
-Picture* plot_picture();
+// Selects plot_colours[number] as the picture's pen colour. Callers pass 0..15.
+void set_colour(Picture& picture, std::uint8_t number);
+// Makes the whole picture white and its pen black.
+void clear_plot(Picture& picture);
 
-// Selects plot_colours[number] as the pen colour. Callers pass 0..15.
-void set_colour(std::uint8_t number);
-// Makes the whole picture white and the pen black.
-void clear_plot();
+// A linear scale from values to pixel coordinates, in the arithmetic the
+// pictures are made with: Round((v - from) / span * pixels), carried in
+// extended precision, ties to even.
+class Axis {
+  public:
+    // Columns: `from` on column 0, from + span on column `pixels`.
+    static Axis across(long double from, long double span, long double pixels) {
+        return {from, span, pixels};
+    }
+    // Rows, which grow downwards: `top` on row 0, top - span on row `pixels`.
+    // (v - top) / -span is (top - v) / span to the last bit.
+    static Axis down_from(long double top, long double span, long double pixels) {
+        return {top, -span, pixels};
+    }
+
+    int operator()(long double v) const { return pixel((v - from_) / span_ * pixels_); }
+
+  private:
+    Axis(long double from, long double span, long double pixels)
+        : from_(from), span_(span), pixels_(pixels) {}
+
+    long double from_, span_, pixels_;
+};
+
+// Draws a curve whose points hold their positions and values: a move to the
+// first vertex, the curve's colour, then a line to each following vertex, at
+// (columns(x), rows(value)). The vertices go into the points, and the curve
+// into the picture's record.
+template <class Rows>
+void draw_curve(Picture& picture, Curve curve, const Axis& columns, const Rows& rows) {
+    for (std::size_t i = 0; i < curve.points.size(); ++i) {
+        CurvePoint& p = curve.points[i];
+        p.column = columns(p.x);
+        p.row = rows(p.value);
+        if (i == 0) {
+            picture.move_to(p.column, p.row);
+            set_colour(picture, curve.colour);
+        } else {
+            picture.line_to(p.column, p.row);
+        }
+    }
+    picture.add_curve(std::move(curve));
+}
 
 }  // namespace canvas

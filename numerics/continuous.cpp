@@ -19,47 +19,38 @@ constexpr int cont_steps = 200;
 // factor, factor and divisor of the result.
 constexpr std::array<double, 6> ihx_constants = {846.0, 0.021, 0.0182, 20.0, 0.37, 1275.0};
 
-canvas::Picture* cont_image = nullptr;
+canvas::PictureHandle cont_image;
 int cont_width = 0;
 int cont_height = 0;
 
-// A picture to draw on, with pixels.
-bool has_target() { return cont_image && cont_width > 0 && cont_height > 0; }
+// The picture to draw on, if it still exists and has pixels.
+canvas::Picture* target() {
+    canvas::Picture* image = cont_image.get();
+    return image && cont_width > 0 && cont_height > 0 ? image : nullptr;
+}
 
-// The plotted part of the plane; the delta's scale reaches its sensed peak.
+// The plotted part of the plane: x from -0.5 to 0.5 across the picture, y
+// from -0.1 to 1.1 up it; the delta's scale reaches its sensed peak.
 struct Window {
-    double x_min, x_max, y_min, y_max;
-
-    int column(double x) const {
-        return pixel((x - static_cast<long double>(x_min)) /
-                     (x_max - static_cast<long double>(x_min)) * (cont_width - 1));
-    }
-    int row(double y) const {
-        return pixel((y_max - static_cast<long double>(y)) /
-                     (y_max - static_cast<long double>(y_min)) * (cont_height - 1));
-    }
+    canvas::Axis columns, rows;
 };
 
 Window window_of(int type, double sigma) {
-    Window w{-0.5, 0.5, -0.1, 1.1};
-    if (type == 7 || type == 8) w.y_max = 1 / (std::sqrt(kTwoPi) * sigma) + 0.1L;
-    return w;
+    const double x_min = -0.5, x_max = 0.5, y_min = -0.1;
+    double y_max = 1.1;
+    if (type == 7 || type == 8) y_max = 1 / (std::sqrt(kTwoPi) * sigma) + 0.1L;
+    return {
+        canvas::Axis::across(x_min, x_max - static_cast<long double>(x_min), cont_width - 1),
+        canvas::Axis::down_from(y_max, y_max - static_cast<long double>(y_min), cont_height - 1)};
 }
 
-// The exact line through the origin, up to the top edge, and the pen left
-// at its foot on the zero line.
-void draw_spike(const Window& w) {
-    const int x_c = w.column(0);
-    cont_image->move_to(x_c, 0);
-    cont_image->line_to(x_c, w.row(0));
-}
-
-// The pen's path through the points of one curve.
-void polyline_point(bool first, int x, int y) {
-    if (first)
-        cont_image->move_to(x, y);
-    else
-        cont_image->line_to(x, y);
+// The exact delta's line through the origin, from the top edge down to the
+// zero line, where the pen is left. The zero curve is drawn from there, so
+// the picture is the one of a spike drawn before every point of it.
+void draw_spike(canvas::Picture& image, const Window& w) {
+    const int x_c = w.columns(0);
+    image.move_to(x_c, 0);
+    image.line_to(x_c, w.rows(0));
 }
 
 // The electron: a table of 240 steps h in c up to R, which is also the top
@@ -72,68 +63,50 @@ constexpr double electron_r_scale = electron_range;
 
 double electron_r(int n) { return (n - 1) * static_cast<long double>(electron_dr); }
 
-// Values above R give rows above the picture; the canvas clips them.
-void electron_point(bool first, double r, double v) {
-    const int x = pixel(r / static_cast<long double>(electron_r_scale) * (cont_width - 1));
-    const int y = pixel((1 - v / static_cast<long double>(electron_R)) * (cont_height - 1));
-    polyline_point(first, x, y);
-}
-
-void electron_ticks() {
+void electron_ticks(canvas::Picture& image) {
     const int bottom = cont_height - 1;
     const int tick_top = pixel((cont_height - 1) * 0.99L);
     for (int n = 1; n <= electron_range; ++n) {  // r = 0 .. 7; r = 8 has none
         const int x = pixel(static_cast<long double>(n - 1) / electron_range * (cont_width - 1));
-        cont_image->move_to(x, bottom);
-        cont_image->line_to(x, tick_top);
+        image.move_to(x, bottom);
+        image.line_to(x, tick_top);
     }
     const int tick_right = pixel((cont_width - 1) * 0.01L);
     for (int n = 1; n <= 6; ++n) {  // V = 6 .. 1; V = 0 has none
         const int y = pixel(static_cast<long double>(n - 1) / 6 * (cont_height - 1));
-        cont_image->move_to(0, y);
-        cont_image->line_to(tick_right, y);
+        image.move_to(0, y);
+        image.line_to(tick_right, y);
     }
 }
 
-void sensed_electron(const TElectronTable& table) {
-    canvas::set_colour(1);
-    for (int n = 1; n <= electron_points; ++n) {
+// One of the electron's curves, from point `first` (r = (first - 1) / 5) to
+// r = 7.8. A value V lies on row Round((1 - V / R) (H - 1)); values above R
+// give rows above the picture, which the canvas clips.
+template <class Value>
+void electron_curve(canvas::Picture& image, const char* name, std::uint8_t colour, int first,
+                    const Value& value_at) {
+    canvas::Curve curve{name, colour, {}};
+    for (int n = first; n <= electron_points; ++n) {
         const double r = electron_r(n);
-        electron_point(n == 1, r, electron_sensed(table, r));
+        curve.points.push_back({r, value_at(r)});
     }
-}
-
-// K (1/r^2 + 1/r^4), the inverse square plus half its Laplacian, from r = 0.8.
-void asymptotic_electron(double K) {
-    canvas::set_colour(0);
-    for (int n = electron_points_per_unit; n <= electron_points; ++n) {
-        const double r = electron_r(n);
-        const long double r2 = static_cast<long double>(r) * r;
-        const double v = (1 / r2 + 1) * (K / r2);
-        electron_point(n == electron_points_per_unit, r, v);
-    }
-}
-
-// K / r^2 from r = 1.
-void exact_electron(double K) {
-    canvas::set_colour(15);
-    for (int n = electron_points_per_unit + 1; n <= electron_points; ++n) {
-        const double r = electron_r(n);
-        const double v = K / (static_cast<long double>(r) * r);
-        electron_point(n == electron_points_per_unit + 1, r, v);
-    }
+    const canvas::Axis heights = canvas::Axis::down_from(1, 1, cont_height - 1);
+    canvas::draw_curve(image, std::move(curve),
+                       canvas::Axis::across(0, electron_r_scale, cont_width - 1),
+                       [&](double v) { return heights(v / static_cast<long double>(electron_R)); });
 }
 
 }  // namespace
 
 void cont_set_target(canvas::Picture& image) {
-    cont_image = &image;
+    cont_image = image.handle();
     cont_width = image.width();
     cont_height = image.height();
 }
 
 void plot_continuous(int type, double spread) {
-    if (type < 1 || type > 8 || !numerics::drawable_length(spread) || !has_target()) return;
+    canvas::Picture* image = target();
+    if (type < 1 || type > 8 || !numerics::drawable_length(spread) || !image) return;
     const double sigma = spread;
     const auto cont_gauss_density = [sigma](double x) -> double {
         const long double u = x / static_cast<long double>(sigma);
@@ -144,8 +117,9 @@ void plot_continuous(int type, double spread) {
         return normdist::normal_cdf(u);
     };
 
-    const Window w = window_of(type, sigma);
-    canvas::set_colour(type % 2 == 1 ? 15 : 1);
+    canvas::Curve curve{type % 2 == 1 ? "exact" : "sensed",
+                        type % 2 == 1 ? std::uint8_t{15} : std::uint8_t{1},
+                        std::vector<canvas::CurvePoint>(cont_steps + 1)};
     for (int i = 0; i <= cont_steps; ++i) {
         // x runs from -1 to 1; the fifty points on each side beyond +-0.5
         // fall outside the picture and are clipped.
@@ -184,11 +158,13 @@ void plot_continuous(int type, double spread) {
             case 7:  // zero; the spike is drawn below
                 break;
         }
-        // Every line of the zero curve starts at the spike's foot, so the
-        // spike and the whole zero line are drawn whichever way x runs.
-        if (type == 7) draw_spike(w);
-        polyline_point(i == 0, w.column(x), w.row(y));
+        curve.points[i] = {x, y};
     }
+
+    const Window w = window_of(type, sigma);
+    canvas::set_colour(*image, curve.colour);
+    if (type == 7) draw_spike(*image, w);
+    canvas::draw_curve(*image, std::move(curve), w.columns, w.rows);
 }
 
 TElectronTable electron_table() {
@@ -228,14 +204,24 @@ double electron_sensed(const TElectronTable& table, double r) {
 }
 
 void plot_electron(bool exact, bool sensed) {
-    if (!has_target()) return;
+    canvas::Picture* image = target();
+    if (!image) return;
     const TElectronTable table = electron_table();
-    canvas::clear_plot();
-    electron_ticks();
-    if (sensed) sensed_electron(table);
+    canvas::clear_plot(*image);
+    electron_ticks(*image);
+    if (sensed)
+        electron_curve(*image, "sensed", 1, 1, [&](double r) { return electron_sensed(table, r); });
     const double K = std::sqrt(kTwoPi) * 2;
-    if (sensed) asymptotic_electron(K);
-    if (exact) exact_electron(K);
+    // K (1/r^2 + 1/r^4), the inverse square plus half its Laplacian, from r = 0.8.
+    if (sensed)
+        electron_curve(*image, "asymptotic", 0, electron_points_per_unit, [K](double r) -> double {
+            const long double r2 = static_cast<long double>(r) * r;
+            return (1 / r2 + 1) * (K / r2);
+        });
+    // K / r^2 from r = 1.
+    if (exact)
+        electron_curve(*image, "exact", 15, electron_points_per_unit + 1,
+                       [K](double r) -> double { return K / (static_cast<long double>(r) * r); });
 }
 
 double critical_mass_flow() {
@@ -247,7 +233,7 @@ double critical_mass_flow() {
 }
 
 void reset() {
-    cont_image = nullptr;
+    cont_image = {};
     cont_width = cont_height = 0;
 }
 

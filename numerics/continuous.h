@@ -10,10 +10,12 @@
 
 namespace continuous {
 
-// Captures the picture and its current size; every plot of the page uses it.
+// Captures the picture and its current size; every plot of the page uses it
+// for as long as the picture lives, and draws nothing once it is gone.
 void cont_set_target(canvas::Picture& image);
 
-// Draws one curve of 201 points over what the picture holds. Odd types are
+// Draws one curve of 201 points over what the picture holds, and records
+// it (as "exact" or "sensed", x from -1 to 1). Odd types are
 // exact (black), even types sensed (green): 1, 2 parabola; 3, 4 broken line;
 // 5, 6 step; 7, 8 delta. Another type, a spread that is not drawable
 // (numerics::drawable_length) or no target (none captured, or a picture
@@ -21,8 +23,8 @@ void cont_set_target(canvas::Picture& image);
 void plot_continuous(int type, double spread);
 
 // Clears the picture, draws the tick marks, then the sensed and asymptotic
-// curves (sensed) and the exact one (exact), in that order. Without a target
-// it draws nothing.
+// curves (sensed) and the exact one (exact), in that order, recording each
+// under that name with x = r. Without a target it draws nothing.
 void plot_electron(bool exact, bool sensed);
 
 inline constexpr int electron_range = 8;

@@ -7,6 +7,7 @@
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
 #include "numerics/gauss_sums.h"
+#include "numerics/memory.h"
 #include "numerics/parallel.h"
 #include "numerics/real.h"
 
@@ -34,7 +35,7 @@ constexpr double kTurnHigh = 6.283185307179586;
 constexpr double kTurnLow = 2.4492935982947064e-16;
 
 struct State {
-    canvas::Picture* plot_image = nullptr;
+    canvas::PictureHandle plot_image;
     int plot_width = 0;
     int plot_height = 0;
     double spread = 0.0;
@@ -130,7 +131,7 @@ long double exact_at(double x) {
     }
 }
 
-void scale_to_values(std::span<const double> sums, std::span<long double> value) {
+void scale_to_values(std::span<const double> sums, std::span<double> value) {
     for (std::size_t i = 0; i < sums.size(); ++i)
         value[i] = static_cast<double>(sums[i] / gaussian_divisor());
 }
@@ -145,32 +146,39 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
         state = State{};  // no target: the plots that follow draw nothing
         return;
     }
-    state.plot_image = &image;
-    state.plot_width = image.width();
-    state.plot_height = image.height();
-    state.spread = spread;
-    if (distance == 0) distance = state.plot_width;
-    state.samples_count = samples_count == 0 ? 1 : samples_count;
-    state.sample_distance = distance / static_cast<long double>(state.samples_count);
-    state.cutoff = std::sqrt(2 * std::log(1.0L / kGaussianFloor));
-    state.angular_frequency = 2 * kPi / state.sample_distance;
-    state.stop_positions.clear();
+    // Every value is formed first and stored once the table has its room,
+    // so a set-up that fails leaves the last one as it was.
+    if (distance == 0) distance = image.width();
+    const int n = samples_count == 0 ? 1 : samples_count;
+    const double d = distance / static_cast<long double>(n);
+    const double c = std::sqrt(2 * std::log(1.0L / kGaussianFloor));
+    const double omega = 2 * kPi / d;
 
     // A negative count makes d, omega and N negative; N = -1 still leaves a
     // valid (empty) table. The length is checked before anything is allocated.
-    const long double terms =
-        static_cast<long double>(state.cutoff) / state.angular_frequency / state.spread;
+    const long double terms = static_cast<long double>(c) / omega / spread;
     // N + 1 is an Integer length, and k <= N must end: a table beyond that
     // range (from a spread or distance the window never passes) is out of
     // range as much as a negative one.
     if (!(std::fabs(terms) < INT_MAX - 1)) throw numerics::ActionError::range_check();
     const std::int64_t n_terms = std::llrint(terms);
-    state.fourier_terms = static_cast<int>(n_terms);
     if (n_terms + 1 < 0) throw numerics::ActionError::range_check();
+    numerics::require_memory(static_cast<std::uint64_t>(n_terms + 1), sizeof(double));
+    state.fourier_coefficients.resize(static_cast<std::size_t>(n_terms + 1));
+
+    state.plot_image = image.handle();
+    state.plot_width = image.width();
+    state.plot_height = image.height();
+    state.spread = spread;
+    state.samples_count = n;
+    state.sample_distance = d;
+    state.cutoff = c;
+    state.angular_frequency = omega;
+    state.fourier_terms = static_cast<int>(n_terms);
+    state.stop_positions.clear();
 
     // The exponents -(k omega sigma)^2 / 2 are formed in extended precision
     // and lie above -83; a stop density's table can hold 290 000 of them.
-    state.fourier_coefficients.resize(static_cast<std::size_t>(n_terms + 1));
     for (int k = 1; k <= state.fourier_terms; ++k) {
         const long double t = static_cast<long double>(k) * state.angular_frequency * state.spread;
         state.fourier_coefficients[static_cast<std::size_t>(k)] = -(t * t) / 2;
@@ -180,7 +188,7 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
 
 // Column i adds the teeth a - 1 .. b + 1, where a and b bound the teeth
 // within c sigma of x.
-void sensed_comb(std::span<const double> x, std::span<long double> value) {
+void sensed_comb(std::span<const double> x, std::span<double> value) {
     const long double d = state.sample_distance;
     const long double reach = static_cast<long double>(state.cutoff) * state.spread;
     // The tooth index j is an Integer: a window beyond its range (from a
@@ -194,7 +202,9 @@ void sensed_comb(std::span<const double> x, std::span<long double> value) {
         windows.last[i] = static_cast<std::int64_t>((x[i] + reach) / d) + 1;
     }
     const std::int64_t j0 = windows.first.front();
-    std::vector<double> teeth(static_cast<std::size_t>(windows.last.back() - j0 + 1));
+    const auto tooth_count = static_cast<std::uint64_t>(windows.last.back() - j0 + 1);
+    numerics::require_memory(tooth_count, sizeof(double));
+    std::vector<double> teeth(tooth_count);
     for (std::size_t t = 0; t < teeth.size(); ++t)
         teeth[t] =
             static_cast<long double>(j0 + static_cast<std::int64_t>(t)) * state.sample_distance;
@@ -205,7 +215,7 @@ void sensed_comb(std::span<const double> x, std::span<long double> value) {
     scale_to_values(gaussian_sums(x, teeth, windows, state.spread), value);
 }
 
-void comb_fourier_series(std::span<const double> x, std::span<long double> value) {
+void comb_fourier_series(std::span<const double> x, std::span<double> value) {
     numerics::for_each_share(static_cast<std::int64_t>(x.size()), 1,
                              [&](std::int64_t begin, std::int64_t end) {
                                  for (std::int64_t i = begin; i < end; ++i)
@@ -213,45 +223,39 @@ void comb_fourier_series(std::span<const double> x, std::span<long double> value
                              });
 }
 
-double grid_maximum(std::span<const long double> grid) {
-    double m = static_cast<double>(grid[0]);
+double grid_maximum(std::span<const double> grid) {
+    double m = grid[0];
     for (std::size_t i = 1; i < grid.size(); ++i)
-        if (grid[i] > m) m = static_cast<double>(grid[i]);
+        if (grid[i] > m) m = grid[i];
     return m;
 }
 
-std::vector<int> polyline_rows(TCurveFunc f) {
+void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear, const char* name) {
+    canvas::Picture* image = state.plot_image.get();
+    if (!image) return;
     const int w = state.plot_width;
-    std::vector<double> x(static_cast<std::size_t>(w) + 1);
+    if (clear) image->fill_rect(0, 0, w, state.plot_height);
+    std::vector<double> x(static_cast<std::size_t>(w) + 1), value(x.size());
     for (int i = 0; i <= w; ++i)
         x[i] = column_position(i);
-    std::vector<long double> value(x.size());
     f(x, value);
     const double m = grid_maximum(std::span(value).first(static_cast<std::size_t>(w)));
     // H / m: a curve that is 0 over the whole grid has no scale.
     if (m == 0) throw numerics::ActionError::division_by_zero();
     const double s = state.plot_height / static_cast<long double>(m);
-    std::vector<int> rows(x.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = pixel((m - value[i]) * s);
-    return rows;
-}
 
-void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear) {
-    if (!state.plot_image) return;
-    canvas::Picture& image = *state.plot_image;
-    if (clear) image.fill_rect(0, 0, state.plot_width, state.plot_height);
-    const std::vector<int> rows = polyline_rows(f);
-    image.move_to(0, rows[0]);
-    canvas::set_colour(colour);
-    for (int i = 1; i <= state.plot_width; ++i)
-        image.line_to(i, rows[i]);
+    canvas::Curve curve{name, colour, std::vector<canvas::CurvePoint>(x.size())};
+    for (std::size_t i = 0; i < x.size(); ++i)
+        curve.points[i] = {x[i], value[i]};
+    // Column i holds x = i / W; the grid maximum lands on row 0, the value 0 on row H.
+    canvas::draw_curve(*image, std::move(curve), canvas::Axis::across(0, 1, w),
+                       canvas::Axis::down_from(m, 1, s));
 }
 
 void plot_comb(int item) {
     if (!(state.sample_distance > 0)) return;  // no target, or a negative count
-    if (item == 0) plot_scaled(sensed_comb, 0, true);
-    if (item == 1) plot_scaled(comb_fourier_series, 1, true);
+    if (item == 0) plot_scaled(sensed_comb, 0, true, "sensed");
+    if (item == 1) plot_scaled(comb_fourier_series, 1, true, "fourier_series");
 }
 
 double stop_position(std::int64_t i) {
@@ -276,29 +280,29 @@ double stop_position(std::int64_t i) {
 }
 
 void draw_stops() {
-    if (!state.plot_image) return;
-    canvas::Picture& image = *state.plot_image;
+    canvas::Picture* image = state.plot_image.get();
+    if (!image) return;
     const int w = state.plot_width, h = state.plot_height;
-    image.fill_rect(0, 0, w, h);
-    canvas::set_colour(5);
+    image->fill_rect(0, 0, w, h);
+    canvas::set_colour(*image, 5);
     // The Cauchy sentinels give columns of +-5.32e11, which saturate and
     // stay off the picture.
     for (const double p : state.stop_positions) {
         const int column = pixel(static_cast<long double>(p) * w);
         if (column < 0 || column > w - 1) continue;
-        image.move_to(column, h - 1);
-        image.line_to(column, h - 7);
+        image->move_to(column, h - 1);
+        image->line_to(column, h - 7);
     }
 }
 
-void exact_stop_density(std::span<const double> x, std::span<long double> value) {
+void exact_stop_density(std::span<const double> x, std::span<double> value) {
     for (std::size_t i = 0; i < x.size(); ++i)
         value[i] = exact_at(x[i]);
 }
 
 // The stops are in increasing order, so each column's stops within the cutoff
 // are a run, found by bisection with the literal stop test at both ends.
-void sensed_stop_density(std::span<const double> x, std::span<long double> value) {
+void sensed_stop_density(std::span<const double> x, std::span<double> value) {
     const std::vector<double>& p = state.stop_positions;
     const auto count = static_cast<std::int64_t>(p.size());
     Windows windows(x.size());
@@ -318,21 +322,24 @@ void sensed_stop_density(std::span<const double> x, std::span<long double> value
 }
 
 void plot_stop_density(int density_type, int mode) {
-    if (!state.plot_image || density_type < 0 || density_type > 2) return;
-    state.density_type = density_type;
-    if (density_type == 2) state.samples_count = kGuitarStops;
-    const std::int64_t stops = std::max<std::int64_t>(0, std::int64_t{state.samples_count} + 1);
+    canvas::Picture* image = state.plot_image.get();
+    if (!image || density_type < 0 || density_type > 2) return;
+    const int n = density_type == 2 ? kGuitarStops : state.samples_count;
+    const std::int64_t stops = std::max<std::int64_t>(0, std::int64_t{n} + 1);
+    numerics::require_memory(static_cast<std::uint64_t>(stops), sizeof(double));
     state.stop_positions.resize(static_cast<std::size_t>(stops));
+    state.density_type = density_type;
+    state.samples_count = n;
     numerics::for_each_share(stops, 1, [](std::int64_t begin, std::int64_t end) {
         for (std::int64_t i = begin; i < end; ++i)
             state.stop_positions[i] = stop_position(i);
     });
     draw_stops();
-    state.plot_image->update();  // the ticks show while the curves are computed
+    image->update();  // the ticks show while the curves are computed
     if (mode == 0) return;
-    if (mode == 1 || mode == 3) plot_scaled(exact_stop_density, 6, false);
-    if (mode == 2 || mode == 3) plot_scaled(sensed_stop_density, 5, false);
-    state.plot_image->update();
+    if (mode == 1 || mode == 3) plot_scaled(exact_stop_density, 6, false, "exact");
+    if (mode == 2 || mode == 3) plot_scaled(sensed_stop_density, 5, false, "sensed");
+    image->update();
 }
 
 double spread() { return state.spread; }

@@ -16,7 +16,9 @@ namespace discrete {
 // 0 becomes the picture width W, a count of 0 becomes 1, d = distance / n.
 // Prepares the cutoff, omega = 2 pi / d and the N + 1 Fourier coefficients.
 // Throws ActionError "Range check error" when N + 1 < 0 (a negative count),
-// or when N + 1 is beyond the 32-bit range.
+// or when N + 1 is beyond the 32-bit range, and std::bad_alloc for a table
+// beyond the memory budget (numerics/memory.h); a set-up that throws leaves
+// the module as the last one left it. The picture is not kept beyond its life.
 // Inputs the window never passes (a picture without pixels, a spread or a
 // distance other than 0 that numerics::drawable_length refuses) leave the
 // module without a target, as at start: the plots that follow draw nothing.
@@ -25,9 +27,10 @@ namespace discrete {
 void discrete_setup(int samples_count, canvas::Picture& image, double spread, double distance);
 
 // A curve of the page, evaluated at once at increasing, evenly spaced
-// positions x (the pixel columns): value[i] belongs to x[i]. Whole columns at
-// a time, so that the sums can share their work across columns and cores.
-using TCurveFunc = void (*)(std::span<const double> x, std::span<long double> value);
+// positions x (the pixel columns): value[i] belongs to x[i], rounded to a
+// double. Whole columns at a time, so that the sums can share their work
+// across columns and cores.
+using TCurveFunc = void (*)(std::span<const double> x, std::span<double> value);
 
 // Item 0 draws the sensed comb in red, item 1 its Fourier series in green,
 // each on a cleared picture; any other item draws nothing, and so does a
@@ -36,32 +39,33 @@ using TCurveFunc = void (*)(std::span<const double> x, std::span<long double> va
 void plot_comb(int item);
 
 // The comb of unit Gaussians at every integer multiple of d.
-void sensed_comb(std::span<const double> x, std::span<long double> value);
+void sensed_comb(std::span<const double> x, std::span<double> value);
 // Its Fourier series, cut after N cosine terms.
-void comb_fourier_series(std::span<const double> x, std::span<long double> value);
+void comb_fourier_series(std::span<const double> x, std::span<double> value);
 
 // Largest of the values of a curve at x = i / W, i = 0 .. W - 1.
-double grid_maximum(std::span<const long double> grid);
-// Rows of the polyline of f over columns 0 .. W, scaled so that its grid
-// maximum lands on row 0 and the value 0 on row H. Throws "Floating point
-// division by zero" when the grid maximum is 0.
-std::vector<int> polyline_rows(TCurveFunc f);
-// Draws that polyline in the given colour, on a cleared picture if asked.
-void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear);
+double grid_maximum(std::span<const double> grid);
+// Draws the polyline of f over columns 0 .. W in the given colour, on a
+// cleared picture if asked, scaled so that its grid maximum lands on row 0
+// and the value 0 on row H, and records it under the given name. Throws
+// "Floating point division by zero" when the grid maximum is 0.
+void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear, const char* name);
 
 // density_type 0 linear, 1 Cauchy, 2 guitar (any other draws nothing); mode
 // 1 exact, 2 sensed, 3 both, 0 (or any other) the ticks alone. The ticks are
 // shown before the curves are computed.
-// The stop positions are computed once, here, and kept until the next set-up.
+// The stop positions are computed once, here, and kept until the next set-up;
+// more of them than the memory budget holds is std::bad_alloc, before anything
+// is drawn or changed.
 void plot_stop_density(int density_type, int mode);
 // Position of stop i = 0 .. n for the current type and n.
 double stop_position(std::int64_t i);
 // Clears the picture and draws a gray tick for every stop on it, from the
 // positions that plot_stop_density computed.
 void draw_stops();
-void exact_stop_density(std::span<const double> x, std::span<long double> value);
+void exact_stop_density(std::span<const double> x, std::span<double> value);
 // The stops of the last plot_stop_density seen through the Gaussian.
-void sensed_stop_density(std::span<const double> x, std::span<long double> value);
+void sensed_stop_density(std::span<const double> x, std::span<double> value);
 
 // Read-only views of the module state (tests).
 double spread();

@@ -7,6 +7,7 @@
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
 #include "numerics/gauss_sums.h"
+#include "numerics/memory.h"
 
 namespace montecarlo {
 
@@ -20,46 +21,64 @@ constexpr double two_peaks_width = 1.0 / 6;
 constexpr double more_peaks_centre = 0.5;
 constexpr double more_peaks_period = 1.0 / 6;
 
-canvas::Picture* mc_image = nullptr;
+canvas::PictureHandle mc_image;
 int mc_width = 0;
 int mc_height = 0;
 std::vector<TSample> mc_samples;
 int mc_count = 0;
 std::uint32_t random_state = 0;
+// Tells one sample set from the next: every new store gets a new number.
+std::uint64_t store_generation = 0;
 
-// Kernel sums per pixel column, and the spread they belong to.
+// Kernel sums per pixel column, the spread they belong to, and what else
+// they were computed from: the columns, the width and the sample set.
 std::vector<double> sum_w;
 std::vector<double> sum_uw;
 std::vector<double> sum_uuw;
 double sums_sigma_ = 0.0;
+int sums_columns = 0;
+int sums_width = 0;
+std::uint64_t sums_store = 0;
 int sums_computed = 0;
 
-// A picture to draw on, with pixels.
-bool has_target() { return mc_image && mc_width > 0 && mc_height > 0; }
+// The picture to draw on, if it still exists and has pixels.
+canvas::Picture* target() {
+    canvas::Picture* image = mc_image.get();
+    return image && mc_width > 0 && mc_height > 0 ? image : nullptr;
+}
 
-// Row of value v on a scale where 0 is the bottom row and 1 the top one.
-int value_row(long double v) { return pixel((1 - v) * (mc_height - 1)); }
+// Rows of values on a scale where 0 is the bottom row and 1 the top one.
+canvas::Axis value_rows() { return canvas::Axis::down_from(1, 1, mc_height - 1); }
+// Columns of positions in [0, 1]: 0 on the first column, 1 on the last.
+canvas::Axis position_columns() { return canvas::Axis::across(0, 1, mc_width - 1); }
 
-void draw_test_function(numerics::TRealFunc f) {
-    mc_image->move_to(0, value_row(f(0)));
-    canvas::set_colour(15);
+void draw_test_function(canvas::Picture& image, numerics::TRealFunc f) {
+    canvas::Curve curve{"test_function", 15, std::vector<canvas::CurvePoint>(mc_width)};
+    curve.points[0] = {0.0, static_cast<double>(f(0))};
     for (int c = 1; c <= mc_width - 1; ++c) {
         const double x = static_cast<long double>(c) / (mc_width - 1);
-        mc_image->line_to(c, value_row(f(x)));
+        curve.points[c] = {x, static_cast<double>(f(x))};
     }
+    canvas::draw_curve(image, std::move(curve), position_columns(), value_rows());
+}
+
+// The sums hold what a computation for this spread would give now.
+bool sums_fit(double sigma) {
+    return sums_sigma_ == sigma && sums_columns == mc_width && sums_width == mc_width &&
+           sums_store == store_generation;
 }
 
 }  // namespace
 
 void mc_set_target(canvas::Picture& image) {
-    mc_image = &image;
+    mc_image = image.handle();
     mc_width = image.width();
     mc_height = image.height();
 }
 
 void run_monte_carlo(int count, int item, double sigma) {
     const bool drawable =
-        count >= 1 && (item == 0 || item == 1) && numerics::drawable_length(sigma) && has_target();
+        count >= 1 && (item == 0 || item == 1) && numerics::drawable_length(sigma) && target();
     if (!drawable) return;
     draw_samples(item == 0 ? two_peaks : more_peaks, count);
     kernel_sums(mc_width, sigma);
@@ -83,9 +102,14 @@ double uniform_random() {
 }
 
 void draw_samples(numerics::TRealFunc f, int count) {
+    canvas::Picture* target_image = target();
+    if (!target_image || count < 1) return;
+    canvas::Picture& image = *target_image;
+    numerics::require_memory(static_cast<std::uint64_t>(count) + 1, sizeof(TSample));
     mc_samples.assign(static_cast<std::size_t>(count) + 1, TSample{});
     mc_count = count;
-    mc_image->fill_rect(0, 0, mc_image->width(), mc_image->height());
+    ++store_generation;
+    image.fill_rect(0, 0, image.width(), image.height());
 
     const canvas::Colour rejected = canvas::plot_colours[0];
     const canvas::Colour accepted_colour = canvas::plot_colours[1];
@@ -94,20 +118,20 @@ void draw_samples(numerics::TRealFunc f, int count) {
         const double x = uniform_random();  // the position is drawn first
         const double y = uniform_random();
         const double v = static_cast<double>(f(x));
-        const int column = pixel(static_cast<long double>(mc_width - 1) * x);
-        const int row = value_row(y);
+        const int column = position_columns()(x);
+        const int row = value_rows()(y);
         if (y > v) {
-            mc_image->set_pixel(column, row, rejected);
+            image.set_pixel(column, row, rejected);
         } else {  // a trial exactly on the curve counts as under it
-            mc_image->set_pixel(column, row, accepted_colour);
+            image.set_pixel(column, row, accepted_colour);
             ++accepted;
             mc_samples[accepted] = TSample{x, accepted};
         }
     }
     sort_samples(1, count);
-    draw_test_function(f);
+    draw_test_function(image, f);
     draw_sample_ticks();
-    mc_image->update();
+    image.update();
 }
 
 // Quicksort whose dividing value is the mean of the two end positions. Both
@@ -136,13 +160,14 @@ void exchange_samples(TSample& a, TSample& b) {
 }
 
 void draw_sample_ticks() {
-    if (!has_target()) return;
-    canvas::set_colour(5);
+    canvas::Picture* image = target();
+    if (!image) return;
+    canvas::set_colour(*image, 5);
     for (int i = 1; i <= mc_count; ++i) {
         // W, not W - 1: a sample at x >= 1 - 1/(2W) ticks just right of the picture.
         const int p = pixel(static_cast<long double>(mc_width) * mc_samples[i].x);
-        mc_image->move_to(p, mc_height - 1);
-        mc_image->line_to(p, mc_height - 7);
+        image->move_to(p, mc_height - 1);
+        image->line_to(p, mc_height - 7);
     }
 }
 
@@ -178,23 +203,20 @@ int64_t offset_of(double x) {
 
 int saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
-// Row of value v on the scale of a derived curve: offset b at the bottom.
-int derived_row(double v, double b, double scale) {
-    const double t = (v - static_cast<long double>(b)) * scale;
-    return value_row(t);
-}
+constexpr const char* derived_names[] = {"density", "running_mean", "running_spread",
+                                         "first_derivative", "second_derivative"};
 
-void draw_spread_bar(double sigma) {
-    canvas::set_colour(1);
+void draw_spread_bar(canvas::Picture& image, double sigma) {
+    canvas::set_colour(image, 1);
     const int yc = (mc_height - 1) / 2;
     const int length = pixel(static_cast<long double>(mc_width - 1) * sigma);
     const int xl = (mc_width - 1) / 2 - length / 2;
-    mc_image->move_to(xl, yc);
+    image.move_to(xl, yc);
     spread_marker(xl, yc);
     const int xr = xl + length;
-    mc_image->line_to(xr, yc);
+    image.line_to(xr, yc);
     spread_marker(xr, yc);
-    mc_image->update();
+    image.update();
 }
 
 }  // namespace
@@ -223,38 +245,45 @@ double kernel_cutoff(double p) { return std::sqrt(2 * std::log(1 / static_cast<l
 void kernel_sums(int columns, double sigma) {
     if (!numerics::drawable_length(sigma)) return;
     ++sums_computed;
-    sum_w.assign(mc_width, 0.0);
-    sum_uw.assign(mc_width, 0.0);
-    sum_uuw.assign(mc_width, 0.0);
-    sums_sigma_ = sigma;
+    // Computed aside and kept only once complete: sums that fail half-way
+    // must not pass for the sums of this spread.
+    std::vector<double> w(mc_width), uw(mc_width), uuw(mc_width);
     // Columns 0 .. columns - 1 of the picture: none for a count below 1.
     const int filled = mc_count < 1 ? 0 : std::clamp(columns, 0, mc_width);
-    if (filled == 0) return;
-
-    const double f = kernel_cutoff(kernel_tail) * static_cast<long double>(sigma);
-    std::vector<double> h(filled);
-    std::vector<std::int64_t> first(filled), last(filled);
-    for (int g = 0; g < filled; ++g) {
-        h[g] = numerics::divide(g, columns - 1);  // a single column is 0 / 0
-        // From the last position below the window to the last one inside it.
-        first[g] = find_sample_index(h[g] - static_cast<long double>(f));
-        last[g] = find_sample_index(h[g] + static_cast<long double>(f));
+    if (filled > 0) {
+        const double f = kernel_cutoff(kernel_tail) * static_cast<long double>(sigma);
+        std::vector<double> h(filled);
+        std::vector<std::int64_t> first(filled), last(filled);
+        for (int g = 0; g < filled; ++g) {
+            h[g] = numerics::divide(g, columns - 1);  // a single column is 0 / 0
+            // From the last position below the window to the last one inside it.
+            first[g] = find_sample_index(h[g] - static_cast<long double>(f));
+            last[g] = find_sample_index(h[g] + static_cast<long double>(f));
+        }
+        // The positions of every index some window holds, counted from the lowest.
+        const std::int64_t base = *std::min_element(first.begin(), first.end());
+        const std::int64_t top = *std::max_element(last.begin(), last.end());
+        // Sample indices are Integers: windows spanning more of them (a spread
+        // the window never passes) are out of range.
+        if (top - base >= INT_MAX) throw numerics::ActionError::range_check();
+        numerics::require_memory(static_cast<std::uint64_t>(top - base + 1), sizeof(double));
+        std::vector<double> positions(top - base + 1);
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            positions[i] = position_at(base + static_cast<std::int64_t>(i));
+        for (int g = 0; g < filled; ++g) {
+            first[g] -= base;
+            last[g] -= base;
+        }
+        numerics::gauss_window_sums({positions, h, first, last, sigma},
+                                    numerics::GaussLiteral::kernel_sums, {w, uw, uuw});
     }
-    // The positions of every index some window holds, counted from the lowest.
-    const std::int64_t base = *std::min_element(first.begin(), first.end());
-    const std::int64_t top = *std::max_element(last.begin(), last.end());
-    // Sample indices are Integers: windows spanning more of them (a spread
-    // the window never passes) are out of range.
-    if (top - base >= INT_MAX) throw numerics::ActionError::range_check();
-    std::vector<double> positions(top - base + 1);
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        positions[i] = position_at(base + static_cast<std::int64_t>(i));
-    for (int g = 0; g < filled; ++g) {
-        first[g] -= base;
-        last[g] -= base;
-    }
-    numerics::gauss_window_sums({positions, h, first, last, sigma},
-                                numerics::GaussLiteral::kernel_sums, {sum_w, sum_uw, sum_uuw});
+    sum_w = std::move(w);
+    sum_uw = std::move(uw);
+    sum_uuw = std::move(uuw);
+    sums_sigma_ = sigma;
+    sums_columns = columns;
+    sums_width = mc_width;
+    sums_store = store_generation;
 }
 
 double sums_sigma() { return sums_sigma_; }
@@ -285,41 +314,49 @@ double derived_value(int type, int g, double sigma) {
 }
 
 void plot_derived(int type, double sigma) {
+    canvas::Picture* image = target();
     const bool drawable =
-        mc_count >= 1 && has_target() && type >= 0 && type <= 4 && numerics::drawable_length(sigma);
+        mc_count >= 1 && image && type >= 0 && type <= 4 && numerics::drawable_length(sigma);
     if (!drawable) return;
     draw_sample_ticks();
-    if (sums_sigma_ != sigma) kernel_sums(mc_width, sigma);
+    if (!sums_fit(sigma)) kernel_sums(mc_width, sigma);
 
-    double hi = derived_value(type, 0, sigma), lo = hi;
-    for (int g = 1; g <= mc_width - 1; ++g) {
-        const double v = derived_value(type, g, sigma);
-        if (v > hi) hi = v;
-        if (v < lo) lo = v;
+    canvas::Curve curve{derived_names[type], static_cast<std::uint8_t>(type + 6),
+                        std::vector<canvas::CurvePoint>(mc_width)};
+    for (int g = 0; g < mc_width; ++g)
+        curve.points[g] = {static_cast<double>(numerics::divide(g, mc_width - 1)),
+                           derived_value(type, g, sigma)};
+    double hi = curve.points[0].value, lo = hi;
+    for (const canvas::CurvePoint& p : curve.points) {
+        if (p.value > hi) hi = p.value;
+        if (p.value < lo) lo = p.value;
     }
     // The density stands on zero; every other curve spans its own range.
     const double b = type == 0 ? 0.0 : lo;
     const double scale = numerics::divide(1, hi - static_cast<long double>(b));
-    if (type == 0) draw_spread_bar(sigma);
+    if (type == 0) draw_spread_bar(*image, sigma);
 
-    mc_image->move_to(0, derived_row(derived_value(type, 0, sigma), b, scale));
-    canvas::set_colour(static_cast<std::uint8_t>(type + 6));
-    for (int g = 1; g <= mc_width - 1; ++g)
-        mc_image->line_to(g, derived_row(derived_value(type, g, sigma), b, scale));
+    // A value's height on the curve's scale is stored before it becomes a row.
+    const auto rows = [&](double v) {
+        return value_rows()(static_cast<double>((v - static_cast<long double>(b)) * scale));
+    };
+    canvas::draw_curve(*image, std::move(curve), position_columns(), rows);
     if (b < 0) {
-        const int yz = derived_row(0.0, b, scale);
-        mc_image->move_to(0, yz);
-        canvas::set_colour(2);
-        mc_image->line_to(mc_width - 1, yz);
+        const int yz = rows(0.0);
+        image->move_to(0, yz);
+        canvas::set_colour(*image, 2);
+        image->line_to(mc_width - 1, yz);
     }
-    mc_image->update();
+    image->update();
 }
 
 void spread_marker(int x, int y) {
-    mc_image->line_to(x, y + 5);
-    mc_image->move_to(x, y);
-    mc_image->line_to(x, y - 5);
-    mc_image->move_to(x, y);
+    canvas::Picture* image = target();
+    if (!image) return;
+    image->line_to(x, y + 5);
+    image->move_to(x, y);
+    image->line_to(x, y - 5);
+    image->move_to(x, y);
 }
 
 std::span<const TSample> sample_store() { return mc_samples; }
@@ -332,10 +369,12 @@ void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<dou
     sum_uw = std::move(uw);
     sum_uuw = std::move(uuw);
     sums_sigma_ = sigma;
+    sums_columns = sums_width = mc_width;
+    sums_store = store_generation;
 }
 
 void reset() {
-    mc_image = nullptr;
+    mc_image = {};
     mc_width = mc_height = 0;
     mc_samples.clear();
     mc_count = 0;
@@ -344,10 +383,13 @@ void reset() {
     sum_uw.clear();
     sum_uuw.clear();
     sums_sigma_ = 0.0;
+    sums_columns = sums_width = 0;
+    sums_store = 0;
     sums_computed = 0;
 }
 
 void replace_store(std::vector<TSample> slots) {
+    ++store_generation;
     mc_samples = std::move(slots);
     mc_count = mc_samples.empty() ? 0 : static_cast<int>(mc_samples.size()) - 1;
 }

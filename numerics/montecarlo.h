@@ -16,7 +16,8 @@ struct TSample {
     std::int32_t draw = 0;  // 1 for the first acceptance of a run, N for the last
 };
 
-// Captures the picture and its current size; the derived plots reuse it.
+// Captures the picture and its current size; the derived plots reuse it for
+// as long as the picture lives, and draw nothing once it is gone.
 void mc_set_target(canvas::Picture& image);
 
 // Samples count points from test function item (0 "Two peaks", 1 "More
@@ -24,13 +25,14 @@ void mc_set_target(canvas::Picture& image);
 // below 1, another item, a spread that is not drawable
 // (numerics::drawable_length) or no target (none captured, or a picture
 // without pixels) is a no-op: the window never passes one, and the store and
-// the sums keep the last run.
+// the sums keep the last run. A store beyond the memory budget
+// (numerics/memory.h) is std::bad_alloc, before anything changes.
 void run_monte_carlo(int count, int item, double sigma);
 
 long double two_peaks(double x);
 long double more_peaks(double x);
 
-// The sampler; count >= 1.
+// The sampler; without a target or with a count below 1 it does nothing.
 void draw_samples(numerics::TRealFunc f, int count);
 // Sorts slots lo..hi of the store by position, in place.
 void sort_samples(int lo, int hi);
@@ -55,18 +57,22 @@ inline constexpr double kernel_tail = 1e-9;
 // The distance, in units of sigma, at which exp(-u^2/2) falls to p.
 double kernel_cutoff(double p);
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
-// sigma as the spread of the sums. Over an empty store every sum is 0; a
-// spread that is not drawable changes nothing. Column g sits at g / (columns
-// - 1): a single column is 0 / 0, "Invalid floating point operation"; windows
-// spanning more sample indices than the 32-bit range are a Range check error.
+// sigma as the spread of the sums, with the columns, the width and the sample
+// set they belong to. Over an empty store every sum is 0; a spread that is
+// not drawable changes nothing. Column g sits at g / (columns - 1): a single
+// column is 0 / 0, "Invalid floating point operation"; windows spanning more
+// sample indices than the 32-bit range are a Range check error. Sums that
+// fail are not kept: the last ones stay, with what they belong to.
 void kernel_sums(int columns, double sigma);
 double sums_sigma();
 // Derived function type (0 density, 1 running mean, 2 running spread, 3 first
 // and 4 second derivative) at column g, from the stored sums.
 double derived_value(int type, int g, double sigma);
 // Draws the sample ticks and derived function type over them, scaled to the
-// full height; the density also gets a bar of one sigma. With no samples, no
-// target, another type or a spread that is not drawable it draws nothing.
+// full height, and records the curve; the density also gets a bar of one
+// sigma. The sums are computed anew unless they belong to this spread, the
+// picture's width and the samples in the store. With no samples, no target,
+// another type or a spread that is not drawable it draws nothing.
 void plot_derived(int type, double sigma);
 // The end mark of the spread bar; the pen stands at (x, y) and returns there.
 void spread_marker(int x, int y);
@@ -75,12 +81,14 @@ void spread_marker(int x, int y);
 std::span<const TSample> sample_store();
 // How often the kernel sums have been computed since reset() (tests).
 int kernel_sums_computed();
-// Puts given sums for spread sigma in place of the computed ones (tests).
+// Puts given sums for spread sigma, the width and the store in place of the
+// computed ones (tests).
 void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<double> uuw,
                   double sigma);
 // Back to the state at program start (tests).
 void reset();
-// Puts a given store in place of the last run's, slot 0 included (tests).
+// Puts a given store in place of the last run's, slot 0 included: a new
+// sample set (tests).
 void replace_store(std::vector<TSample> slots);
 
 }  // namespace montecarlo

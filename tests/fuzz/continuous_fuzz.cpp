@@ -14,7 +14,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
     canvas::Picture picture(in.integer(-2, 600), in.integer(-2, 300));
-    canvas::set_plot_picture(&picture);
     continuous::reset();
     if (in.flag()) continuous::cont_set_target(picture);
     for (int op = 0; op < 8 && in.more(); ++op) {
@@ -37,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
         }
     }
-    canvas::set_plot_picture(nullptr);
     return 0;
 }

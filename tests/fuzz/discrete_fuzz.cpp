@@ -5,15 +5,18 @@
 //
 // Ranges: pictures up to 200 x 120; stop counts up to 20 000 (and down to
 // INT_MIN); spreads and distances p / 532 with |p| < 2^16, or special.
+#include <new>
+
 #include "canvas/plot.h"
 #include "fuzz_input.h"
 #include "numerics/action_error.h"
 #include "numerics/discrete.h"
+#include "numerics/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
+    numerics::set_memory_budget(fuzz::kMemoryBudget);
     canvas::Picture picture(in.integer(-2, 200), in.integer(-2, 120));
-    canvas::set_plot_picture(&picture);
     discrete::reset();
     for (int op = 0; op < 8 && in.more(); ++op) {
         try {
@@ -39,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         } catch (const numerics::ActionError& e) {
             fuzz::check_text(e);
+        } catch (const std::bad_alloc&) {
+            // beyond the memory budget: refused before anything was allocated
         }
     }
-    canvas::set_plot_picture(nullptr);
     return 0;
 }

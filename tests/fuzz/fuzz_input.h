@@ -104,6 +104,10 @@ inline void check(bool ok, const char* what) {
 }
 
 // An action may end with one of the three error texts, and no other.
+// Below libFuzzer's own limit on one allocation, so that a table or a store
+// too large for it ends as the program's "Out of memory" does.
+inline constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 30;
+
 inline void check_text(const numerics::ActionError& e) {
     for (const char* text : {"Range check error", "Floating point division by zero",
                              "Invalid floating point operation"})

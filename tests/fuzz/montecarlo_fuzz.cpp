@@ -9,9 +9,12 @@
 //
 // Ranges: pictures up to 200 x 120; counts up to 2 000 (and down to
 // INT_MIN); spreads p / 532 with |p| < 4 096, or special.
+#include <new>
+
 #include "canvas/plot.h"
 #include "fuzz_input.h"
 #include "numerics/action_error.h"
+#include "numerics/memory.h"
 #include "numerics/montecarlo.h"
 
 namespace {
@@ -30,8 +33,8 @@ void check_search(double x) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
+    numerics::set_memory_budget(fuzz::kMemoryBudget);
     canvas::Picture picture(in.integer(-2, 200), in.integer(-2, 120));
-    canvas::set_plot_picture(&picture);
     montecarlo::reset();
     if (in.flag()) montecarlo::mc_set_target(picture);
     for (int op = 0; op < 8 && in.more(); ++op) {
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 case 1: {
                     const int type = in.integer(-2, 6);
-                    canvas::clear_plot();
+                    canvas::clear_plot(picture);
                     montecarlo::plot_derived(type, in.real(4'095));
                     break;
                 }
@@ -77,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         } catch (const numerics::ActionError& e) {
             fuzz::check_text(e);
+        } catch (const std::bad_alloc&) {
+            // beyond the memory budget: refused before anything was allocated
         }
     }
-    canvas::set_plot_picture(nullptr);
     return 0;
 }

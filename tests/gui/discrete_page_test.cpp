@@ -145,7 +145,7 @@ class DiscretePageTest : public test_support::WindowsTest {
         form1->Button2->click();
         const auto exact_only = pixels();
         QVERIFY(count(kFuchsia) > 0);
-        discrete::plot_scaled(discrete::sensed_stop_density, 5, false);
+        discrete::plot_scaled(discrete::sensed_stop_density, 5, false, "sensed");
         const auto expected = pixels();
 
         choose(2, 100, true, true);

@@ -51,15 +51,16 @@ class GraphicsWindowTest : public QObject {
     QStringList proposals;  // what the file chooser was offered
     QString answer;         // what it answers: a path, or empty to cancel
     QStringList failures;
+    QStringList errors;  // what the actions reported
 
     canvas::Picture& picture() { return form2->Image1->picture(); }
 
     // Every colour of the table on its own diagonal, and a mark in each
     // corner: a flipped, shifted or channel-swapped image differs somewhere.
     void draw_fixture() {
-        canvas::clear_plot();
+        canvas::clear_plot(picture());
         for (std::uint8_t n = 0; n < 16; ++n) {
-            canvas::set_colour(n);
+            canvas::set_colour(picture(), n);
             picture().move_to(n * 33, 0);
             picture().line_to(n * 33 + 286, 286);
         }
@@ -97,6 +98,8 @@ class GraphicsWindowTest : public QObject {
         form1 = std::make_unique<TForm1>();
         form2 = std::make_unique<TForm2>(*form1);
         form1->attach_graphics(*form2);
+        errors.clear();
+        form1->set_error_reporter([this](const QString& text) { errors << text; });
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
         proposals.clear();
@@ -243,7 +246,7 @@ class GraphicsWindowTest : public QObject {
             form1->PageControl1->setCurrentIndex(page);
             RadioGroup* groups[] = {form1->RadioGroup2, form1->RadioGroup1, form1->RadioGroup3};
             groups[page]->setItemIndex(item);
-            form1->run_action([] {});
+            form1->run_action([this] { picture().set_pixel(0, 0, canvas::kBlack); });
             // What the user looks at later does not rename what was drawn.
             form1->PageControl1->setCurrentIndex((page + 1) % 3);
         }
@@ -254,6 +257,19 @@ class GraphicsWindowTest : public QObject {
 
     void monteCarloMethodNamesItsPicture() {
         form1->Button5->click();
+        QCOMPARE(proposed_name(), QString("kernova-monte-carlo-two-peaks.png"));
+    }
+
+    // The name goes with what the picture shows: an action that leaves the
+    // picture as it was, failed or not, leaves the name as it was too.
+    void anActionThatDrawsNothingKeepsTheName() {
+        form1->Button5->click();
+        form1->PageControl1->setCurrentWidget(form1->TabSheet1);
+        form1->RadioGroup2->setItemIndex(2);
+        form1->SpinEdit3->setValue(-1);  // its set-up fails before anything is drawn
+        form1->Button2->click();
+        QCOMPARE(errors, QStringList({"Range check error"}));
+        form1->run_action([] {});
         QCOMPARE(proposed_name(), QString("kernova-monte-carlo-two-peaks.png"));
     }
 

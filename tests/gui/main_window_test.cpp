@@ -9,13 +9,18 @@
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
 #include "canvas/picture.h"
-#include "numerics/action_error.h"
+#include "numerics/memory.h"
 #include "numerics/montecarlo.h"
+#include "numerics/parallel.h"
+#include "support/pictures.h"
 #include "support/windows_test.h"
 
 namespace {
@@ -319,16 +324,115 @@ class MainWindowTest : public test_support::WindowsTest {
         QVERIFY(!QApplication::overrideCursor());
     }
 
-    void aFailedActionReportsItsTextAndLeavesTheWindowReady() {
-        bool continued = false;
-        form1->run_action([&] {
-            throw numerics::ActionError::division_by_zero();
-            continued = true;
+    // Every way an action can fail, through the real handlers: the window is
+    // ready again, with the normal cursor, by the time the text is shown; a
+    // step refused before it drew leaves the picture as it was.
+    void aFailedActionEndsWithItsTextAndTheWindowReady_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("ready");  // the governed controls afterwards
+        QTest::addColumn<bool>("drawsFirst");
+        // After a run, which the test makes first, a display is possible.
+        const QString ready = "buttons 1111 sliders 111 cursor default";
+        const std::system_error no_thread(
+            std::make_error_code(std::errc::resource_unavailable_try_again));
+        QTest::newRow("a sensed density without stops")
+            << 0 << "Floating point division by zero" << ready << true;
+        QTest::newRow("a Fourier table of negative length")
+            << 1 << "Range check error" << ready << false;
+        QTest::newRow("a column without weight")
+            << 2 << "Invalid floating point operation" << ready << true;
+        QTest::newRow("stops beyond the memory budget") << 3 << "Out of memory" << ready << false;
+        QTest::newRow("samples beyond the memory budget")  // a new count needs a new run
+            << 4 << "Out of memory"
+            << "buttons 1110 sliders 111 cursor default" << false;
+        QTest::newRow("a worker thread that cannot start")
+            << 5 << QString::fromLocal8Bit(no_thread.what()) << ready << true;
+        QTest::newRow("any other exception") << 6 << "disk on fire" << ready << false;
+    }
+
+    void aFailedActionEndsWithItsTextAndTheWindowReady() {
+        QFETCH(int, step);
+        QFETCH(QString, text);
+        QFETCH(QString, ready);
+        QFETCH(bool, drawsFirst);
+        struct Restore {
+            ~Restore() {
+                numerics::set_memory_budget(0);
+                numerics::restart_workers(nullptr);
+            }
+        } restore;
+        QString shown_over;
+        form1->set_error_reporter([&](const QString& error) {
+            windows->errors << error;
+            shown_over = windows->governed_state();
         });
-        QVERIFY(!continued);
-        QCOMPARE(windows->errors, QStringList({"Floating point division by zero"}));
-        QCOMPARE(windows->governed_state(), QString("buttons 1110 sliders 111 cursor default"));
-        QVERIFY(!QApplication::overrideCursor());
+        form1->Button5->click();  // something on the picture to keep
+        const std::vector<canvas::Colour> before = test_support::pixels_of(windows->picture());
+        const auto stops = [this](int item, int count) {
+            form1->RadioGroup2->setItemIndex(item);
+            form1->SpinEdit3->setValue(count);
+            form1->CheckBox7->setChecked(true);
+            form1->Button2->click();
+        };
+        switch (step) {
+            case 0:
+                stops(3, 1);  // Cauchy: only the two far sentinels
+                break;
+            case 1:
+                stops(2, -1);
+                break;
+            case 2:  // the first 100-sample run leaves a wide gap at spread 1
+                montecarlo::reset();
+                form1->SpinEdit2->setValue(100);
+                form1->TrackBar2->setValue(1);
+                form1->Button5->click();
+                form1->CheckBox2->setChecked(true);
+                windows->errors.clear();
+                form1->Button6->click();
+                break;
+            case 3:
+                numerics::set_memory_budget(1 << 20);
+                stops(2, 1'000'000);
+                break;
+            case 4:
+                numerics::set_memory_budget(100'000);
+                form1->SpinEdit2->setValue(10'000);
+                form1->Button5->click();
+                break;
+            case 5:
+                if (numerics::worker_threads() == 0) QSKIP("one core: no worker to start");
+                numerics::restart_workers([](std::function<void()>) -> std::thread {
+                    throw std::system_error(
+                        std::make_error_code(std::errc::resource_unavailable_try_again));
+                });
+                form1->RadioGroup2->setItemIndex(0);
+                form1->Button2->click();
+                break;
+            case 6:
+                form1->run_action([] { throw std::runtime_error("disk on fire"); });
+                break;
+        }
+        QCOMPARE(windows->errors, QStringList({text}));
+        QCOMPARE(shown_over, ready);
+        QCOMPARE(windows->governed_state(), ready);
+        if (!drawsFirst) QVERIFY(test_support::pixels_of(windows->picture()) == before);
+    }
+
+    // The modules keep their targets only while the pictures live: after the
+    // graphics window is made anew, the display of the last run finds its
+    // picture gone and draws nothing (AddressSanitizer watches the rest).
+    void aRecreatedGraphicsWindowIsNotDrawnOnThroughItsPredecessor() {
+        form1->Button5->click();
+        windows->form2 = std::make_unique<TForm2>(*form1);
+        form2 = windows->form2.get();
+        form1->attach_graphics(*form2);
+        form1->Button6->click();
+        const canvas::Picture& picture = windows->picture();
+        QCOMPARE(test_support::count_of(picture, canvas::kWhite), 532 * 286);
+        QVERIFY(picture.curves().empty());
+        QCOMPARE(windows->errors, QStringList());
+        QCOMPARE(windows->governed_state(), QString("buttons 1111 sliders 111 cursor default"));
     }
 
     void graphicsWindowRefusesToCloseAndResetsTheCursor() {

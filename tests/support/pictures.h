@@ -1,5 +1,4 @@
-// Looking at pictures in tests: their pixels, and a picture that the colour
-// primitives act on while a test runs.
+// Looking at pictures in tests: their pixels, and lines drawn literally.
 #pragma once
 
 #include <algorithm>
@@ -7,7 +6,6 @@
 #include <vector>
 
 #include "canvas/picture.h"
-#include "canvas/plot.h"
 
 namespace test_support {
 
@@ -16,8 +14,9 @@ inline std::vector<canvas::Colour> pixels_of(const canvas::Picture& p) {
 }
 
 inline int count_of(const canvas::Picture& p, canvas::Colour c) {
-    const auto pixels = pixels_of(p);
-    return static_cast<int>(std::count(pixels.begin(), pixels.end(), c));
+    const canvas::Colour* bits = p.bits();
+    return static_cast<int>(
+        std::count(bits, bits + static_cast<std::size_t>(p.width()) * p.height(), c));
 }
 
 // The line loop taken literally on w x h pixels: walks every step from the
@@ -41,15 +40,5 @@ inline void literal_line(std::vector<canvas::Colour>& px, int w, int h, long lon
         }
     }
 }
-
-// A picture of the design size that set_colour and clear_plot act on for as
-// long as it lives.
-struct PlotPicture {
-    canvas::Picture picture{532, 286};
-    PlotPicture() { canvas::set_plot_picture(&picture); }
-    ~PlotPicture() { canvas::set_plot_picture(nullptr); }
-    PlotPicture(const PlotPicture&) = delete;
-    PlotPicture& operator=(const PlotPicture&) = delete;
-};
 
 }  // namespace test_support

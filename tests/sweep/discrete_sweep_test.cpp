@@ -113,9 +113,7 @@ Tally total;
 
 class DiscreteSweep : public ::testing::Test {
   protected:
-    void SetUp() override { canvas::set_plot_picture(&mine); }
     void TearDown() override {
-        canvas::set_plot_picture(nullptr);
         std::cout << "  " << tally << "\n";
         total.add(tally);
     }

@@ -46,7 +46,7 @@ class MonteCarloSweep : public ::testing::TestWithParam<Case> {
     std::vector<Outcome> displays(double sigma) {
         std::vector<Outcome> all;
         for (int type = 0; type < 5; ++type) {
-            canvas::clear_plot();
+            canvas::clear_plot(picture);
             Outcome o;
             try {
                 montecarlo::plot_derived(type, sigma);
@@ -59,8 +59,7 @@ class MonteCarloSweep : public ::testing::TestWithParam<Case> {
         return all;
     }
 
-    test_support::PlotPicture plot;
-    canvas::Picture& picture = plot.picture;
+    canvas::Picture picture{532, 286};
 };
 
 TEST_P(MonteCarloSweep, ProductionSumsDrawWhatTheLiteralSumsDraw) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -152,17 +153,15 @@ TEST(Pixel, RoundsHalfToEvenAndSaturates) {
 
 TEST(Plot, SetColourPersistsAndClearPlotWhitensWithABlackPen) {
     Picture p(20, 10);
-    canvas::set_plot_picture(&p);
-    canvas::set_colour(7);
+    canvas::set_colour(p, 7);
     p.move_to(0, 0);
     p.line_to(20, 10);
     p.fill_rect(0, 0, 20, 10);  // a module's own fill
     EXPECT_EQ(p.pen_colour(), canvas::plot_colours[7]);
-    canvas::clear_plot();
+    canvas::clear_plot(p);
     EXPECT_EQ(pixels_of(p), pixels_of(Picture(20, 10)));
     EXPECT_EQ(p.pen_colour(), canvas::kBlack);
     EXPECT_EQ(canvas::plot_colours[5], canvas::rgb(128, 128, 128));
-    canvas::set_plot_picture(nullptr);
 }
 
 TEST(Picture, UpdateCallsTheRepaintHookAndTheBitmapExistsAfterFirstDrawing) {
@@ -174,6 +173,98 @@ TEST(Picture, UpdateCallsTheRepaintHookAndTheBitmapExistsAfterFirstDrawing) {
     p.move_to(1, 1);
     EXPECT_TRUE(p.has_bitmap());
     EXPECT_EQ(repaints, 1);
+}
+
+// The axes must give exactly the pixels of the formulas the pictures were
+// drawn with: Round((v - from) / span * pixels) across, and Round((top - v) /
+// span * pixels) down, in extended precision, ties to even.
+TEST(Axis, RoundsTheLiteralFormulaTiesToEven) {
+    const struct {
+        long double from, span, pixels, v;
+    } cases[] = {
+        {-0.5L, 1, 531, 0},        // 265.5: the tie goes to 266
+        {-0.5L, 1, 531, -1},       // left of the picture
+        {0, 8, 531, 7.8L},         // an electron point
+        {0, 1, 285, 0.5L},         // 142.5: the tie goes to 142
+        {1.1L, 1.2L, 285, 0.01L},  // an arbitrary real
+        {4.344745863471244L, 4.444745863471244L, 285, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(canvas::Axis::across(c.from, c.span, c.pixels)(c.v),
+                  canvas::pixel((c.v - c.from) / c.span * c.pixels))
+            << "across from " << static_cast<double>(c.from) << ", v " << static_cast<double>(c.v);
+        EXPECT_EQ(canvas::Axis::down_from(c.from, c.span, c.pixels)(c.v),
+                  canvas::pixel((c.from - c.v) / c.span * c.pixels))
+            << "down from " << static_cast<double>(c.from) << ", v " << static_cast<double>(c.v);
+    }
+    EXPECT_EQ(canvas::Axis::across(-0.5L, 1, 531)(0), 266);
+    EXPECT_EQ(canvas::Axis::down_from(1, 1, 285)(0.5L), 142);
+}
+
+// draw_curve paints the polyline through its vertices in the curve's colour
+// and records the curve with the vertex of each point; a fill of the whole
+// picture, and only that, starts a new record.
+TEST(Record, HoldsTheCurvesDrawnSinceTheLastWholeFill) {
+    Picture p(10, 10);
+    canvas::Curve curve{"rising", 3, {{0.0, 0.0}, {0.5, 0.5}, {1.0, 1.0}}};
+    canvas::draw_curve(p, curve, canvas::Axis::across(0, 1, 8), canvas::Axis::down_from(1, 1, 8));
+    Picture expected(10, 10);
+    expected.set_pen_colour(canvas::plot_colours[3]);
+    expected.move_to(0, 8);
+    expected.line_to(4, 4);
+    expected.line_to(8, 0);
+    EXPECT_EQ(pixels_of(p), pixels_of(expected));
+    EXPECT_EQ(p.pen_colour(), canvas::plot_colours[3]);
+
+    ASSERT_EQ(p.curves().size(), std::size_t{1});
+    const canvas::Curve& recorded = p.curves()[0];
+    EXPECT_EQ(recorded.name, "rising");
+    EXPECT_EQ(recorded.colour, 3);
+    ASSERT_EQ(recorded.points.size(), std::size_t{3});
+    EXPECT_EQ(recorded.points[1].value, 0.5);
+    EXPECT_EQ(std::pair(recorded.points[1].column, recorded.points[1].row), std::pair(4, 4));
+    EXPECT_EQ(std::pair(recorded.points[2].column, recorded.points[2].row), std::pair(8, 0));
+
+    p.fill_rect(0, 0, 9, 10);
+    EXPECT_EQ(p.curves().size(), std::size_t{1}) << "a part of the picture";
+    canvas::clear_plot(p);
+    EXPECT_TRUE(p.curves().empty());
+}
+
+TEST(Picture, RevisionGrowsWithEveryPaintingOperation) {
+    Picture p(4, 4);
+    std::uint64_t last = p.revision();
+    const auto grew = [&] {
+        const bool grown = p.revision() > last;
+        last = p.revision();
+        return grown;
+    };
+    p.move_to(1, 1);
+    EXPECT_FALSE(grew()) << "a move paints nothing";
+    p.line_to(3, 3);
+    EXPECT_TRUE(grew());
+    p.set_pixel(0, 0, kRed);
+    EXPECT_TRUE(grew());
+    p.fill_rect(0, 0, 1, 1);
+    EXPECT_TRUE(grew());
+}
+
+// A handle outlives its picture without dangling; a copy has handles of its own.
+TEST(PictureHandle, GivesNothingOnceThePictureIsGone) {
+    canvas::PictureHandle handle, copy_handle;
+    EXPECT_EQ(handle.get(), nullptr);
+    {
+        auto picture = std::make_unique<Picture>(4, 4);
+        handle = picture->handle();
+        EXPECT_EQ(handle.get(), picture.get());
+        auto copy = std::make_unique<Picture>(*picture);
+        copy_handle = copy->handle();
+        EXPECT_EQ(copy_handle.get(), copy.get());
+        copy.reset();
+        EXPECT_EQ(copy_handle.get(), nullptr);
+        EXPECT_EQ(handle.get(), picture.get()) << "the copy's end is not the original's";
+    }
+    EXPECT_EQ(handle.get(), nullptr);
 }
 
 }  // namespace

@@ -54,8 +54,7 @@ class Continuous : public ::testing::Test {
         continuous::cont_set_target(picture);
     }
 
-    test_support::PlotPicture plot;
-    canvas::Picture& picture = plot.picture;
+    canvas::Picture picture{532, 286};
 };
 
 // 532 x 286 pixels, sigma = position / 532. The centre x = 0 lies on the tie
@@ -131,12 +130,35 @@ TEST_F(Continuous, SpreadsAtTheEndsOfTheDrawableRange) {
 
 TEST_F(Continuous, DrawsOverThePictureAndUsesTheRecordedSize) {
     Picture small(101, 51);
-    canvas::set_plot_picture(&small);
     continuous::cont_set_target(small);
     continuous::plot_continuous(1, 0.1);
     continuous::plot_continuous(2, 0.1);
     EXPECT_EQ(small.pixel_at(50, 46), kBlack) << "the exact parabola stays";
     EXPECT_EQ(painted_runs(small, true, 50), "44,46") << "x = 0 on column 50: y = 0.04 and 0";
+}
+
+// What is drawn is recorded: 201 points from x = -1 to 1, with the value
+// and the vertex of each. The sensed step at x = 0 is P(0) of the
+// seven-digit approximation, on row 142.
+TEST_F(Continuous, RecordsEveryCurveItDraws) {
+    canvas::clear_plot(picture);
+    continuous::plot_continuous(5, 50.0 / 532);
+    continuous::plot_continuous(6, 50.0 / 532);
+    ASSERT_EQ(picture.curves().size(), std::size_t{2});
+    const canvas::Curve &exact = picture.curves()[0], &sensed = picture.curves()[1];
+    EXPECT_EQ(exact.name, "exact");
+    EXPECT_EQ(exact.colour, 15);
+    EXPECT_EQ(sensed.name, "sensed");
+    EXPECT_EQ(sensed.colour, 1);
+    ASSERT_EQ(sensed.points.size(), std::size_t{201});
+    EXPECT_EQ(sensed.points[0].x, -1.0);
+    EXPECT_EQ(sensed.points[0].column, -266);
+    const canvas::CurvePoint& centre = sensed.points[100];
+    EXPECT_EQ(centre.x, 0.0);
+    EXPECT_NEAR(centre.value, 0.50000014990049, 5e-15);
+    EXPECT_EQ(std::pair(centre.column, centre.row), std::pair(266, 142));
+    EXPECT_EQ(exact.points[101].value, 1.0) << "the step at x = 0.01";
+    EXPECT_EQ(std::pair(exact.points[101].column, exact.points[101].row), std::pair(271, 24));
 }
 
 TEST(ElectronTable, ExponentialIntegralFromTheFarEnd) {
@@ -231,6 +253,33 @@ TEST_F(Electron, ExactCurveLiesOnTopOfTheSensedAndAsymptoticOnes) {
         ASSERT_EQ(both[i], exact_curve ? kBlack : sensed[i]) << "pixel " << i;
     }
     EXPECT_GT(covered, 0) << "the curves share pixels";
+}
+
+// The three curves as numbers: r every 1/5, each from its first point.
+TEST_F(Electron, RecordsItsCurvesWithTheirFirstPoints) {
+    drawn(true, true);
+    const struct {
+        const char* name;
+        std::size_t points;
+        double r, value, tolerance;
+        int column, row;
+    } curves[] = {
+        {"sensed", 40, 0.0, 4.93787268611, 5e-12, 0, 50},
+        {"asymptotic", 36, 0.8, 20.0726092, 5e-8, 53, -668},
+        {"exact", 35, 1.0, 5.013256549262001, 1e-15, 66, 47},
+    };
+    ASSERT_EQ(picture.curves().size(), std::size_t{3});
+    for (std::size_t i = 0; i < 3; ++i) {
+        const canvas::Curve& curve = picture.curves()[i];
+        const auto& c = curves[i];
+        EXPECT_EQ(curve.name, c.name);
+        ASSERT_EQ(curve.points.size(), c.points) << c.name;
+        const canvas::CurvePoint& first = curve.points[0];
+        EXPECT_EQ(first.x, c.r) << c.name;
+        EXPECT_NEAR(first.value, c.value, c.tolerance) << c.name;
+        EXPECT_EQ(std::pair(first.column, first.row), std::pair(c.column, c.row)) << c.name;
+        EXPECT_NEAR(curve.points.back().x, 7.8, 1e-15) << c.name;
+    }
 }
 
 TEST(CriticalMassFlow, FromTheTubeWallHeatFlow) {

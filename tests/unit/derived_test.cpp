@@ -33,8 +33,7 @@ class Derived : public ::testing::Test {
 
     int count(canvas::Colour c) const { return test_support::count_of(picture, c); }
 
-    test_support::PlotPicture plot;
-    canvas::Picture& picture = plot.picture;
+    canvas::Picture picture{532, 286};
 };
 
 TEST_F(Derived, ExtendedPositionsReflectAtTheEndsAndRepeatWithPeriodTwo) {
@@ -163,9 +162,21 @@ TEST_F(Derived, FirstRunAfterStartGivesTheKnownDensity) {
 
 TEST_F(Derived, DensityIsDrawnFromZeroToTheTopWithItsSpreadBar) {
     montecarlo::run_monte_carlo(1000, 0, kStartSpread);
-    canvas::clear_plot();
+    canvas::clear_plot(picture);
     montecarlo::plot_derived(0, kStartSpread);
     EXPECT_EQ(picture.pixel_at(366, 0), kFuchsia) << "the maximum touches the top row";
+    ASSERT_EQ(picture.curves().size(), std::size_t{1});
+    const canvas::Curve& density = picture.curves()[0];
+    EXPECT_EQ(density.name, "density");
+    ASSERT_EQ(density.points.size(), std::size_t{532});
+    for (int g : {0, 268, 366, 531}) {
+        const canvas::CurvePoint& p = density.points[g];
+        EXPECT_EQ(p.x, static_cast<double>(static_cast<long double>(g) / 531)) << "column " << g;
+        EXPECT_EQ(p.value, montecarlo::derived_value(0, g, kStartSpread)) << "column " << g;
+        EXPECT_EQ(p.column, g);
+    }
+    EXPECT_NEAR(density.points[366].value, 1.9496, 5e-5);
+    EXPECT_EQ(density.points[366].row, 0);
     for (int x = 259; x <= 271; ++x)
         EXPECT_EQ(picture.pixel_at(x, 142) == kGreen, x >= 260 && x <= 270) << "x=" << x;
     for (int x : {260, 270})
@@ -177,7 +188,7 @@ TEST_F(Derived, DensityIsDrawnFromZeroToTheTopWithItsSpreadBar) {
 TEST_F(Derived, ZeroLineOnlyForCurvesThatGoNegative) {
     montecarlo::run_monte_carlo(1000, 0, kStartSpread);
     for (int type = 1; type <= 4; ++type) {
-        canvas::clear_plot();
+        canvas::clear_plot(picture);
         montecarlo::plot_derived(type, kStartSpread);
         const int yellow = count(kYellow);
         if (type == 2)
@@ -204,6 +215,32 @@ TEST_F(Derived, SumsAreComputedOncePerRunAndAgainOnlyForANewSpread) {
     montecarlo::plot_derived(0, kStartSpread);
     EXPECT_EQ(montecarlo::kernel_sums_computed(), 5) << "a new run's sums belong to its spread";
     EXPECT_EQ(montecarlo::sums_sigma(), kStartSpread);
+}
+
+// Sums that fail half-way are not kept: the last ones stay, and still serve
+// the spread they were computed for.
+TEST_F(Derived, FailedSumsLeaveTheLastOnesInPlace) {
+    montecarlo::run_monte_carlo(1000, 0, kStartSpread);
+    const double peak = montecarlo::derived_value(0, 366, kStartSpread);
+    EXPECT_THROW(montecarlo::kernel_sums(1, 30.0 / 532), numerics::ActionError) << "0 / 0";
+    EXPECT_EQ(montecarlo::sums_sigma(), kStartSpread);
+    EXPECT_EQ(montecarlo::derived_value(0, 366, kStartSpread), peak);
+    montecarlo::plot_derived(0, kStartSpread);
+    EXPECT_EQ(montecarlo::kernel_sums_computed(), 2) << "only the failed computation added";
+}
+
+// Sums belong to the samples they were computed over: another store at the
+// same spread is summed anew, not read through the last run's sums.
+TEST_F(Derived, ANewStoreGetsSumsOfItsOwn) {
+    montecarlo::run_monte_carlo(1000, 0, kStartSpread);
+    std::vector<TSample> far_right{TSample{}};
+    for (int i = 1; i <= 100; ++i)
+        far_right.push_back({0.9 + i * 1e-4, i});
+    montecarlo::replace_store(far_right);
+    montecarlo::plot_derived(0, kStartSpread);
+    EXPECT_EQ(montecarlo::kernel_sums_computed(), 2);
+    EXPECT_EQ(montecarlo::derived_value(0, 266, kStartSpread), 0.0) << "no sample near the middle";
+    EXPECT_GT(montecarlo::derived_value(0, 478, kStartSpread), 1.0);
 }
 
 // At the smallest spread the first 100-sample run leaves a gap so wide that

@@ -6,12 +6,14 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
+#include "numerics/memory.h"
 #include "support/pictures.h"
 
 namespace {
@@ -38,8 +40,8 @@ std::string join(const std::vector<int>& v) {
 }
 
 // One value of a curve, at x alone.
-long double value_at(discrete::TCurveFunc f, double x) {
-    long double v = 0;
+double value_at(discrete::TCurveFunc f, double x) {
+    double v = 0;
     f(std::span(&x, 1), std::span(&v, 1));
     return v;
 }
@@ -60,8 +62,15 @@ class Discrete : public ::testing::Test {
         return columns;
     }
 
-    test_support::PlotPicture plot;
-    canvas::Picture& picture = plot.picture;
+    // Rows of the vertices of the last curve drawn, from the picture's record.
+    std::vector<int> drawn_rows() const {
+        std::vector<int> rows;
+        for (const canvas::CurvePoint& p : picture.curves().back().points)
+            rows.push_back(p.row);
+        return rows;
+    }
+
+    canvas::Picture picture{532, 286};
 };
 
 TEST_F(Discrete, SetUpReplacesZerosAndSizesTheFourierTable) {
@@ -118,30 +127,52 @@ TEST_F(Discrete, StopDensitySetUpWithOneIntervalHasTheLongestTable) {
 
 // N + 1 < 0 is a negative table length. It is checked before the table is
 // touched, so the previous table stays; N = -1 (an empty table) is allowed.
+// A failed set-up keeps the last one whole: the table, its length and the
+// parameters the plots read.
 TEST_F(Discrete, NegativeCountGivesRangeCheckErrorExactlyWhenTheLengthIsNegative) {
     struct Case {
         int count;
-        int terms;
-        bool fails;
+        int terms;  // N = Round(c W^2 / (2 pi n 100)); a negative N + 1 fails
     };
     const Case cases[] = {
-        {-1, -2900, true},  {-10, -290, true},  {-1933, -2, true},
-        {-1934, -1, false}, {-2000, -1, false}, {INT_MIN, 0, false},
+        {-1, -2900}, {-10, -290}, {-1933, -2}, {-1934, -1}, {-2000, -1}, {INT_MIN, 0},
     };
     for (const Case& c : cases) {
         discrete::discrete_setup(0, picture, fraction(100), fraction(300));  // a table of 4
+        const bool fails = c.terms + 1 < 0;
         try {
             discrete::discrete_setup(c.count, picture, fraction(100), 0.0);
-            EXPECT_FALSE(c.fails) << "count " << c.count << " passed";
-            EXPECT_EQ(discrete::fourier_coefficients().size(),
-                      static_cast<std::size_t>(c.terms + 1));
+            EXPECT_FALSE(fails) << "count " << c.count << " passed";
+            EXPECT_EQ(discrete::fourier_terms(), c.terms) << "count " << c.count;
+            EXPECT_EQ(discrete::samples_count(), c.count);
         } catch (const numerics::ActionError& e) {
-            EXPECT_TRUE(c.fails) << "count " << c.count << ": " << e.what();
+            EXPECT_TRUE(fails) << "count " << c.count << ": " << e.what();
             EXPECT_STREQ(e.what(), "Range check error");
-            EXPECT_EQ(discrete::fourier_coefficients().size(), 4u) << "count " << c.count;
+            EXPECT_EQ(discrete::fourier_terms(), 3) << "count " << c.count;
+            EXPECT_EQ(discrete::samples_count(), 1) << "count " << c.count;
+            EXPECT_EQ(discrete::sample_distance(), fraction(300)) << "count " << c.count;
         }
-        EXPECT_EQ(discrete::fourier_terms(), c.terms) << "count " << c.count;
+        EXPECT_EQ(discrete::fourier_coefficients().size(),
+                  static_cast<std::size_t>(discrete::fourier_terms() + 1));
     }
+}
+
+// A table or a row of stops beyond the memory budget is refused before
+// anything is drawn or changed.
+TEST_F(Discrete, WorkBeyondTheMemoryBudgetChangesNothing) {
+    discrete::discrete_setup(10, picture, fraction(100), 0.0);
+    discrete::plot_stop_density(1, 3);
+    const std::vector<Colour> before = pixels();
+    numerics::set_memory_budget(1 << 20);
+    // 290 000 coefficients: n = 1 and the smallest spread.
+    EXPECT_THROW(discrete::discrete_setup(1, picture, fraction(1), 0.0), std::bad_alloc);
+    EXPECT_EQ(discrete::samples_count(), 10);
+    EXPECT_EQ(discrete::spread(), fraction(100));
+    discrete::discrete_setup(1'000'000, picture, fraction(100), 0.0);
+    EXPECT_THROW(discrete::plot_stop_density(0, 3), std::bad_alloc) << "a million stops";
+    numerics::set_memory_budget(0);
+    EXPECT_EQ(discrete::density_type(), 1);
+    EXPECT_EQ(pixels(), before);
 }
 
 // Without a drawable set-up the module has no target and draws nothing;
@@ -208,13 +239,12 @@ TEST_F(Discrete, TablesAndTeethBeyondTheIntegerRangeAreRangeCheckErrors) {
 
 TEST_F(Discrete, DefaultCombPeaksAtTheTeethAndIsLowestHalfWayBetween) {
     discrete::discrete_setup(0, picture, fraction(100), fraction(300));
-    const auto rows = discrete::polyline_rows(discrete::sensed_comb);
+    discrete::plot_comb(0);
+    const auto rows = drawn_rows();
     EXPECT_EQ(rows[0], 0);
     EXPECT_EQ(rows[300], 0);
     EXPECT_EQ(rows[150], 104);
     EXPECT_EQ(*std::max_element(rows.begin(), rows.end()), 104);
-
-    discrete::plot_comb(0);
     EXPECT_EQ(picture.pixel_at(0, 0), kRed);
     EXPECT_EQ(picture.pixel_at(300, 0), kRed);
     EXPECT_EQ(picture.pixel_at(150, 104), kRed);
@@ -369,8 +399,8 @@ TEST_F(Discrete, ExactDensityPolylines) {
     };
     for (const Case& c : cases) {
         discrete::discrete_setup(c.count, picture, fraction(100), 0.0);
-        discrete::plot_stop_density(c.type, 0);
-        const auto rows = discrete::polyline_rows(discrete::exact_stop_density);
+        discrete::plot_stop_density(c.type, 1);
+        const auto rows = drawn_rows();
         EXPECT_EQ(rows[0], c.first) << c.name;
         EXPECT_EQ(rows[266], c.middle) << c.name;
         EXPECT_EQ(rows[W], c.last) << c.name;
@@ -379,19 +409,33 @@ TEST_F(Discrete, ExactDensityPolylines) {
 
 // plot_scaled draws the polyline of those rows in the given colour, the
 // vertices off the picture included, and leaves the pen on the last one.
-TEST_F(Discrete, PlotScaledDrawsThePolylineOfItsRows) {
+// plot_scaled records the curve's values at x = i / W and draws the polyline
+// of its vertices in the given colour, those off the picture included, and
+// leaves the pen on the last one.
+TEST_F(Discrete, PlotScaledDrawsThePolylineItRecords) {
     discrete::discrete_setup(100, picture, fraction(100), 0.0);
     discrete::plot_stop_density(0, 0);
-    const auto rows = discrete::polyline_rows(discrete::exact_stop_density);
-    ASSERT_EQ(rows.size(), std::size_t{W + 1});
+    discrete::plot_scaled(discrete::exact_stop_density, 6, true, "exact");
+
+    ASSERT_EQ(picture.curves().size(), std::size_t{1}) << "the clear started a new record";
+    const canvas::Curve& curve = picture.curves()[0];
+    EXPECT_EQ(curve.name, "exact");
+    EXPECT_EQ(curve.colour, 6);
+    ASSERT_EQ(curve.points.size(), std::size_t{W + 1});
+    for (int i : {0, 1, 266, 531, W}) {
+        const canvas::CurvePoint& p = curve.points[i];
+        EXPECT_EQ(p.x, fraction(i)) << "column " << i;
+        EXPECT_EQ(p.value, value_at(discrete::exact_stop_density, p.x)) << "column " << i;
+        EXPECT_EQ(p.column, i);
+    }
+    const auto rows = drawn_rows();
+    EXPECT_EQ(rows[266], 143);
     ASSERT_EQ(rows[W], -1);
     Picture expected{W, H};
     expected.set_pen_colour(kFuchsia);
     expected.move_to(0, rows[0]);
     for (int i = 1; i <= W; ++i)
         expected.line_to(i, rows[i]);
-
-    discrete::plot_scaled(discrete::exact_stop_density, 6, true);
     EXPECT_TRUE(std::equal(picture.bits(), picture.bits() + W * H, expected.bits()));
     EXPECT_EQ(picture.pen_colour(), kFuchsia);
     EXPECT_EQ(picture.pen_x(), W);
@@ -400,8 +444,8 @@ TEST_F(Discrete, PlotScaledDrawsThePolylineOfItsRows) {
 
 TEST_F(Discrete, ExactCauchyDensityIsSymmetricWithItsPeakInTheMiddle) {
     discrete::discrete_setup(100, picture, fraction(100), 0.0);
-    discrete::plot_stop_density(1, 0);
-    const auto rows = discrete::polyline_rows(discrete::exact_stop_density);
+    discrete::plot_stop_density(1, 1);
+    const auto rows = drawn_rows();
     for (int x = 0; x <= W; ++x)
         ASSERT_EQ(rows[x], rows[W - x]) << "column " << x;
     // Rising all the way from the left edge to the peak at column 266.

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "canvas/plot.h"
+#include "numerics/memory.h"
 #include "support/pictures.h"
 
 namespace {
@@ -41,8 +43,7 @@ class MonteCarlo : public ::testing::Test {
         return {s.begin(), s.end()};
     }
 
-    test_support::PlotPicture plot;
-    canvas::Picture& picture = plot.picture;
+    canvas::Picture picture{532, 286};
 };
 
 TEST_F(MonteCarlo, GeneratorStartsFromZeroAndIsExactInADouble) {
@@ -98,6 +99,46 @@ TEST_F(MonteCarlo, FirstRunAfterStartWithTwoPeaks) {
         ASSERT_EQ(draws[i], i + 1);
 
     EXPECT_EQ(trials_so_far(), 1811);
+
+    ASSERT_EQ(picture.curves().size(), std::size_t{1}) << "the test function alone";
+    const canvas::Curve& curve = picture.curves()[0];
+    EXPECT_EQ(curve.name, "test_function");
+    ASSERT_EQ(curve.points.size(), std::size_t{532});
+    for (int c : {0, 140, 266, 531}) {
+        const double x = static_cast<long double>(c) / 531;
+        EXPECT_EQ(curve.points[c].x, x) << "column " << c;
+        EXPECT_EQ(curve.points[c].value, montecarlo::two_peaks(x)) << "column " << c;
+        EXPECT_EQ(curve.points[c].column, c);
+    }
+    EXPECT_EQ(curve.points[0].row, 246);
+}
+
+// Everything a run draws, the pen colours included, goes to its own target.
+TEST_F(MonteCarlo, ARunDrawsOnItsTargetAlone) {
+    Picture other(532, 286);
+    montecarlo::mc_set_target(other);
+    montecarlo::run_monte_carlo(1000, 0, 10.0 / 532);
+    EXPECT_FALSE(picture.has_bitmap());
+    EXPECT_EQ(picture.pen_colour(), canvas::kBlack);
+    EXPECT_EQ(other.pen_colour(), kGray) << "the ticks come last";
+    EXPECT_GT(test_support::count_of(other, kGray), 0);
+}
+
+// A store beyond the memory budget is refused before anything changes: the
+// last run's samples, its sums and its picture stay.
+TEST_F(MonteCarlo, ARunBeyondTheMemoryBudgetChangesNothing) {
+    montecarlo::run_monte_carlo(100, 0, 10.0 / 532);
+    const auto before = store();
+    const std::vector<canvas::Colour> pixels = test_support::pixels_of(picture);
+    const int trials = trials_so_far();
+    numerics::set_memory_budget(10'000 * sizeof(TSample));
+    EXPECT_THROW(montecarlo::run_monte_carlo(10'000, 0, 10.0 / 532), std::bad_alloc);
+    numerics::set_memory_budget(0);
+    EXPECT_EQ(store().size(), before.size());
+    EXPECT_EQ(store()[1].x, before[1].x);
+    EXPECT_EQ(montecarlo::kernel_sums_computed(), 1);
+    EXPECT_EQ(test_support::pixels_of(picture), pixels);
+    EXPECT_EQ(trials_so_far(), trials) << "no trial made";
 }
 
 TEST_F(MonteCarlo, FirstRunAfterStartWithMorePeaks) {

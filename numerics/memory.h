@@ -1,0 +1,19 @@
+// The working memory an action may take: half of the machine's physical
+// memory. Beyond it an action ends with "Out of memory" before it allocates,
+// rather than swapping the machine to a halt or being killed.
+#pragma once
+
+#include <cstdint>
+
+namespace numerics {
+
+// Throws std::bad_alloc when count elements of element_size bytes exceed the
+// budget, so that nothing of the step that would need them has happened.
+void require_memory(std::uint64_t count, std::uint64_t element_size);
+
+// Half of the physical memory, unless a test set another figure.
+std::uint64_t memory_budget();
+// Replaces the budget; 0 restores half of the physical memory (tests).
+void set_memory_budget(std::uint64_t bytes);
+
+}  // namespace numerics
