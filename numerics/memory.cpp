@@ -1,5 +1,6 @@
 #include "numerics/memory.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <new>
@@ -20,6 +21,15 @@ std::uint64_t budget = half_of_physical_memory();
 
 void require_memory(std::uint64_t count, std::uint64_t element_size) {
     if (element_size != 0 && count > budget / element_size) throw std::bad_alloc();
+}
+
+void advise_huge_pages(const void* data, std::uint64_t bytes) {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = (start + bytes) & ~(huge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint
 }
 
 std::uint64_t memory_budget() { return budget; }

@@ -3,6 +3,7 @@
 // rather than swapping the machine to a halt or being killed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace numerics {
@@ -10,6 +11,11 @@ namespace numerics {
 // Throws std::bad_alloc when count elements of element_size bytes exceed the
 // budget, so that nothing of the step that would need them has happened.
 void require_memory(std::uint64_t count, std::uint64_t element_size);
+
+// Asks the system to back a large block with huge pages before it is first
+// touched, which spares most of the page faults of filling it. A hint only:
+// where the system does not take it, nothing changes.
+void advise_huge_pages(const void* data, std::uint64_t bytes);
 
 // Half of the physical memory, unless a test set another figure.
 std::uint64_t memory_budget();

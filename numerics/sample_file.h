@@ -1,0 +1,96 @@
+// Samples from a text file: one number per line, or a table as CSV writes it
+// (RFC 4180 quoting, an optional header line, cells separated by commas,
+// semicolons, tabs or blanks). Numbers are C-locale decimals with an optional
+// sign and exponent, whatever the user's locale. Lines starting with '#' and
+// empty lines are skipped; an empty cell, NA or NaN (in any case) is a
+// missing value, skipped and counted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sample_file {
+
+// A file that cannot give samples. The text names the file and, where there
+// is one, the line: data.csv, line 17: "abc" is not a number
+class FileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Refused before they are read whole.
+inline constexpr std::uint64_t max_file_bytes = std::uint64_t{2} << 30;
+inline constexpr std::int64_t max_values = 100'000'000;
+
+struct Column {
+    std::string name;            // from the header; empty without one
+    std::vector<double> values;  // its numbers in file order, while all its cells are numbers
+    std::int64_t missing = 0;    // empty cells, NA and NaN
+    std::string fault;           // the message for its first cell that is no number, if any
+
+    // Every non-empty cell is a number, and there is one.
+    bool numeric() const { return fault.empty() && !values.empty(); }
+    // "score", or "column 2" where the file has no header.
+    std::string label(std::size_t index) const;
+};
+
+struct Table {
+    std::string file;  // the file's name, as the messages give it
+    bool header = false;
+    std::vector<Column> columns;
+};
+
+// The table a file's text holds; `file` names it in messages. Throws
+// FileError for a row with fewer cells than the header (or than the first
+// row, without one), a quoted cell that does not end, or more than
+// max_values numbers.
+Table parse(std::string_view text, const std::string& file);
+// The same for a file on disk, read piece by piece; also throws FileError
+// for a file that cannot be read (with the system's reason) or is larger
+// than max_file_bytes.
+Table read(const std::string& path);
+
+// The index of the column `column` names (a header name, else a number
+// counting from 1), or without a name the first column whose every
+// non-empty cell is a number. Throws FileError for a column that is missing
+// or not all numbers, for a file without any such column (naming the first
+// line that breaks the first column) and for a file without numbers.
+std::size_t choose(const Table& table, const std::string& column = {});
+
+// The numbers of one column, sorted, and what the window says of them.
+struct Samples {
+    std::string file, column;
+    std::vector<double> sorted;
+    std::int64_t missing = 0;
+
+    double smallest() const { return sorted.front(); }
+    double largest() const { return sorted.back(); }
+};
+
+// Takes the chosen column's numbers out of the table, sorted. Throws
+// FileError for fewer than two different values.
+Samples take(Table& table, std::size_t column);
+
+// Throws FileError unless [a, b] holds every value (and a < b).
+void check_support(const Samples& samples, double a, double b);
+
+// The rule-of-thumb bandwidth 0.9 min(s, IQR / 1.34) n^(-1/5), in the
+// values' units; s alone where the quartiles coincide.
+double rule_of_thumb(std::span<const double> sorted);
+
+// The position of the spread track bar that shows a bandwidth h of the
+// values' units on the support [a, b]: Round(h / (b - a) * width), ties to
+// even; beyond the int range it saturates.
+int spread_position(double h, double a, double b, int width);
+
+// A finite C-locale number, whole: "-0.5", "+2", "1e-3".
+std::optional<double> parse_number(std::string_view text);
+// x as the shortest text that reads back to the same double.
+std::string number_text(double x);
+
+}  // namespace sample_file
