@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
+#include "numerics/binned_sums.h"
 #include "numerics/gauss_sums.h"
 #include "numerics/memory.h"
+#include "numerics/parallel.h"
 
 namespace montecarlo {
 
@@ -40,6 +43,16 @@ int sums_columns = 0;
 int sums_width = 0;
 std::uint64_t sums_store = 0;
 int sums_computed = 0;
+
+// A store above exact_sums_limit has its positions binned, once per store.
+std::unique_ptr<numerics::BinnedPositions> binned;
+std::uint64_t binned_store = 0;
+
+// The columns of the sample ticks, each once, in the order of the store, for
+// one store and width: a tick drawn again paints nothing new.
+std::vector<int> tick_columns;
+std::uint64_t ticks_store = 0;
+int ticks_width = 0;
 
 // The picture to draw on, if it still exists and has pixels.
 canvas::Picture* target() {
@@ -163,12 +176,52 @@ void draw_sample_ticks() {
     canvas::Picture* image = target();
     if (!image) return;
     canvas::set_colour(*image, 5);
-    for (int i = 1; i <= mc_count; ++i) {
-        // W, not W - 1: a sample at x >= 1 - 1/(2W) ticks just right of the picture.
-        const int p = pixel(static_cast<long double>(mc_width) * mc_samples[i].x);
+    if (ticks_store != store_generation || ticks_width != mc_width) {
+        tick_columns.clear();
+        for (int i = 1; i <= mc_count; ++i) {
+            // W, not W - 1: a sample at x >= 1 - 1/(2W) ticks just right of the picture.
+            const int p = pixel(static_cast<long double>(mc_width) * mc_samples[i].x);
+            if (tick_columns.empty() || tick_columns.back() != p) tick_columns.push_back(p);
+        }
+        ticks_store = store_generation;
+        ticks_width = mc_width;
+    }
+    for (const int p : tick_columns) {
         image->move_to(p, mc_height - 1);
         image->line_to(p, mc_height - 7);
     }
+}
+
+void load_samples(std::span<const double> sorted, double a, double b, double sigma) {
+    canvas::Picture* image = target();
+    const bool drawable = !sorted.empty() && sorted.size() < INT_MAX && a < b &&
+                          numerics::drawable_length(sigma) && image;
+    if (!drawable) return;
+    numerics::require_memory(sorted.size() + 1, sizeof(TSample));
+    // The last store goes first, so that a large one and the next are never
+    // held at once.
+    std::vector<TSample>().swap(mc_samples);
+    mc_count = 0;
+    ++store_generation;
+    std::vector<TSample> store;
+    store.reserve(sorted.size() + 1);
+    numerics::advise_huge_pages(store.data(), store.capacity() * sizeof(TSample));
+    store.resize(sorted.size() + 1);
+    const long double span = b - static_cast<long double>(a);
+    numerics::for_each_share(
+        static_cast<std::int64_t>(sorted.size()), 1, [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i)
+                store[i + 1] = {
+                    static_cast<double>((sorted[i] - static_cast<long double>(a)) / span),
+                    static_cast<std::int32_t>(i + 1)};
+        });
+    mc_samples = std::move(store);
+    mc_count = static_cast<int>(sorted.size());
+    ++store_generation;
+    image->fill_rect(0, 0, image->width(), image->height());
+    draw_sample_ticks();
+    image->update();
+    kernel_sums(mc_width, sigma);
 }
 
 namespace {
@@ -202,6 +255,72 @@ int64_t offset_of(double x) {
 }
 
 int saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+struct KernelSums {
+    std::span<double> w, uw, uuw;
+};
+
+// Each column sums its window of extended positions, from the last one
+// below h - f to the last one below h + f, term by term.
+void term_by_term_sums(std::span<const double> h, double sigma, double f, const KernelSums& out) {
+    const auto columns = static_cast<std::int64_t>(h.size());
+    std::vector<std::int64_t> first(h.size()), last(h.size());
+    for (std::int64_t g = 0; g < columns; ++g) {
+        first[g] = find_sample_index(h[g] - static_cast<long double>(f));
+        last[g] = find_sample_index(h[g] + static_cast<long double>(f));
+    }
+    // The positions of every index some window holds, counted from the lowest.
+    const std::int64_t base = *std::min_element(first.begin(), first.end());
+    const std::int64_t top = *std::max_element(last.begin(), last.end());
+    // Sample indices are Integers: windows spanning more of them (a spread
+    // the window never passes) are out of range.
+    if (top - base >= INT_MAX) throw numerics::ActionError::range_check();
+    numerics::require_memory(static_cast<std::uint64_t>(top - base + 1), sizeof(double));
+    std::vector<double> positions(top - base + 1);
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = position_at(base + static_cast<std::int64_t>(i));
+    for (std::int64_t g = 0; g < columns; ++g) {
+        first[g] -= base;
+        last[g] -= base;
+    }
+    numerics::gauss_window_sums({positions, h, first, last, sigma},
+                                numerics::GaussLiteral::kernel_sums, {out.w, out.uw, out.uuw});
+}
+
+// The same sums from the moments of the positions in bins, which are made
+// once for each store; but term by term where a window holds few samples,
+// since there whether a sum is exactly 0 decides an error.
+void binned_sums(std::span<const double> h, double sigma, double f, const KernelSums& out) {
+    if (!binned || binned_store != store_generation) {
+        binned.reset();
+        auto bins = std::make_unique<numerics::BinnedPositions>();
+        for (int i = 1; i <= mc_count; ++i)
+            bins->add(mc_samples[i].x);
+        bins->finish();
+        binned = std::move(bins);
+        binned_store = store_generation;
+    }
+    binned->kernel_sums(h, sigma, f, out.w, out.uw, out.uuw);
+    constexpr std::int64_t few_samples = 4096;
+    const auto sparse = [&](std::size_t g) {
+        return find_sample_index(h[g] + static_cast<long double>(f)) -
+                   static_cast<std::int64_t>(
+                       find_sample_index(h[g] - static_cast<long double>(f))) <
+               few_samples;
+    };
+    for (std::size_t g = 0; g < h.size();) {
+        if (!sparse(g)) {
+            ++g;
+            continue;
+        }
+        std::size_t end = g + 1;
+        while (end < h.size() && sparse(end))
+            ++end;
+        const auto run = [&](std::span<double> s) { return s.subspan(g, end - g); };
+        term_by_term_sums(h.subspan(g, end - g), sigma, f, {run(out.w), run(out.uw), run(out.uuw)});
+        g = end;
+    }
+}
 
 constexpr const char* derived_names[] = {"density", "running_mean", "running_spread",
                                          "first_derivative", "second_derivative"};
@@ -253,29 +372,14 @@ void kernel_sums(int columns, double sigma) {
     if (filled > 0) {
         const double f = kernel_cutoff(kernel_tail) * static_cast<long double>(sigma);
         std::vector<double> h(filled);
-        std::vector<std::int64_t> first(filled), last(filled);
-        for (int g = 0; g < filled; ++g) {
+        for (int g = 0; g < filled; ++g)
             h[g] = numerics::divide(g, columns - 1);  // a single column is 0 / 0
-            // From the last position below the window to the last one inside it.
-            first[g] = find_sample_index(h[g] - static_cast<long double>(f));
-            last[g] = find_sample_index(h[g] + static_cast<long double>(f));
-        }
-        // The positions of every index some window holds, counted from the lowest.
-        const std::int64_t base = *std::min_element(first.begin(), first.end());
-        const std::int64_t top = *std::max_element(last.begin(), last.end());
-        // Sample indices are Integers: windows spanning more of them (a spread
-        // the window never passes) are out of range.
-        if (top - base >= INT_MAX) throw numerics::ActionError::range_check();
-        numerics::require_memory(static_cast<std::uint64_t>(top - base + 1), sizeof(double));
-        std::vector<double> positions(top - base + 1);
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            positions[i] = position_at(base + static_cast<std::int64_t>(i));
-        for (int g = 0; g < filled; ++g) {
-            first[g] -= base;
-            last[g] -= base;
-        }
-        numerics::gauss_window_sums({positions, h, first, last, sigma},
-                                    numerics::GaussLiteral::kernel_sums, {w, uw, uuw});
+        const KernelSums sums{std::span(w).first(filled), std::span(uw).first(filled),
+                              std::span(uuw).first(filled)};
+        if (mc_count > exact_sums_limit && numerics::BinnedPositions::serves(sigma))
+            binned_sums(h, sigma, f, sums);
+        else
+            term_by_term_sums(h, sigma, f, sums);
     }
     sum_w = std::move(w);
     sum_uw = std::move(uw);
@@ -374,6 +478,9 @@ void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<dou
 }
 
 void reset() {
+    binned.reset();
+    tick_columns.clear();
+    ticks_store = 0;
     mc_image = {};
     mc_width = mc_height = 0;
     mc_samples.clear();

@@ -32,6 +32,16 @@ void run_monte_carlo(int count, int item, double sigma);
 long double two_peaks(double x);
 long double more_peaks(double x);
 
+// A store of own samples in place of a run's: the sorted values become the
+// positions (x - a) / (b - a), formed in extended precision, with their
+// ranks as draw numbers. The picture is filled white and shows their ticks;
+// the kernel sums are computed for sigma, as after a run. The random
+// sequence is not touched. Without a target, values, a drawable sigma or a
+// < b it does nothing; a store beyond the memory budget is std::bad_alloc,
+// before anything changes. The last store is let go before the new one is
+// made. [a, b] must hold every value.
+void load_samples(std::span<const double> sorted, double a, double b, double sigma);
+
 // The sampler; without a target or with a count below 1 it does nothing.
 void draw_samples(numerics::TRealFunc f, int count);
 // Sorts slots lo..hi of the store by position, in place.
@@ -54,6 +64,10 @@ int find_sample_index(double x);
 
 // The smallest Gaussian weight a kernel window keeps.
 inline constexpr double kernel_tail = 1e-9;
+// Up to this many samples the kernel sums are taken term by term; above it
+// from binned moments (numerics/binned_sums.h), within about 1e-10 of them,
+// where the spread is at least 8 / 8192.
+inline constexpr int exact_sums_limit = 10'000;
 // The distance, in units of sigma, at which exp(-u^2/2) falls to p.
 double kernel_cutoff(double p);
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
