@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -12,6 +14,7 @@
 #include <optional>
 
 #include "app/controls.h"
+#include "app/samples_dialog.h"
 
 namespace {
 
@@ -86,6 +89,22 @@ void TForm2::save_picture() {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) { niet_doen(event); }
+
+void TForm2::set_drop_handler(DropHandler handler) {
+    drop_ = std::move(handler);
+    setAcceptDrops(static_cast<bool>(drop_));
+}
+
+void TForm2::dragEnterEvent(QDragEnterEvent* event) {
+    if (!local_file_of(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm2::dropEvent(QDropEvent* event) {
+    const QString path = local_file_of(event->mimeData());
+    if (path.isEmpty() || !drop_) return;
+    event->acceptProposedAction();
+    drop_(path);
+}
 
 // Every close request is refused; it also clears an hour-glass left behind.
 void TForm2::niet_doen(QCloseEvent* event) {

@@ -33,6 +33,11 @@ class TForm2 : public QWidget {
     using FailureReporter = std::function<void(const QString&)>;
     void set_failure_reporter(FailureReporter reporter) { report_failure_ = std::move(reporter); }
 
+    // Where a file dropped on the window goes; until one is set, the window
+    // takes no drops.
+    using DropHandler = std::function<void(const QString& path)>;
+    void set_drop_handler(DropHandler handler);
+
     // "Copy Picture" (Ctrl+C): the picture to the clipboard as an image.
     void copy_picture();
     // "Save Picture As…" (Ctrl+S): the picture's W x H pixels as a PNG file.
@@ -40,6 +45,8 @@ class TForm2 : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void niet_doen(QCloseEvent* event);
@@ -49,4 +56,5 @@ class TForm2 : public QWidget {
     QString save_folder_;
     FileChooser choose_file_;
     FailureReporter report_failure_;
+    DropHandler drop_;
 };

@@ -1,11 +1,36 @@
 // Start-up: the main window first (it becomes the application's main window),
 // then the graphics window, then the event loop until the main window closes.
+// A file on the command line is opened once both windows are up.
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
 
+#include "app/command_line.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
 
+namespace {
+
+// Read before any window, so that --help, --version and a usage error need
+// no display.
+ParsedCommandLine read_command_line(int argc, char* argv[]) {
+    const QCoreApplication core(argc, argv);
+    return parse_command_line(QCoreApplication::arguments());
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName("kernova");
+    QCoreApplication::setApplicationVersion(KERNOVA_VERSION);
+    const ParsedCommandLine parsed = read_command_line(argc, argv);
+    if (!parsed.usage_error.isEmpty()) {
+        std::fprintf(stderr, "kernova: %s\nTry 'kernova --help'.\n",
+                     qPrintable(parsed.usage_error));
+        return 2;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kernova");
 
@@ -15,5 +40,7 @@ int main(int argc, char* argv[]) {
 
     Form2.show();
     Form1.show();  // last, so it starts above the graphics window
+    if (const auto& file = parsed.line.file)
+        QTimer::singleShot(0, &Form1, [&] { Form1.load_samples_file(*file, parsed.line.samples); });
     return QApplication::exec();
 }

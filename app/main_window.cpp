@@ -1,7 +1,13 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -22,6 +29,7 @@
 #include "numerics/continuous.h"
 #include "numerics/discrete.h"
 #include "numerics/montecarlo.h"
+#include "numerics/sample_file.h"
 
 namespace {
 
@@ -167,8 +175,31 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
         box.exec();
     });
+    add_samples_action();
     connect_handlers();
     aanvang();
+}
+
+void TForm1::add_samples_action() {
+    open_samples_action = new QAction(tr("Open Samples…"), this);
+    open_samples_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addAction(open_samples_action);
+    setAcceptDrops(true);
+    choose_samples_file_ = [this] {
+        return QFileDialog::getOpenFileName(this, tr("Open Samples"), QString(),
+                                            tr("Samples (*.csv *.tsv *.txt *.dat);;All files (*)"));
+    };
+    ask_samples_ = [this](const sample_file::Table& table) -> std::optional<SamplesOptions> {
+        SamplesDialog dialog(table, this);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.options();
+    };
+}
+
+void TForm1::attach_graphics(TForm2& form2) {
+    Form2 = &form2;
+    form2.insertAction(form2.actions().value(0), open_samples_action);
+    form2.set_drop_handler([this](const QString& path) { open_samples_file(path); });
 }
 
 void TForm1::build_discrete_page() {
@@ -212,6 +243,10 @@ void TForm1::build_monte_carlo_page() {
     SpinEdit2 = place(new SpinEdit(100, 10000, 100, 1000, page), "SpinEdit2", 344, 72, 57, 22);
     Label4 = label(page, "Label4", "Fuzzyness (spread) : ", 160, 16);
     Label9 = label(page, "Label9", "# samples : ", 344, 56);
+    // In the free corner below "# samples : ", three short lines.
+    loaded_samples = place(new QLabel(page), "LoadedSamples", 336, 100, 144, 48);
+    loaded_samples->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    loaded_samples->hide();
     name_by_label(TrackBar2, Label4);
     name_by_label(SpinEdit2, Label9);
     chain_tab_order({Button5, GroupBox1, Button6, RadioGroup1, TrackBar2, SpinEdit2});
@@ -249,6 +284,7 @@ void TForm1::connect_handlers() {
     connect(RadioGroup2, &RadioGroup::itemChosen, this, &TForm1::RadioGroup2Click);
     connect(RadioGroup3, &RadioGroup::itemChosen, this, &TForm1::RadioGroup3Click);
     connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm1::SpinEdit2Change);
+    connect(open_samples_action, &QAction::triggered, this, &TForm1::open_samples);
 }
 
 void TForm1::aanvang() {
@@ -292,12 +328,15 @@ void TForm1::run_action(const std::function<void()>& work) {
     if (failure) report_error_(*failure);
 }
 
-// "kernova-<page>-<item>.png" for the page shown and the item chosen on it.
+// "kernova-<page>-<item>.png" for the page shown and the item chosen on it;
+// own samples are named after their file.
 QString TForm1::picture_name() const {
     const int page = PageControl1->currentIndex();
     const RadioGroup* items[] = {RadioGroup2, RadioGroup1, RadioGroup3};  // by page, in tab order
     QStringList parts = {"kernova", file_name_part(PageControl1->tabText(page))};
-    if (const int item = items[page]->ItemIndex(); item >= 0)
+    if (PageControl1->currentWidget() == TabSheet2 && !loaded_file_.isEmpty())
+        parts << file_name_part(QFileInfo(loaded_file_).completeBaseName());
+    else if (const int item = items[page]->ItemIndex(); item >= 0)
         parts << file_name_part(items[page]->item(item)->text());
     return parts.join('-') + ".png";
 }
@@ -350,6 +389,8 @@ void TForm1::Button5Click() {
         montecarlo::mc_set_target(Form2->Image1->picture());
         montecarlo::run_monte_carlo(count, item, spread);
         ui_flags[6] = true;  // only once the run has succeeded
+        loaded_file_.clear();
+        loaded_samples->hide();
     });
 }
 
@@ -410,6 +451,83 @@ void TForm1::RadioGroup2Click() {
         TrackBar7->setEnabled(false);
         TrackBar7->setSliderVisible(false);
     }
+}
+
+void TForm1::open_samples() {
+    const QString path = choose_samples_file_();
+    if (!path.isEmpty()) open_samples_file(path);
+}
+
+void TForm1::open_samples_file(const QString& path) {
+    std::optional<sample_file::Table> table = read_samples(path);
+    if (!table) return;
+    // A file without a column to offer says why before any dialog.
+    bool offers = false;
+    run_action([&] {
+        sample_file::choose(*table);
+        offers = true;
+    });
+    if (!offers) return;
+    if (const std::optional<SamplesOptions> options = ask_samples_(*table))
+        run_action([&] { load_samples(*table, *options); });
+}
+
+void TForm1::load_samples_file(const QString& path, const SamplesOptions& options) {
+    std::optional<sample_file::Table> table = read_samples(path);
+    if (table) run_action([&] { load_samples(*table, options); });
+}
+
+std::optional<sample_file::Table> TForm1::read_samples(const QString& path) {
+    std::optional<sample_file::Table> table;
+    run_action([&] { table = sample_file::read(QFile::encodeName(path).toStdString()); });
+    return table;
+}
+
+// Everything that can refuse the file is asked first; only then do the page,
+// the spread, the store and the picture change.
+void TForm1::load_samples(sample_file::Table& table, const SamplesOptions& options) {
+    const std::size_t column =
+        options.index ? *options.index : sample_file::choose(table, options.column);
+    const sample_file::Samples samples = sample_file::take(table, column);
+    const double a = options.from.value_or(samples.smallest());
+    const double b = options.to.value_or(samples.largest());
+    sample_file::check_support(samples, a, b);
+
+    PageControl1->setCurrentWidget(TabSheet2);
+    const int position = sample_file::spread_position(sample_file::rule_of_thumb(samples.sorted), a,
+                                                      b, Form2->graphics_width);
+    TrackBar2->setValue(std::clamp(position, TrackBar2->minimum(), TrackBar2->maximum()));
+    montecarlo::mc_set_target(Form2->Image1->picture());
+    montecarlo::load_samples(samples.sorted, a, b, track_fraction(*TrackBar2));
+    ui_flags[6] = true;
+    loaded_file_ = QString::fromStdString(samples.file);
+    show_loaded_samples(samples, table.header);
+}
+
+// The file, the column and the count, each line cut to the label's width.
+void TForm1::show_loaded_samples(const sample_file::Samples& samples, bool named_column) {
+    const QFontMetrics metrics(loaded_samples->font());
+    const auto fitted = [&](const QString& line) {
+        return metrics.elidedText(line, Qt::ElideMiddle, loaded_samples->width());
+    };
+    const QString column = QString::fromStdString(samples.column);
+    loaded_samples->setText(QStringList{
+        fitted(QString::fromStdString(samples.file)),
+        fitted(named_column ? tr("column %1").arg(column) : column),
+        fitted(tr("%1 samples, %2 missing").arg(samples.sorted.size()).arg(samples.missing))}
+                                .join('\n'));
+    loaded_samples->show();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!local_file_of(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = local_file_of(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    open_samples_file(path);
 }
 
 QString fixed_to_str(int decimals, double x) {

@@ -14,7 +14,11 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
+#include "app/samples_dialog.h"
+
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -30,8 +34,9 @@ class TForm1 : public QWidget {
   public:
     explicit TForm1(QWidget* parent = nullptr);
 
-    // The graphics window exists only after this one; actions draw on its picture.
-    void attach_graphics(TForm2& form2) { Form2 = &form2; }
+    // The graphics window exists only after this one; actions draw on its
+    // picture. It also offers "Open Samples…" and takes dropped files.
+    void attach_graphics(TForm2& form2);
 
     // Shows an action's error text; a message box unless a test records it.
     using ErrorReporter = std::function<void(const QString&)>;
@@ -86,6 +91,11 @@ class TForm1 : public QWidget {
     QLabel* Label1;
     QLabel* Label2;
 
+    // Own samples: "Open Samples…" (Ctrl+O), and on the Monte Carlo page the
+    // file, column and count of the samples in use, while they come from a file.
+    QAction* open_samples_action;
+    QLabel* loaded_samples;
+
     void aanvang();
     void begin_busy();
     void apply_ui_flags();
@@ -105,11 +115,37 @@ class TForm1 : public QWidget {
     void RadioGroup3Click();
     void SpinEdit2Change();
 
+    // "Open Samples…": asks for a file, then opens it as open_samples_file does.
+    void open_samples();
+    // Reads a file, asks for its column and support, and loads its samples.
+    void open_samples_file(const QString& path);
+    // Reads a file and loads its samples with the given column and support,
+    // without asking: a file from the command line.
+    void load_samples_file(const QString& path, const SamplesOptions& options);
+
+    // Ask for the file to open (empty: cancelled), and for its column and
+    // support (nullopt: cancelled): standard dialogs unless a test replaces them.
+    using SamplesFileChooser = std::function<QString()>;
+    void set_samples_file_chooser(SamplesFileChooser c) { choose_samples_file_ = std::move(c); }
+    using SamplesAsker = std::function<std::optional<SamplesOptions>(const sample_file::Table&)>;
+    void set_samples_asker(SamplesAsker asker) { ask_samples_ = std::move(asker); }
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
     void build_discrete_page();
     void build_monte_carlo_page();
     void build_continuous_page();
     void connect_handlers();
+    void add_samples_action();
+
+    // The table of a file, or nullopt after the error has been shown.
+    std::optional<sample_file::Table> read_samples(const QString& path);
+    // Chooses the column and support, and puts the samples in the store.
+    void load_samples(sample_file::Table& table, const SamplesOptions& options);
+    void show_loaded_samples(const sample_file::Samples& samples, bool named_column);
 
     // The file name proposed for the picture an action draws now.
     QString picture_name() const;
@@ -118,6 +154,10 @@ class TForm1 : public QWidget {
 
     TForm2* Form2 = nullptr;
     ErrorReporter report_error_;
+    SamplesFileChooser choose_samples_file_;
+    SamplesAsker ask_samples_;
+    // The file whose samples the store holds; empty for simulated ones.
+    QString loaded_file_;
 };
 
 // x in fixed-point notation with exactly `decimals` digits after the point,

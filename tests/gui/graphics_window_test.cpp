@@ -124,14 +124,14 @@ class GraphicsWindowTest : public QObject {
         form1.reset();
     }
 
-    void menuAndShortcutsOfferCopyAndSave() {
+    void menuAndShortcutsOfferOpenCopyAndSave() {
         QStringList texts, keys;
         for (const QAction* action : form2->actions()) {
             texts << action->text();
             keys << action->shortcut().toString();
         }
-        QCOMPARE(texts, QStringList({"Copy Picture", "Save Picture As…"}));
-        QCOMPARE(keys, QStringList({"Ctrl+C", "Ctrl+S"}));
+        QCOMPARE(texts, QStringList({"Open Samples…", "Copy Picture", "Save Picture As…"}));
+        QCOMPARE(keys, QStringList({"Ctrl+O", "Ctrl+C", "Ctrl+S"}));
 
         form2->show();
         QApplication::setActiveWindow(form2.get());
@@ -256,6 +256,19 @@ class GraphicsWindowTest : public QObject {
     }
 
     void monteCarloMethodNamesItsPicture() {
+        form1->Button5->click();
+        QCOMPARE(proposed_name(), QString("kernova-monte-carlo-two-peaks.png"));
+    }
+
+    // Own samples are named after their file.
+    void ownSamplesNameThePictureAfterTheirFile() {
+        const QString path = folder->filePath("Waiting Times.csv");
+        write_file(path, "4\n9\n");
+        form1->load_samples_file(path, {});
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(proposed_name(), QString("kernova-monte-carlo-waiting-times.png"));
+        form1->Button6->click();
+        QCOMPARE(proposed_name(), QString("kernova-monte-carlo-waiting-times.png"));
         form1->Button5->click();
         QCOMPARE(proposed_name(), QString("kernova-monte-carlo-two-peaks.png"));
     }

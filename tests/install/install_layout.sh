@@ -21,7 +21,8 @@ fi
 
 entry="$stage/share/applications/kernova.desktop"
 desktop-file-validate "$entry"  # fails on errors; hints are printed only
-for line in Type=Application Name=Kernova Exec=kernova Icon=kernova "Categories=Education;Science;"; do
+for line in Type=Application Name=Kernova "Exec=kernova %f" Icon=kernova "Categories=Education;Science;" \
+    "MimeType=text/csv;text/tab-separated-values;text/plain;"; do
     grep -qxF "$line" "$entry" || { echo "install: the entry lacks $line"; exit 1; }
 done
 [ "$(grep -c '^Comment=.' "$entry")" -eq 1 ] || { echo "install: the entry needs one Comment line"; exit 1; }

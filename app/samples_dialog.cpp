@@ -1,0 +1,108 @@
+#include "app/samples_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QString text_of(double x) { return QString::fromStdString(sample_file::number_text(x)); }
+
+std::optional<double> number_in(const QLineEdit* edit) {
+    return sample_file::parse_number(edit->text().trimmed().toStdString());
+}
+
+}  // namespace
+
+SamplesDialog::SamplesDialog(const sample_file::Table& table, QWidget* parent) : QDialog(parent) {
+    setObjectName("SamplesDialog");
+    setWindowTitle(tr("Open Samples – %1").arg(QString::fromStdString(table.file)));
+    column_ = new QComboBox(this);
+    column_->setAccessibleName(tr("Column"));
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const sample_file::Column& c = table.columns[i];
+        if (!c.numeric()) continue;
+        const auto [low, high] = std::minmax_element(c.values.begin(), c.values.end());
+        offers_.push_back({i, static_cast<std::int64_t>(c.values.size()), c.missing, *low, *high});
+        column_->addItem(QString::fromStdString(c.label(i)));
+    }
+    column_->setEnabled(offers_.size() > 1);
+    summary_ = new QLabel(this);
+    from_ = new QLineEdit(this);
+    from_->setAccessibleName(tr("Support from"));
+    to_ = new QLineEdit(this);
+    to_->setAccessibleName(tr("Support to"));
+    problem_ = new QLabel(this);
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Column:"), column_);
+    form->addRow(QString(), summary_);
+    form->addRow(tr("Support from:"), from_);
+    form->addRow(tr("to:"), to_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(problem_);
+    layout->addWidget(buttons_);
+
+    connect(column_, &QComboBox::currentIndexChanged, this, &SamplesDialog::show_column);
+    connect(from_, &QLineEdit::textChanged, this, &SamplesDialog::check_support);
+    connect(to_, &QLineEdit::textChanged, this, &SamplesDialog::check_support);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    show_column();
+}
+
+const SamplesDialog::Offer& SamplesDialog::offered() const {
+    return offers_.at(static_cast<std::size_t>(std::max(column_->currentIndex(), 0)));
+}
+
+// A new column brings its own figures, and a support that just holds it.
+void SamplesDialog::show_column() {
+    if (offers_.empty()) return;
+    const Offer& o = offered();
+    summary_->setText(tr("%1 values, %2 missing; smallest %3, largest %4")
+                          .arg(o.count)
+                          .arg(o.missing)
+                          .arg(text_of(o.smallest), text_of(o.largest)));
+    from_->setText(text_of(o.smallest));
+    to_->setText(text_of(o.largest));
+    check_support();
+}
+
+void SamplesDialog::check_support() {
+    QString problem;
+    const std::optional<double> a = number_in(from_), b = number_in(to_);
+    if (offers_.empty()) {
+        problem = tr("No column holds numbers only.");
+    } else if (!a || !b) {
+        problem = tr("The support's ends are numbers such as -0.5 or 1e3.");
+    } else if (*a > offered().smallest) {
+        problem = tr("The support must begin at %1 or below.").arg(text_of(offered().smallest));
+    } else if (*b < offered().largest) {
+        problem = tr("The support must end at %1 or above.").arg(text_of(offered().largest));
+    } else if (!(*a < *b)) {
+        problem = tr("The support must end above its beginning.");
+    }
+    problem_->setText(problem);
+    problem_->setVisible(!problem.isEmpty());
+    buttons_->button(QDialogButtonBox::Open)->setEnabled(problem.isEmpty());
+}
+
+SamplesOptions SamplesDialog::options() const {
+    return {{}, offered().column, number_in(from_), number_in(to_)};
+}
+
+QString local_file_of(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}

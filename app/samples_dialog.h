@@ -1,0 +1,56 @@
+// The Open Samples dialog: which column of a file, and on which support. It
+// shows each column's count, smallest and largest value, and lets the user
+// widen the support [a, b] beyond them, never narrow it.
+#pragma once
+
+#include <QDialog>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "numerics/sample_file.h"
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QMimeData;
+
+// What a file is opened with: the command line's --column and --support, or
+// the dialog's choice.
+struct SamplesOptions {
+    std::string column;  // a header name, or a number from 1; empty: the first all-number one
+    std::optional<std::size_t> index;  // the column the dialog chose, counting from 0
+    std::optional<double> from, to;  // the support; where not given, the smallest and largest value
+};
+
+// The first local file among dropped or pasted data, or an empty string.
+QString local_file_of(const QMimeData* data);
+
+class SamplesDialog : public QDialog {
+    Q_OBJECT
+  public:
+    // The table's columns that hold numbers only are offered, the first one chosen.
+    SamplesDialog(const sample_file::Table& table, QWidget* parent);
+
+    SamplesOptions options() const;
+
+  private:
+    struct Offer {
+        std::size_t column;
+        std::int64_t count, missing;
+        double smallest, largest;
+    };
+
+    void show_column();
+    void check_support();
+    const Offer& offered() const;
+
+    std::vector<Offer> offers_;
+    QComboBox* column_;
+    QLabel* summary_;
+    QLineEdit* from_;
+    QLineEdit* to_;
+    QLabel* problem_;
+    QDialogButtonBox* buttons_;
+};

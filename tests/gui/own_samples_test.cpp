@@ -1,0 +1,311 @@
+// Own samples through the window: opening a file, what the page and the
+// picture show then, and every refusal leaving everything as it was.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/samples_dialog.h"
+#include "canvas/plot.h"
+#include "numerics/montecarlo.h"
+#include "support/pictures.h"
+#include "support/windows_test.h"
+
+namespace {
+
+const canvas::Colour kGray = canvas::rgb(128, 128, 128);
+
+}  // namespace
+
+class OwnSamplesTest : public test_support::WindowsTest {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir folder;
+
+    QString file(const QString& name, const QByteArray& text) {
+        const QString path = folder.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    canvas::Picture& picture() { return windows->picture(); }
+
+    // Columns of the bottom row that hold a tick.
+    std::vector<int> tick_columns() {
+        std::vector<int> columns;
+        for (int x = 0; x < picture().width(); ++x)
+            if (picture().pixel_at(x, 285) == kGray) columns.push_back(x);
+        return columns;
+    }
+
+    // What a refused file must leave as it was.
+    struct State {
+        std::vector<canvas::Colour> pixels;
+        std::vector<double> positions;
+        double sums_sigma;
+        int spread;
+        QWidget* page;
+        QString governed;
+        bool label_shown;
+
+        bool operator==(const State&) const = default;
+    };
+
+    State state() {
+        std::vector<double> positions;
+        for (const montecarlo::TSample& s : montecarlo::sample_store())
+            positions.push_back(s.x);
+        return {test_support::pixels_of(picture()),
+                positions,
+                montecarlo::sums_sigma(),
+                form1->TrackBar2->value(),
+                form1->PageControl1->currentWidget(),
+                windows->governed_state(),
+                form1->loaded_samples->isVisible()};
+    }
+
+  private slots:
+    // Positions (x - 2) / 6 on [2, 8]: ticks at 0, 177.33 and 266; the
+    // largest value ticks in column 532, just right of the picture. The
+    // spread comes from the rule of thumb: 0.4868 / 6 * 532 = 43.16.
+    void aFileGivesItsTicksItsSpreadAndTheDisplay() {
+        form1->PageControl1->setCurrentWidget(form1->TabSheet3);
+        form1->show();
+        form1->load_samples_file(file("five.csv", "# five values\nvalue\n2\n4\n4\n5\nNA\n8\n"), {});
+        QCOMPARE(windows->errors, QStringList());
+        QCOMPARE(form1->PageControl1->currentWidget(), form1->TabSheet2);
+        QCOMPARE(tick_columns(), (std::vector<int>{0, 177, 266}));
+        QCOMPARE(test_support::count_of(picture(), kGray), 3 * 6);
+        QCOMPARE(test_support::count_of(picture(), canvas::kWhite), 532 * 286 - 3 * 6);
+        QCOMPARE(form1->TrackBar2->value(), 43);
+        QCOMPARE(montecarlo::sums_sigma(), 43.0 / 532);
+        QCOMPARE(windows->governed_state(), QString("buttons 1111 sliders 111 cursor default"));
+        QVERIFY(form1->loaded_samples->isVisible());
+        QCOMPARE(form1->loaded_samples->text(),
+                 QString("five.csv\ncolumn value\n5 samples, 1 missing"));
+        const auto store = montecarlo::sample_store();
+        QCOMPARE(store.size(), std::size_t{6});
+        QCOMPARE(store[2].x, 1.0 / 3);
+        QCOMPARE(store[5].x, 1.0);
+
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList());
+        QCOMPARE(picture().curves().size(), std::size_t{1});
+        QCOMPARE(picture().curves()[0].name, std::string("density"));
+        QVERIFY2(montecarlo::kernel_sums_computed() == 1, "the load's sums serve the display");
+    }
+
+    // The samples' positions and the page's spread are all a display needs:
+    // the same store, made by hand, draws the same picture.
+    void theDisplayIsThatOfAStoreOfThePositions() {
+        form1->load_samples_file(file("waits.csv", "3.5\n0.25\n1\n1\n7\n2.75\n"),
+                                 {"", {}, 0.0, 8.0});
+        form1->CheckBox2->setChecked(true);
+        form1->Button6->click();
+        const std::vector<canvas::Colour> shown = test_support::pixels_of(picture());
+
+        canvas::Picture expected(532, 286);
+        montecarlo::reset();
+        montecarlo::mc_set_target(expected);
+        std::vector<montecarlo::TSample> store{{}};
+        for (double x : {0.25, 1.0, 1.0, 2.75, 3.5, 7.0})
+            store.push_back({x / 8, static_cast<std::int32_t>(store.size())});
+        montecarlo::replace_store(store);
+        const double sigma = static_cast<long double>(form1->TrackBar2->value()) / 532;
+        canvas::clear_plot(expected);
+        montecarlo::plot_derived(0, sigma);
+        montecarlo::plot_derived(1, sigma);
+        QVERIFY(shown == test_support::pixels_of(expected));
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("from");  // NaN: not given
+        QTest::addColumn<QString>("error");
+        const double none = std::nan("");
+        QTest::newRow("not a number") << QByteArray("x\n1\n2\nabc\n") << "" << none
+                                      << "data.csv, line 4: \"abc\" is not a number";
+        QTest::newRow("no numbers")
+            << QByteArray("# nothing\n") << "" << none << "data.csv: no numbers";
+        QTest::newRow("one value")
+            << QByteArray("3\n3\n") << "" << none << "data.csv: fewer than two different values";
+        QTest::newRow("no such column")
+            << QByteArray("a,b\n1,2\n3,4\n") << "c" << none << "data.csv: no column \"c\"";
+        QTest::newRow("a support too narrow")
+            << QByteArray("1\n5\n") << "" << 2.0 << "data.csv: the support [2, 5] does not hold 1";
+        QTest::newRow("a file that is not there")
+            << QByteArray() << "" << none << "gone.csv: No such file or directory";
+    }
+
+    // After a refusal the samples, the sums, the picture and the controls
+    // are as they were, and the window is ready.
+    void refusals() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, column);
+        QFETCH(double, from);
+        QFETCH(QString, error);
+        form1->show();
+        form1->Button5->click();
+        form1->TrackBar2->setValue(37);
+        const State before = state();
+        const QString path = text.isEmpty() ? folder.filePath("gone.csv") : file("data.csv", text);
+        SamplesOptions options{column.toStdString(), {}, {}, {}};
+        if (!std::isnan(from)) options.from = from;
+        form1->load_samples_file(path, options);
+        QCOMPARE(windows->errors, QStringList({error}));
+        QVERIFY(state() == before);
+    }
+
+    // The dialog offers the columns of numbers only, with their figures, and
+    // lets the support grow but not shrink; the load takes what it says.
+    void theDialogChoosesTheColumnAndWidensTheSupport() {
+        const QString path = file("two.csv", "name,a,b\nx,1,10\ny,2,30\nz,NA,20\n");
+        std::optional<SamplesOptions> chosen;
+        form1->set_samples_asker([&](const sample_file::Table& table) {
+            SamplesDialog dialog(table, nullptr);
+            auto* column = dialog.findChild<QComboBox*>();
+            auto* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+            const auto edits = dialog.findChildren<QLineEdit*>();
+            if (!column || edits.size() != 2) qFatal("the dialog lacks its fields");
+            QStringList offered;
+            for (int i = 0; i < column->count(); ++i)
+                offered << column->itemText(i);
+            if (offered != QStringList({"a", "b"}))
+                qFatal("offered %s", qPrintable(offered.join(',')));
+            column->setCurrentIndex(1);
+            if (edits[0]->text() != "10" || edits[1]->text() != "30") qFatal("not b's figures");
+            edits[0]->setText("11");
+            if (open->isEnabled()) qFatal("a support that leaves out 10 was accepted");
+            edits[0]->setText("0");
+            edits[1]->setText("40");
+            if (!open->isEnabled()) qFatal("a wider support was refused");
+            chosen = dialog.options();
+            return chosen;
+        });
+        form1->open_samples_file(path);
+        QCOMPARE(windows->errors, QStringList());
+        QVERIFY(chosen && chosen->index == std::size_t{2});
+        QCOMPARE(form1->loaded_samples->text(), QString("two.csv\ncolumn b\n3 samples, 0 missing"));
+        const auto store = montecarlo::sample_store();
+        QCOMPARE(store[1].x, 0.25);
+        QCOMPARE(store[3].x, 0.75);
+    }
+
+    // Ctrl+O on either window and the picture's menu ask for a file; a file
+    // dropped on either window is opened; a cancelled choice changes nothing.
+    void openedFromBothWindowsByKeyMenuOrDrop() {
+        int asked = 0;
+        QStringList opened;
+        form1->set_samples_file_chooser([&] {
+            ++asked;
+            return QString();
+        });
+        form1->set_samples_asker([&](const sample_file::Table& table) {
+            opened << QString::fromStdString(table.file);
+            return std::optional<SamplesOptions>();
+        });
+        QCOMPARE(form2->actions().value(0), form1->open_samples_action);
+        QCOMPARE(form1->open_samples_action->text(), QString("Open Samples…"));
+        for (QWidget* window : {static_cast<QWidget*>(form1), static_cast<QWidget*>(form2)}) {
+            window->show();
+            QApplication::setActiveWindow(window);
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        }
+        QCOMPARE(asked, 2);
+        const State before = state();
+
+        const QString path = file("drop.csv", "1\n2\n");
+        for (QWidget* window : {static_cast<QWidget*>(form1), static_cast<QWidget*>(form2)}) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(window, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &drop);
+        }
+        QCOMPARE(opened, QStringList({"drop.csv", "drop.csv"}));
+        QCOMPARE(windows->errors, QStringList());
+        QVERIFY(state() == before);
+    }
+
+    // A run replaces the file's samples, and loading drew no random number:
+    // the run is the first one after start.
+    void aRunReplacesTheLoadedSamples() {
+        form1->show();
+        form1->load_samples_file(file("few.csv", "1\n2\n3\n"), {});
+        QVERIFY(form1->loaded_samples->isVisible());
+        form1->TrackBar2->setValue(10);
+        form1->Button5->click();
+        QVERIFY(!form1->loaded_samples->isVisible());
+        QCOMPARE(montecarlo::sample_store().size(), std::size_t{1001});
+        QCOMPARE(picture().pixel_at(0, 276), canvas::rgb(0, 128, 0));
+        QCOMPARE(picture().pixel_at(44, 150), canvas::rgb(255, 0, 0));
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("nothing") << QStringList() << "no file";
+        QTest::newRow("a file") << QStringList{"d.csv"} << "d.csv column '' support default";
+        QTest::newRow("column and support")
+            << QStringList{"--column", "score", "--support", "-1:2.5", "d.csv"}
+            << "d.csv column 'score' support -1:2.5";
+        QTest::newRow("column by number")
+            << QStringList{"d.csv", "--column=2"} << "d.csv column '2' support default";
+        QTest::newRow("a support the wrong way round")
+            << QStringList{"--support", "3:1", "d.csv"}
+            << "usage: --support takes A:B, two numbers with A < B such as 0:10, not \"3:1\"";
+        QTest::newRow("a support that is no number")
+            << QStringList{"--support", "0:x", "d.csv"}
+            << "usage: --support takes A:B, two numbers with A < B such as 0:10, not \"0:x\"";
+        QTest::newRow("a column without a file")
+            << QStringList{"--column", "2"} << "usage: --column goes with a FILE";
+        QTest::newRow("two files")
+            << QStringList{"a.csv", "b.csv"} << "usage: one FILE at most, not 2";
+        QTest::newRow("an unknown option")
+            << QStringList{"--colour"} << "usage: Unknown option 'colour'.";
+        QTest::newRow("Qt's own options pass")
+            << QStringList{"-platform", "offscreen", "-reverse"} << "no file";
+    }
+
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, outcome);
+        const ParsedCommandLine parsed = parse_command_line(QStringList{"kernova"} + arguments);
+        QString got;
+        if (!parsed.usage_error.isEmpty())
+            got = "usage: " + parsed.usage_error;
+        else if (!parsed.line.file)
+            got = "no file";
+        else
+            got = QString("%1 column '%2' support %3")
+                      .arg(*parsed.line.file, QString::fromStdString(parsed.line.samples.column),
+                           parsed.line.samples.from ? QString("%1:%2")
+                                                          .arg(*parsed.line.samples.from)
+                                                          .arg(*parsed.line.samples.to)
+                                                    : "default");
+        QCOMPARE(got, outcome);
+    }
+};
+
+QTEST_MAIN(OwnSamplesTest)
+#include "own_samples_test.moc"
