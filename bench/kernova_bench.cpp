@@ -1,17 +1,31 @@
 // Every action of the workbench, timed through its handler on an offscreen
 // main window. Names: monte_carlo_run/{count}/{spread}, derived_display/{spread},
 // discrete/{item}/{spread}/{distance or count}, continuous/{item}/{spread},
-// electron, startup; kernel_sums/{count}/{spread} times the sums alone.
-// With --dump-samples=FILE it writes the samples of that run instead.
+// electron, startup; kernel_sums/{count}/{spread} times the sums alone;
+// own_samples_load/{count} opens a one-column CSV file, and
+// own_samples_display/{count}/{spread} draws all five curves of its samples
+// at a new spread, each with the process's peak resident memory so far.
+// With --dump-samples=FILE it writes the samples of that run instead; with
+// --dump-own-sums=COUNT,SPREAD,FILE the positions of the file of COUNT
+// samples and their density sums at SPREAD, for the comparison with other
+// libraries.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "app/controls.h"
@@ -104,6 +118,63 @@ void continuous(benchmark::State& state, int item, int spread) {
         f.Button3Click();
 }
 
+// A one-column CSV file of count values, made once per run: measurements
+// around 12 over an even spread from 3 to 21, so that no window of the
+// smallest spread is empty at 10 000 samples, each written as the shortest
+// text that reads back to it.
+QString samples_file(int count) {
+    static QTemporaryDir folder;
+    static std::map<int, QString> made;
+    if (const auto it = made.find(count); it != made.end()) return it->second;
+    const QString path = folder.filePath(QStringLiteral("samples-%1.csv").arg(count));
+    std::mt19937_64 random(count);
+    std::normal_distribution<double> measured(12, 2);
+    std::uniform_real_distribution<double> even(3, 21);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(
+        std::fopen(QFile::encodeName(path).constData(), "w"), std::fclose);
+    std::fputs("value\n", out.get());
+    char text[32];
+    for (int i = 0; i < count; ++i) {
+        const double x = i % 2 ? std::clamp(measured(random), 3.0, 21.0) : even(random);
+        char* end = std::to_chars(text, text + sizeof text - 1, x).ptr;
+        *end++ = '\n';
+        std::fwrite(text, 1, static_cast<std::size_t>(end - text), out.get());
+    }
+    return made[count] = path;
+}
+
+double peak_resident_mb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+void own_samples_load(benchmark::State& state, int count) {
+    const QString path = samples_file(count);
+    auto w = fresh_windows();
+    for (auto _ : state)
+        w->form1.load_samples_file(path, {});
+    state.counters["peak_resident_MB"] = peak_resident_mb();
+}
+
+// All five curves at a spread other than the one of the sums in place, so
+// that every press computes them anew.
+void own_samples_display(benchmark::State& state, int count, int spread) {
+    auto w = fresh_windows();
+    TForm1& f = w->form1;
+    f.load_samples_file(samples_file(count), {});
+    tick_all_derived(f);
+    f.TrackBar2->setValue(spread);
+    const int other = spread == 1 ? 2 : 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        montecarlo::kernel_sums(532, static_cast<long double>(other) / 532);
+        state.ResumeTiming();
+        f.Button6Click();
+    }
+    state.counters["peak_resident_MB"] = peak_resident_mb();
+}
+
 void startup(benchmark::State& state) {
     for (auto _ : state) {
         Windows w;
@@ -141,6 +212,13 @@ void register_all() {
                 [=](benchmark::State& s) { continuous(s, item, spread); });
     add("electron", [](benchmark::State& s) { continuous(s, 4, 50); });
     add("startup", startup);
+    for (int count : {10'000, 1'000'000, 10'000'000}) {
+        add("own_samples_load/" + to_string(count),
+            [=](benchmark::State& s) { own_samples_load(s, count); });
+        for (int spread : {1, 10, 100})
+            add("own_samples_display/" + to_string(count) + "/" + to_string(spread),
+                [=](benchmark::State& s) { own_samples_display(s, count, spread); });
+    }
 }
 
 }  // namespace
@@ -160,12 +238,37 @@ int dump_samples(const char* path) {
     return out ? 0 : 1;
 }
 
+// The positions of the file of count samples, as the store holds them, and
+// the density sums over them at the spread, one column a line after them.
+int dump_own_sums(const std::string& how) {
+    int count = 0, spread = 0;
+    char path[4096] = {};
+    if (std::sscanf(how.c_str(), "%d,%d,%4095s", &count, &spread, path) != 3) return 2;
+    auto w = fresh_windows();
+    w->form1.load_samples_file(samples_file(count), {});
+    const double sigma = static_cast<long double>(spread) / 532;
+    montecarlo::kernel_sums(532, sigma);
+    std::ofstream out(path);
+    out.precision(17);
+    const auto store = montecarlo::sample_store();
+    out << store.size() - 1 << '\n';
+    for (std::size_t i = 1; i < store.size(); ++i)
+        out << store[i].x << '\n';
+    const double factor =
+        std::sqrt(2 * 3.141592653589793) * static_cast<double>(store.size() - 1) * sigma;
+    for (int g = 0; g < 532; ++g)
+        out << montecarlo::derived_value(0, g, sigma) * factor << '\n';  // the sum S0
+    return out ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const std::string dump_flag = "--dump-samples=";
+    const std::string dump_flag = "--dump-samples=", own_flag = "--dump-own-sums=";
     if (argc == 2 && std::string(argv[1]).starts_with(dump_flag))
         return dump_samples(argv[1] + dump_flag.size());
+    if (argc == 2 && std::string(argv[1]).starts_with(own_flag))
+        return dump_own_sums(argv[1] + own_flag.size());
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
