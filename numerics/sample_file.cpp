@@ -156,6 +156,10 @@ Separator separator_of(const std::vector<std::string_view>& lines) {
     return Separator::none;
 }
 
+}  // namespace
+
+// The scan behind TableReader: a state machine over the characters, which
+// lines without quotes pass by whole.
 class Parser {
   public:
     // The file's size, where known, sizes the column of a one-column file
@@ -261,7 +265,7 @@ void Parser::scan(std::string_view text) {
         }
         if (comment_) {
             const auto* line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            if (!line_end) return;
+            if (!line_end) break;
             comment_ = false;
             ++line_;
             p = line_end + 1;
@@ -272,7 +276,7 @@ void Parser::scan(std::string_view text) {
             const char* stop = quote ? quote : end;
             line_ += std::count(p, stop, '\n');
             append(p, stop);
-            if (!quote) return;
+            if (!quote) break;
             quotes_ = false;
             quote_ended_ = true;
             p = quote + 1;
@@ -301,8 +305,10 @@ void Parser::scan(std::string_view text) {
             const char* run_end = p + 1;
             while (run_end < end && !special[static_cast<unsigned char>(*run_end)])
                 ++run_end;
-            // Blanks between a closing quote and the separator are no part of the cell.
-            if (!quoted_ || std::find_if_not(p, run_end, blank) != run_end) append(p, run_end);
+            // After a closing quote only blanks may come before the separator.
+            if (quoted_ && std::find_if_not(p, run_end, blank) != run_end)
+                fail(record_line_, "text after a closing quote");
+            if (!quoted_) append(p, run_end);
             p = run_end;
             continue;
         }
@@ -313,7 +319,8 @@ void Parser::scan(std::string_view text) {
             record_start_ = true;
         } else if (c == '"') {
             const std::string_view so_far = cell();
-            if (!quoted_ && std::all_of(so_far.begin(), so_far.end(), blank)) {
+            if (quoted_) fail(record_line_, "text after a closing quote");
+            if (std::all_of(so_far.begin(), so_far.end(), blank)) {
                 clear_cell();
                 quotes_ = quoted_ = true;
             } else {
@@ -338,7 +345,9 @@ const char* Parser::plain_line(const char* p, const char* end) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.find('\r') != std::string_view::npos) return nullptr;
     record_line_ = line_++;
-    const bool empty = std::all_of(line.begin(), line.end(), blank);
+    // Blanks alone make an empty line, but a separating tab makes cells.
+    const bool empty = std::all_of(line.begin(), line.end(),
+                                   [this](char c) { return blank(c) && c != separator_char_; });
     if (empty || line[0] == '#') return line_end + 1;
     if (separator_ == Separator::blanks) {
         while (!line.empty()) {
@@ -490,6 +499,8 @@ Table Parser::finish() {
     return std::move(table_);
 }
 
+namespace {
+
 // The order of finite doubles as unsigned integers: the sign bit flipped
 // for positive numbers, every bit for negative ones.
 std::uint64_t order_key(double x) {
@@ -552,10 +563,19 @@ std::string Column::label(std::size_t index) const {
     return name.empty() ? "column " + std::to_string(index + 1) : name;
 }
 
+TableReader::TableReader(std::string file, std::uint64_t expected_bytes)
+    : parser_(std::make_unique<Parser>(std::move(file), expected_bytes)) {}
+
+TableReader::~TableReader() = default;
+
+void TableReader::feed(std::string_view piece) { parser_->feed(piece); }
+
+Table TableReader::finish() { return parser_->finish(); }
+
 Table parse(std::string_view text, const std::string& file) {
-    Parser parser(file, text.size());
-    parser.feed(text);
-    return parser.finish();
+    TableReader reader(file, text.size());
+    reader.feed(text);
+    return reader.finish();
 }
 
 Table read(const std::string& path) {
@@ -567,17 +587,17 @@ Table read(const std::string& path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                std::fclose);
     if (!file) throw FileError(name + ": " + std::strerror(errno));
-    Parser parser(name, size);
+    TableReader reader(name, size);
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (got > 0) parser.feed(std::string_view(buffer.data(), got));
+        if (got > 0) reader.feed(std::string_view(buffer.data(), got));
         if (got < buffer.size()) {
             if (std::ferror(file.get())) throw FileError(name + ": " + std::strerror(errno));
             break;
         }
     }
-    return parser.finish();
+    return reader.finish();
 }
 
 std::size_t choose(const Table& table, const std::string& column) {

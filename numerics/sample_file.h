@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -43,6 +44,24 @@ struct Table {
     std::string file;  // the file's name, as the messages give it
     bool header = false;
     std::vector<Column> columns;
+};
+
+// Reads a table from text that comes piece by piece, as from a file; the
+// pieces may end anywhere. expected_bytes, the whole text's size where it is
+// known, sizes the column of a one-column file at once.
+class TableReader {
+  public:
+    TableReader(std::string file, std::uint64_t expected_bytes);
+    ~TableReader();
+    TableReader(const TableReader&) = delete;
+    TableReader& operator=(const TableReader&) = delete;
+
+    void feed(std::string_view piece);
+    // The table, with the errors that parse() names.
+    Table finish();
+
+  private:
+    std::unique_ptr<class Parser> parser_;
 };
 
 // The table a file's text holds; `file` names it in messages. Throws

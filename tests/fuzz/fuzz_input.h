@@ -103,11 +103,11 @@ inline void check(bool ok, const char* what) {
     std::abort();
 }
 
-// An action may end with one of the three error texts, and no other.
 // Below libFuzzer's own limit on one allocation, so that a table or a store
 // too large for it ends as the program's "Out of memory" does.
 inline constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 30;
 
+// An action may end with one of the three error texts, and no other.
 inline void check_text(const numerics::ActionError& e) {
     for (const char* text : {"Range check error", "Floating point division by zero",
                              "Invalid floating point operation"})

@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,14 +30,21 @@ struct Read {
 
 class Reads : public ::testing::TestWithParam<Read> {};
 
+// Whole, and piece by piece with the pieces ending anywhere, as a file
+// comes in: a byte at a time, each gone once it has been read.
 TEST_P(Reads, TheChosenColumnHoldsItsNumbers) {
     const Read& r = GetParam();
-    const sample_file::Table table = sample_file::parse(r.text, "data.csv");
-    const std::size_t index = sample_file::choose(table, r.column);
-    const sample_file::Column& c = table.columns[index];
-    EXPECT_EQ(c.label(index), r.label);
-    EXPECT_EQ(c.values, r.values);
-    EXPECT_EQ(c.missing, r.missing);
+    sample_file::TableReader bytes("data.csv", r.text.size());
+    for (const char c : r.text)
+        bytes.feed(*std::make_unique<std::string>(1, c));
+    for (const sample_file::Table& table :
+         {sample_file::parse(r.text, "data.csv"), bytes.finish()}) {
+        const std::size_t index = sample_file::choose(table, r.column);
+        const sample_file::Column& c = table.columns[index];
+        EXPECT_EQ(c.label(index), r.label);
+        EXPECT_EQ(c.values, r.values);
+        EXPECT_EQ(c.missing, r.missing);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,8 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "data.csv, line 3: 2 cells where the header has 3"},
         Refusal{"FewerCellsThanTheFirstRow", "# data\n1,2\n3\n", "",
                 "data.csv, line 3: 1 cell where line 2 has 2"},
+        Refusal{"ALineOfATabIsTwoEmptyCells", "a\tb\tc\n1\t2\t3\n\t\n", "",
+                "data.csv, line 3: 2 cells where the header has 3"},
         Refusal{"AQuoteWithoutEnd", "x\n1\n\"2\n3\n", "",
                 "data.csv, line 3: a quoted cell has no end"},
+        Refusal{"TextAfterAClosingQuote", "x,y\n\"1\" 2,3\n", "",
+                "data.csv, line 2: text after a closing quote"},
         Refusal{"NothingAtAll", "", "", "data.csv: no numbers"},
         Refusal{"OnlyComments", "# nothing\n", "", "data.csv: no numbers"},
         Refusal{"OnlyMissingValues", "x\nNA\n\"\"\n", "", "data.csv: no numbers"},
@@ -194,6 +208,27 @@ TEST(FileOnDisk, ReadOrRefused) {
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST(ParseNumber, TakesFiniteCLocaleNumbersWhole) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {{"-0.5", -0.5},        {"+2", 2},
+                 {"1e-3", 1e-3},        {"1,5", std::nullopt},
+                 {"", std::nullopt},    {"NA", std::nullopt},
+                 {"inf", std::nullopt}, {"2x", std::nullopt},
+                 {"+-1", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sample_file::parse_number(c.text), c.value) << '"' << c.text << '"';
+}
+
+// Round(h / (b - a) * width), ties to even: 0.5 / 10 * 532 = 26.6.
+TEST(SpreadPosition, IsTheBandwidthInPixelsOfThePicture) {
+    EXPECT_EQ(sample_file::spread_position(0.5, 0, 10, 532), 27);
+    EXPECT_EQ(sample_file::spread_position(1.5, 1, 2, 1), 2) << "1.5 to even";
+    EXPECT_EQ(sample_file::spread_position(2.5, 0, 1, 1), 2) << "2.5 to even";
+    EXPECT_EQ(sample_file::spread_position(1e300, 0, 1, 532), INT_MAX);
 }
 
 TEST(NumberText, IsTheShortestThatReadsBack) {

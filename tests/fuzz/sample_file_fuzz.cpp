@@ -1,0 +1,88 @@
+// The samples reader on any text: read whole and read in pieces of any size
+// it must give the same table or the same refusal, and refuse only with a
+// FileError; a column it gives must be sorted, finite and on a support that
+// holds it.
+//
+// Input: one byte, the size of the pieces (0 reads as 1), then the text.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fuzz_input.h"
+#include "numerics/sample_file.h"
+
+namespace {
+
+using sample_file::FileError;
+using sample_file::Table;
+
+bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+               return std::memcmp(&x, &y, sizeof x) == 0;  // -0 from 0 too
+           });
+}
+
+bool same_tables(const Table& a, const Table& b) {
+    if (a.header != b.header || a.columns.size() != b.columns.size()) return false;
+    for (std::size_t i = 0; i < a.columns.size(); ++i) {
+        const auto &x = a.columns[i], &y = b.columns[i];
+        if (x.name != y.name || x.missing != y.missing || x.fault != y.fault ||
+            !same_values(x.values, y.values))
+            return false;
+    }
+    return true;
+}
+
+// The table, or the refusal's text.
+struct Outcome {
+    Table table;
+    std::string refusal;
+};
+
+template <class Read>
+Outcome outcome(const Read& read) {
+    try {
+        return {read(), {}};
+    } catch (const FileError& e) {
+        fuzz::check(std::strlen(e.what()) > 0, "a refusal says why");
+        return {{}, e.what()};
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t piece = std::max<std::size_t>(data[0], 1);
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    Outcome whole = outcome([&] { return sample_file::parse(text, "fuzz.csv"); });
+    const Outcome pieces = outcome([&] {
+        sample_file::TableReader reader("fuzz.csv", text.size());
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            reader.feed(text.substr(at, piece));
+        return reader.finish();
+    });
+    fuzz::check(whole.refusal == pieces.refusal, "the pieces are refused as the whole is");
+    fuzz::check(same_tables(whole.table, pieces.table), "the pieces give the whole's table");
+    if (!whole.refusal.empty()) return 0;
+
+    try {
+        const std::size_t column = sample_file::choose(whole.table);
+        fuzz::check(whole.table.columns[column].numeric(), "the column chosen holds numbers only");
+        const sample_file::Samples samples = sample_file::take(whole.table, column);
+        const auto& v = samples.sorted;
+        fuzz::check(std::is_sorted(v.begin(), v.end()), "sorted");
+        fuzz::check(std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }),
+                    "finite");
+        fuzz::check(samples.smallest() < samples.largest(), "two different values at least");
+        sample_file::check_support(samples, samples.smallest(), samples.largest());
+        const double h = sample_file::rule_of_thumb(v);
+        fuzz::check(h >= 0 && !std::isnan(h), "a bandwidth, or none");
+    } catch (const FileError&) {
+    }
+    return 0;
+}
