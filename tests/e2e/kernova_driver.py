@@ -25,9 +25,10 @@ def wait_for(what, probe, seconds=30.0):
 
 
 def find(node, role, name):
+    """The first node of the role whose name is name, or passes name(text)."""
     if node is None:
         return None
-    if node.getRoleName() == role and node.name == name:
+    if node.getRoleName() == role and (name(node.name) if callable(name) else node.name == name):
         return node
     for child in node:
         hit = find(child, role, name)
@@ -66,9 +67,9 @@ class Kernova:
     app is its node on the accessibility bus; main_id and graphics_id are the
     X windows "Kernova" and "Graphics Form"."""
 
-    def __init__(self, program, **environment):
+    def __init__(self, program, *arguments, **environment):
         self.desktop = pyatspi.Registry.getDesktop(0)  # starts the accessibility bus first
-        self.process = subprocess.Popen([program], env={**os.environ, **environment})
+        self.process = subprocess.Popen([program, *arguments], env={**os.environ, **environment})
 
     def __enter__(self):
         try:
@@ -96,6 +97,10 @@ class Kernova:
 
     def place(self, window_id, x, y):
         xdotool("windowmove", "--sync", window_id, str(x), str(y))
+
+    def find_label(self, first_line):
+        """The label whose text begins with first_line, or None."""
+        return find(self.app, "label", lambda text: text.split("\n")[0] == first_line)
 
     def control(self, role, name):
         node = find(self.app, role, name)

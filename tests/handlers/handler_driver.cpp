@@ -1,5 +1,6 @@
 #include "handler_driver.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
 #include <chrono>
@@ -95,6 +96,13 @@ QStringList Driver::set_samples(int value) {
     return errors;
 }
 
+QStringList Driver::load(const QString& path, const SamplesOptions& options) {
+    const QStringList errors =
+        act("open " + path, [&] { windows_.form1->load_samples_file(path, options); });
+    if (errors.isEmpty()) expected_.button6 = true;
+    return errors;
+}
+
 QString Driver::governed_mismatch() const {
     const auto state = [](bool b2, bool b3, bool b5, bool b6, bool s1, bool s2, bool s3) {
         return QStringLiteral("buttons %1%2%3%4 sliders %5%6%7 cursor default")
@@ -114,6 +122,18 @@ QString Driver::governed_mismatch() const {
     if (shown == want && flags == want) return {};
     return QStringLiteral("controls show \"%1\", ui_flags hold \"%2\", the table says \"%3\"")
         .arg(shown, flags, want);
+}
+
+QString write_samples(const QString& path, int count, double (*value)(double u, int i)) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    std::uint64_t state = 7;
+    for (int i = 0; i < count; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const double u = (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
+        file.write(QByteArray::number(value(u, i), 'g', 17) + '\n');
+    }
+    return path;
 }
 
 std::set<canvas::Colour> colours_of(const canvas::Picture& picture) {

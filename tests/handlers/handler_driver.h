@@ -62,6 +62,8 @@ class Driver {
     QStringList choose(RadioGroup* group, int item, const QString& what);
     // Steps "# samples : " to value, which must differ from the one shown.
     QStringList set_samples(int value);
+    // Opens a file of samples as from the command line.
+    QStringList load(const QString& path, const SamplesOptions& options);
 
     // Empty when the seven governed controls, the entries of ui_flags behind
     // them and the cursor show what the table says; else what differs.
@@ -77,6 +79,10 @@ class Driver {
     long actions_ = 0;
     Watchdog watchdog_{60};
 };
+
+// Writes a file of count values, value(u, i) for the i-th of a reproducible
+// stream of uniform numbers u in (0, 1), one a line; returns its path.
+QString write_samples(const QString& path, int count, double (*value)(double u, int i));
 
 // The distinct colours of a picture.
 std::set<canvas::Colour> colours_of(const canvas::Picture& picture);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <map>
@@ -245,6 +246,37 @@ class HandlerSweep : public QObject {
                             QVERIFY2((m = discrete_press(item, spread, 300, count, mode)).isEmpty(),
                                      qPrintable(m));
                         }
+            }
+        }
+    }
+
+    // Own samples, a few and many (the kernel sums then come from bins), with
+    // ties, a gap no weight crosses and a long tail, each displayed at every
+    // spread; a refused file in between.
+    void ownSamples() {
+        QTemporaryDir folder;
+        const QString few =
+            handlers::write_samples(folder.filePath("few.csv"), 300, [](double u, int i) {
+                return i % 2 ? std::round(u * 40) / 4 : 100 + u;  // ties, and a wide gap
+            });
+        const QString many =
+            handlers::write_samples(folder.filePath("many.csv"), 30'000, [](double u, int i) {
+                return i % 3 ? -std::log(u) : 10 + u;  // a long tail, and a block beyond it
+            });
+        const QString bad = folder.filePath("bad.csv");
+        QFile(bad).open(QIODevice::WriteOnly);
+        for (const QString& path : {few, many}) {
+            QString m = outcome(path, driver->load(path, {}), {});
+            QVERIFY2(m.isEmpty(), qPrintable(m));
+            QVERIFY2((m = picture_shows(path, {kGray}, {})).isEmpty(), qPrintable(m));
+            m = outcome("bad.csv", driver->load(bad, {}), "bad.csv: no numbers");
+            QVERIFY2(m.isEmpty(), qPrintable(m));
+            for (int spread = 1; spread <= 100; ++spread) {
+                bool failed = false;
+                m = display(spread, {0, 1, 2, 3, 4}, failed);
+                QVERIFY2(m.isEmpty(), qPrintable(m));
+                if (failed) m = display(spread, {0, 3, 4}, failed);
+                QVERIFY2(m.isEmpty(), qPrintable(m));
             }
         }
     }

@@ -1,15 +1,18 @@
-// A long session: ten rounds of the same hundred mixed actions over all three
-// pages, through the real handlers, offscreen. The heaviest settings are in
-// every round, so the first round already holds every buffer the session
-// needs: the heap in use after the last round must be within a few MiB of
-// the heap after the first. Leaks are the sanitizer's to find, at exit.
+// A long session: ten rounds of the same 105 mixed actions over all three
+// pages and own samples, through the real handlers, offscreen. The heaviest
+// settings are in every round, so the first round already holds every buffer
+// the session needs: the heap in use after the last round must be within a
+// few MiB of the heap after the first. Leaks are the sanitizer's to find, at
+// exit.
 #include <malloc.h>
 
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 #include "app/controls.h"
 #include "app/main_window.h"
@@ -129,7 +132,29 @@ class Session : public QObject {
         }
     }
 
+    // A few samples and many (their sums then come from bins), each
+    // displayed, and a file that is refused.
+    void own_samples_round() {
+        form().PageControl1->setCurrentWidget(form().TabSheet2);
+        for (const QString& path : {few, many}) {
+            expect("open", driver->load(path, {}));
+            form().TrackBar2->setValue(spread(100));
+            press(form().Button6, "display");
+        }
+        expect("refused", driver->load(folder.filePath("none.csv"), {}));
+    }
+
+    QTemporaryDir folder;
+    QString few, many;
+
   private slots:
+    void initTestCase() {
+        few = handlers::write_samples(folder.filePath("few.csv"), 300,
+                                      [](double u, int) { return std::round(u * 40); });
+        many = handlers::write_samples(folder.filePath("many.csv"), 30'000,
+                                       [](double u, int) { return -std::log(u); });
+    }
+
     void init() { driver = std::make_unique<handlers::Driver>(); }
 
     void cleanup() { driver.reset(); }
@@ -142,8 +167,9 @@ class Session : public QObject {
             discrete_round();
             continuous_round();
             monte_carlo_round();
+            own_samples_round();
             if (QTest::currentTestFailed()) return;
-            QCOMPARE(driver->actions() - before, 100L);
+            QCOMPARE(driver->actions() - before, 105L);
             if (round == 0) {
                 heap_first = heap_mib();
                 resident_first = resident_mib();
