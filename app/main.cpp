@@ -40,7 +40,12 @@ int main(int argc, char* argv[]) {
 
     Form2.show();
     Form1.show();  // last, so it starts above the graphics window
+    // A file from the command line that cannot be used says why in the
+    // window, and on standard error for whoever started the program there.
     if (const auto& file = parsed.line.file)
-        QTimer::singleShot(0, &Form1, [&] { Form1.load_samples_file(*file, parsed.line.samples); });
+        QTimer::singleShot(0, &Form1, [&] {
+            if (const auto failure = Form1.load_samples_file(*file, parsed.line.samples))
+                std::fprintf(stderr, "kernova: %s\n", qPrintable(*failure));
+        });
     return QApplication::exec();
 }

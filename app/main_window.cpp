@@ -111,6 +111,10 @@ void chain_tab_order(std::initializer_list<QWidget*> order) {
         QWidget::setTabOrder(*it, *(it + 1));
 }
 
+sample_file::Table read_table(const QString& path) {
+    return sample_file::read(QFile::encodeName(path).toStdString());
+}
+
 // The busy/ready bracket as an object: however the work ends, an exception
 // nobody foresaw included, the window is ready again.
 class BusyBracket {
@@ -312,7 +316,7 @@ void TForm1::apply_ui_flags() {
     set_screen_cursor(ScreenCursor::Default);
 }
 
-void TForm1::run_action(const std::function<void()>& work) {
+std::optional<QString> TForm1::run_action(const std::function<void()>& work) {
     const canvas::Picture& picture = Form2->Image1->picture();
     const std::uint64_t before = picture.revision();
     std::optional<QString> failure;
@@ -326,6 +330,7 @@ void TForm1::run_action(const std::function<void()>& work) {
         if (picture.revision() != before) Form2->set_picture_name(picture_name());
     }
     if (failure) report_error_(*failure);
+    return failure;
 }
 
 // "kernova-<page>-<item>.png" for the page shown and the item chosen on it;
@@ -459,28 +464,23 @@ void TForm1::open_samples() {
 }
 
 void TForm1::open_samples_file(const QString& path) {
-    std::optional<sample_file::Table> table = read_samples(path);
-    if (!table) return;
+    sample_file::Table table;
     // A file without a column to offer says why before any dialog.
-    bool offers = false;
-    run_action([&] {
-        sample_file::choose(*table);
-        offers = true;
+    const auto failure = run_action([&] {
+        table = read_table(path);
+        sample_file::choose(table);
     });
-    if (!offers) return;
-    if (const std::optional<SamplesOptions> options = ask_samples_(*table))
-        run_action([&] { load_samples(*table, *options); });
+    if (failure) return;
+    if (const std::optional<SamplesOptions> options = ask_samples_(table))
+        run_action([&] { load_samples(table, *options); });
 }
 
-void TForm1::load_samples_file(const QString& path, const SamplesOptions& options) {
-    std::optional<sample_file::Table> table = read_samples(path);
-    if (table) run_action([&] { load_samples(*table, options); });
-}
-
-std::optional<sample_file::Table> TForm1::read_samples(const QString& path) {
-    std::optional<sample_file::Table> table;
-    run_action([&] { table = sample_file::read(QFile::encodeName(path).toStdString()); });
-    return table;
+std::optional<QString> TForm1::load_samples_file(const QString& path,
+                                                 const SamplesOptions& options) {
+    return run_action([&] {
+        sample_file::Table table = read_table(path);
+        load_samples(table, options);
+    });
 }
 
 // Everything that can refuse the file is asked first; only then do the page,

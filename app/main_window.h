@@ -101,9 +101,9 @@ class TForm1 : public QWidget {
     void apply_ui_flags();
     // begin_busy, the work, apply_ui_flags: the bracket of every action. An
     // exception ends the work early; once the window is ready again its text
-    // is reported ("Out of memory" for an allocation that failed). A picture
-    // the action drew on is named after the page and item.
-    void run_action(const std::function<void()>& work);
+    // is reported ("Out of memory" for an allocation that failed), and
+    // returned. A picture the action drew on is named after the page and item.
+    std::optional<QString> run_action(const std::function<void()>& work);
 
     void Button1Click();
     void Button2Click();
@@ -120,8 +120,8 @@ class TForm1 : public QWidget {
     // Reads a file, asks for its column and support, and loads its samples.
     void open_samples_file(const QString& path);
     // Reads a file and loads its samples with the given column and support,
-    // without asking: a file from the command line.
-    void load_samples_file(const QString& path, const SamplesOptions& options);
+    // without asking: a file from the command line. Returns why it failed.
+    std::optional<QString> load_samples_file(const QString& path, const SamplesOptions& options);
 
     // Ask for the file to open (empty: cancelled), and for its column and
     // support (nullopt: cancelled): standard dialogs unless a test replaces them.
@@ -141,8 +141,6 @@ class TForm1 : public QWidget {
     void connect_handlers();
     void add_samples_action();
 
-    // The table of a file, or nullopt after the error has been shown.
-    std::optional<sample_file::Table> read_samples(const QString& path);
     // Chooses the column and support, and puts the samples in the store.
     void load_samples(sample_file::Table& table, const SamplesOptions& options);
     void show_loaded_samples(const sample_file::Samples& samples, bool named_column);

@@ -167,7 +167,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         const QString path = text.isEmpty() ? folder.filePath("gone.csv") : file("data.csv", text);
         SamplesOptions options{column.toStdString(), {}, {}, {}};
         if (!std::isnan(from)) options.from = from;
-        form1->load_samples_file(path, options);
+        QCOMPARE(form1->load_samples_file(path, options), std::optional<QString>(error));
         QCOMPARE(windows->errors, QStringList({error}));
         QVERIFY(state() == before);
     }
