@@ -501,19 +501,19 @@ void TForm1::load_samples(sample_file::Table& table, const SamplesOptions& optio
     montecarlo::load_samples(samples.sorted, a, b, track_fraction(*TrackBar2));
     ui_flags[6] = true;
     loaded_file_ = QString::fromStdString(samples.file);
-    show_loaded_samples(samples, table.header);
+    const std::string& name = table.columns[column].name;
+    show_loaded_samples(samples, name.empty() ? QString::fromStdString(samples.column)
+                                              : tr("column %1").arg(QString::fromStdString(name)));
 }
 
 // The file, the column and the count, each line cut to the label's width.
-void TForm1::show_loaded_samples(const sample_file::Samples& samples, bool named_column) {
+void TForm1::show_loaded_samples(const sample_file::Samples& samples, const QString& column) {
     const QFontMetrics metrics(loaded_samples->font());
     const auto fitted = [&](const QString& line) {
         return metrics.elidedText(line, Qt::ElideMiddle, loaded_samples->width());
     };
-    const QString column = QString::fromStdString(samples.column);
     loaded_samples->setText(QStringList{
-        fitted(QString::fromStdString(samples.file)),
-        fitted(named_column ? tr("column %1").arg(column) : column),
+        fitted(QString::fromStdString(samples.file)), fitted(column),
         fitted(tr("%1 samples, %2 missing").arg(samples.sorted.size()).arg(samples.missing))}
                                 .join('\n'));
     loaded_samples->show();

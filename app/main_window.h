@@ -143,7 +143,8 @@ class TForm1 : public QWidget {
 
     // Chooses the column and support, and puts the samples in the store.
     void load_samples(sample_file::Table& table, const SamplesOptions& options);
-    void show_loaded_samples(const sample_file::Samples& samples, bool named_column);
+    // The file, the column ("column score" or "column 2") and the count.
+    void show_loaded_samples(const sample_file::Samples& samples, const QString& column);
 
     // The file name proposed for the picture an action draws now.
     QString picture_name() const;
