@@ -212,7 +212,13 @@ void register_all() {
                 [=](benchmark::State& s) { continuous(s, item, spread); });
     add("electron", [](benchmark::State& s) { continuous(s, 4, 50); });
     add("startup", startup);
-    for (int count : {10'000, 1'000'000, 10'000'000}) {
+}
+
+// First, the largest first: the peak resident memory each reports is the
+// process's so far, which the heap other benchmarks leave behind would raise.
+void register_own_samples() {
+    using std::to_string;
+    for (int count : {10'000'000, 1'000'000, 10'000}) {
         add("own_samples_load/" + to_string(count),
             [=](benchmark::State& s) { own_samples_load(s, count); });
         for (int spread : {1, 10, 100})
@@ -269,6 +275,7 @@ int main(int argc, char** argv) {
         return dump_samples(argv[1] + dump_flag.size());
     if (argc == 2 && std::string(argv[1]).starts_with(own_flag))
         return dump_own_sums(argv[1] + own_flag.size());
+    register_own_samples();
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
