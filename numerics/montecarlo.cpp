@@ -260,15 +260,24 @@ struct KernelSums {
     std::span<double> w, uw, uuw;
 };
 
-// Each column sums its window of extended positions, from the last one
-// below h - f to the last one below h + f, term by term.
-void term_by_term_sums(std::span<const double> h, double sigma, double f, const KernelSums& out) {
-    const auto columns = static_cast<std::int64_t>(h.size());
-    std::vector<std::int64_t> first(h.size()), last(h.size());
-    for (std::int64_t g = 0; g < columns; ++g) {
-        first[g] = find_sample_index(h[g] - static_cast<long double>(f));
-        last[g] = find_sample_index(h[g] + static_cast<long double>(f));
+// Each column's window of extended indices: from the last position below
+// h - f to the last one below h + f.
+struct Windows {
+    std::vector<std::int64_t> first, last;
+};
+
+Windows windows_of(std::span<const double> h, double f) {
+    Windows w{std::vector<std::int64_t>(h.size()), std::vector<std::int64_t>(h.size())};
+    for (std::size_t g = 0; g < h.size(); ++g) {
+        w.first[g] = find_sample_index(h[g] - static_cast<long double>(f));
+        w.last[g] = find_sample_index(h[g] + static_cast<long double>(f));
     }
+    return w;
+}
+
+// Each column sums its window term by term; the windows are used up.
+void term_by_term_sums(std::span<const double> h, double sigma, std::span<std::int64_t> first,
+                       std::span<std::int64_t> last, const KernelSums& out) {
     // The positions of every index some window holds, counted from the lowest.
     const std::int64_t base = *std::min_element(first.begin(), first.end());
     const std::int64_t top = *std::max_element(last.begin(), last.end());
@@ -279,7 +288,7 @@ void term_by_term_sums(std::span<const double> h, double sigma, double f, const 
     std::vector<double> positions(top - base + 1);
     for (std::size_t i = 0; i < positions.size(); ++i)
         positions[i] = position_at(base + static_cast<std::int64_t>(i));
-    for (std::int64_t g = 0; g < columns; ++g) {
+    for (std::size_t g = 0; g < h.size(); ++g) {
         first[g] -= base;
         last[g] -= base;
     }
@@ -288,8 +297,9 @@ void term_by_term_sums(std::span<const double> h, double sigma, double f, const 
 }
 
 // The same sums from the moments of the positions in bins, which are made
-// once for each store; but term by term where a window holds few samples,
-// since there whether a sum is exactly 0 decides an error.
+// once for each store; but term by term for each run of columns whose
+// windows hold few samples, since there whether a sum is exactly 0 decides
+// an error.
 void binned_sums(std::span<const double> h, double sigma, double f, const KernelSums& out) {
     if (!binned || binned_store != store_generation) {
         binned.reset();
@@ -302,23 +312,18 @@ void binned_sums(std::span<const double> h, double sigma, double f, const Kernel
     }
     binned->kernel_sums(h, sigma, f, out.w, out.uw, out.uuw);
     constexpr std::int64_t few_samples = 4096;
+    Windows windows = windows_of(h, f);
     const auto sparse = [&](std::size_t g) {
-        return find_sample_index(h[g] + static_cast<long double>(f)) -
-                   static_cast<std::int64_t>(
-                       find_sample_index(h[g] - static_cast<long double>(f))) <
-               few_samples;
+        return windows.last[g] - windows.first[g] < few_samples;
     };
-    for (std::size_t g = 0; g < h.size();) {
-        if (!sparse(g)) {
-            ++g;
-            continue;
-        }
-        std::size_t end = g + 1;
+    for (std::size_t g = 0, end = 0; g < h.size(); g = end) {
+        end = g + 1;
+        if (!sparse(g)) continue;
         while (end < h.size() && sparse(end))
             ++end;
-        const auto run = [&](std::span<double> s) { return s.subspan(g, end - g); };
-        term_by_term_sums(h.subspan(g, end - g), sigma, f, {run(out.w), run(out.uw), run(out.uuw)});
-        g = end;
+        const auto run = [&](auto& s) { return std::span(s).subspan(g, end - g); };
+        term_by_term_sums(run(h), sigma, run(windows.first), run(windows.last),
+                          {run(out.w), run(out.uw), run(out.uuw)});
     }
 }
 
@@ -376,10 +381,12 @@ void kernel_sums(int columns, double sigma) {
             h[g] = numerics::divide(g, columns - 1);  // a single column is 0 / 0
         const KernelSums sums{std::span(w).first(filled), std::span(uw).first(filled),
                               std::span(uuw).first(filled)};
-        if (mc_count > exact_sums_limit && numerics::BinnedPositions::serves(sigma))
+        if (mc_count > exact_sums_limit && numerics::BinnedPositions::serves(sigma)) {
             binned_sums(h, sigma, f, sums);
-        else
-            term_by_term_sums(h, sigma, f, sums);
+        } else {
+            Windows windows = windows_of(h, f);
+            term_by_term_sums(h, sigma, windows.first, windows.last, sums);
+        }
     }
     sum_w = std::move(w);
     sum_uw = std::move(uw);

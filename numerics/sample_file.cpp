@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "canvas/picture.h"
 #include "numerics/memory.h"
 
 namespace sample_file {
@@ -181,6 +182,7 @@ class Parser {
     void end_cell();
     void end_record();
     void data_cell(std::size_t column, std::string_view text);
+    std::string message(std::int64_t line, const std::string& what) const;
     [[noreturn]] void fail(std::int64_t line, const std::string& what) const;
 
     Table table_;
@@ -209,8 +211,12 @@ class Parser {
     std::int64_t values_ = 0;
 };
 
+std::string Parser::message(std::int64_t line, const std::string& what) const {
+    return table_.file + ", line " + std::to_string(line) + ": " + what;
+}
+
 void Parser::fail(std::int64_t line, const std::string& what) const {
-    throw FileError(table_.file + ", line " + std::to_string(line) + ": " + what);
+    throw FileError(message(line, what));
 }
 
 void Parser::feed(std::string_view chunk) {
@@ -469,27 +475,23 @@ void Parser::data_cell(std::size_t column, std::string_view text) {
     if (column >= table_.columns.size()) return;  // beyond the header: not read
     Column& c = table_.columns[column];
     double value = 0;
-    switch (classify(text, value)) {
-        case Kind::missing:
-            ++c.missing;
-            return;
-        case Kind::number:
-            if (!c.fault.empty()) return;
-            c.values.push_back(value);
-            if (++values_ > max_values)
-                throw FileError(table_.file + ": more than " + std::to_string(max_values) +
-                                " values");
-            return;
-        case Kind::not_number:
-        case Kind::not_finite:
-            if (!c.fault.empty()) return;
-            c.fault = table_.file + ", line " + std::to_string(record_line_) + ": " + quoted(text) +
-                      (classify(text, value) == Kind::not_finite ? " is not a finite number"
-                                                                 : " is not a number");
-            values_ -= static_cast<std::int64_t>(c.values.size());
-            c.values = {};
-            return;
+    const Kind kind = classify(text, value);
+    if (kind == Kind::missing) {
+        ++c.missing;
+        return;
     }
+    if (!c.fault.empty()) return;
+    if (kind == Kind::number) {
+        c.values.push_back(value);
+        if (++values_ > max_values)
+            throw FileError(table_.file + ": more than " + std::to_string(max_values) + " values");
+        return;
+    }
+    c.fault = message(
+        record_line_,
+        quoted(text) + (kind == Kind::not_finite ? " is not a finite number" : " is not a number"));
+    values_ -= static_cast<std::int64_t>(c.values.size());
+    c.values = {};
 }
 
 Table Parser::finish() {
@@ -671,10 +673,7 @@ double rule_of_thumb(std::span<const double> sorted) {
 }
 
 int spread_position(double h, double a, double b, int width) {
-    const long double p = h / (b - static_cast<long double>(a)) * width;
-    if (!(p > INT_MIN)) return INT_MIN;
-    if (p >= INT_MAX) return INT_MAX;
-    return static_cast<int>(std::llrint(p));
+    return canvas::pixel(h / (b - static_cast<long double>(a)) * width);
 }
 
 std::optional<double> parse_number(std::string_view text) {

@@ -9,6 +9,7 @@
 
 #include "app/controls.h"
 #include "app/main_window.h"
+#include "support/uniform.h"
 
 namespace handlers {
 
@@ -127,12 +128,9 @@ QString Driver::governed_mismatch() const {
 QString write_samples(const QString& path, int count, double (*value)(double u, int i)) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    std::uint64_t state = 7;
-    for (int i = 0; i < count; ++i) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        const double u = (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
-        file.write(QByteArray::number(value(u, i), 'g', 17) + '\n');
-    }
+    test_support::Uniform u{7};
+    for (int i = 0; i < count; ++i)
+        file.write(QByteArray::number(value(u(), i), 'g', 17) + '\n');
     return path;
 }
 

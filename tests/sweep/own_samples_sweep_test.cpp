@@ -15,24 +15,16 @@
 #include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
 #include "oracle/montecarlo_oracle.h"
+#include "support/uniform.h"
 
 namespace {
 
 constexpr int W = 532;
 
-// A reproducible stream of uniform numbers in (0, 1).
-struct Uniform {
-    std::uint64_t state;
-    double operator()() {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        return (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
-    }
-};
-
 // Two narrow clusters with a wide gap between them, and a long-tailed set
 // that piles up at its lower end, where the reflection matters most.
 std::vector<double> two_clusters(int n) {
-    Uniform u{1};
+    test_support::Uniform u{1};
     std::vector<double> v;
     for (int i = 0; i < n; ++i) {
         const double normal = std::sqrt(-2 * std::log(u())) * std::cos(6.283185307179586 * u());
@@ -42,7 +34,7 @@ std::vector<double> two_clusters(int n) {
 }
 
 std::vector<double> waiting_times(int n) {
-    Uniform u{2};
+    test_support::Uniform u{2};
     std::vector<double> v;
     for (int i = 0; i < n; ++i)
         v.push_back(-std::log(u()));
