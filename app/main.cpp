@@ -40,12 +40,17 @@ int main(int argc, char* argv[]) {
 
     Form2.show();
     Form1.show();  // last, so it starts above the graphics window
-    // A file from the command line that cannot be used says why in the
-    // window, and on standard error for whoever started the program there.
+    // A file from the command line that cannot be used says why on standard
+    // error, for whoever started the program there, as the window shows it.
     if (const auto& file = parsed.line.file)
         QTimer::singleShot(0, &Form1, [&] {
-            if (const auto failure = Form1.load_samples_file(*file, parsed.line.samples))
-                std::fprintf(stderr, "kernova: %s\n", qPrintable(*failure));
+            const TForm1::ErrorReporter show = Form1.error_reporter();
+            Form1.set_error_reporter([&](const QString& text) {
+                std::fprintf(stderr, "kernova: %s\n", qPrintable(text));
+                show(text);
+            });
+            Form1.load_samples_file(*file, parsed.line.samples);
+            Form1.set_error_reporter(show);
         });
     return QApplication::exec();
 }

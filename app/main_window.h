@@ -41,6 +41,7 @@ class TForm1 : public QWidget {
     // Shows an action's error text; a message box unless a test records it.
     using ErrorReporter = std::function<void(const QString&)>;
     void set_error_reporter(ErrorReporter reporter) { report_error_ = std::move(reporter); }
+    const ErrorReporter& error_reporter() const { return report_error_; }
 
     // Entries 1..20 (0 is unused). 2, 3, 5, 6 enable the action buttons;
     // 11, 12, 13 show the spread sliders.

@@ -1,7 +1,11 @@
 """kernova FILE opens the file's samples at start: the Monte Carlo page says
 which samples are in use, the picture shows their ticks alone, and "Display
-Derived Functions : ", pressed with the mouse, draws their density."""
+Derived Functions : ", pressed with the mouse, draws their density. A file
+that cannot be used says why on standard error at once, while the window
+shows it in a message box, and the program goes on."""
 import math
+import select
+import subprocess
 import sys
 
 import pyatspi
@@ -35,7 +39,25 @@ def main():
         kernova.click(derived, within=(0, 0, 487, 184))
         kernova.wait_for_picture("the density of the samples",
                                  lambda p: sum(row.count(FUCHSIA) for row in p) > 300)
-    print("e2e: a file from the command line, its ticks, its density: ok")
+    refused_file(sys.argv[1])
+    print("e2e: a file from the command line, its ticks, its density; a refused one: ok")
+
+
+def refused_file(program):
+    with open("short.tsv", "w") as f:
+        f.write("x\ty\n1\t2\n3\n")
+    process = subprocess.Popen([program, "short.tsv"], stderr=subprocess.PIPE, text=True)
+    try:
+        expected = "kernova: short.tsv, line 3: 1 cell where the header has 2"
+        lines = []
+        while expected not in lines:
+            ready, _, _ = select.select([process.stderr], [], [], 30)
+            assert ready, f"no refusal on standard error, only {lines}"
+            lines.append(process.stderr.readline().rstrip("\n"))
+        assert process.poll() is None, "the program went on with its window"
+    finally:
+        process.kill()
+        process.wait()
 
 
 if __name__ == "__main__":
