@@ -30,7 +30,9 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     const QCommandLineOption support(
         "support",
         "The interval [A, B] the samples of FILE live on (A < B); it must hold them all.", "A:B");
-    parser.addOptions({column, support});
+    const QCommandLineOption live(
+        "live", "Start with live redraw on: the picture follows the controls as they move.");
+    parser.addOptions({live, column, support});
     // The options every Qt program takes, left for QApplication: -platform
     // and the like, single dash and whole word.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -70,6 +72,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         return parsed;
     }
     if (!files.isEmpty()) parsed.line.file = files[0];
+    parsed.line.live = parser.isSet(live);
     if (parser.isSet(column)) parsed.line.samples.column = parser.value(column).toStdString();
     if (parser.isSet(support)) {
         const auto ends = interval(parser.value(support));

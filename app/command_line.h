@@ -1,4 +1,4 @@
-// The program's command line: kernova [--column NAME|N] [--support A:B] [FILE]
+// The program's command line: kernova [--live] [--column NAME|N] [--support A:B] [FILE]
 #pragma once
 
 #include <QString>
@@ -10,6 +10,7 @@
 struct CommandLine {
     std::optional<QString> file;  // own samples to open at start, without a dialog
     SamplesOptions samples;
+    bool live = false;  // live redraw on from the start, this time only
 };
 
 // The command line, or why it cannot be used: what went wrong, naming the

@@ -9,12 +9,16 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QSaveFile>
+#include <QToolTip>
 #include <optional>
 
 #include "app/controls.h"
 #include "app/samples_dialog.h"
+#include "canvas/curve_table.h"
 
 namespace {
 
@@ -47,6 +51,15 @@ TForm2::TForm2(const QWidget& main_window) : save_folder_(QDir::homePath()) {
     Image1->move(0, 0);
     setFixedSize(Image1->size());
     move(main_window.geometry().center() - rect().center());
+    Image1->setMouseTracking(true);
+    Image1->installEventFilter(this);
+
+    message = new QLabel(this);
+    message->setObjectName("LiveMessage");
+    message->setGeometry(0, 0, Image1->width(), message->sizeHint().height() + 6);
+    message->setIndent(4);
+    message->setStyleSheet("background: #ffffe1; color: black; border-bottom: 1px solid gray;");
+    message->hide();
 
     choose_file_ = [this](const QString& proposed_path) {
         QFileDialog dialog(this, tr("Save Picture As"), proposed_path, tr("PNG image (*.png)"));
@@ -74,6 +87,36 @@ void TForm2::add_picture_actions() {
 }
 
 void TForm2::schepping() { graphics_width = Image1->width(); }
+
+void TForm2::show_message(const QString& text) {
+    message->setText(text);
+    message->setToolTip(text);
+    message->setAccessibleName(text);
+    message->show();
+}
+
+void TForm2::clear_message() { message->hide(); }
+
+QString TForm2::readout(int column) const {
+    const canvas::Picture& picture = Image1->picture();
+    const canvas::CurveTable table = canvas::tabulate(picture.curves(), picture.width());
+    const canvas::CurveTable::Row* row = canvas::nearest_row(table, column);
+    return row ? readout_text(table, *row, units_) : QString();
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1 && event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const QString text = readout(move->position().toPoint().x());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(move->globalPosition().toPoint() + QPoint(16, 16), text, Image1);
+    } else if (watched == Image1 && event->type() == QEvent::Leave) {
+        QToolTip::hideText();
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TForm2::copy_picture() { QGuiApplication::clipboard()->setImage(Image1->image()); }
 

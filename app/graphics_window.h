@@ -5,8 +5,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
+
+#include "app/readout.h"
 
 class ImageView;
+class QLabel;
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -38,6 +42,19 @@ class TForm2 : public QWidget {
     using DropHandler = std::function<void(const QString& path)>;
     void set_drop_handler(DropHandler handler);
 
+    // A line over the top of the picture, for an action that failed while
+    // redrawing live; the picture below keeps what the action drew.
+    void show_message(const QString& text);
+    void clear_message();
+    QLabel* message;
+
+    // Hovering over the picture shows the record's values at the column under
+    // the cursor; positions are also given in these units while set (own
+    // samples), else only as positions.
+    void set_file_units(std::optional<FileUnits> units) { units_ = units; }
+    // The readout for a column of the picture; empty where nothing is recorded.
+    QString readout(int column) const;
+
     // "Copy Picture" (Ctrl+C): the picture to the clipboard as an image.
     void copy_picture();
     // "Save Picture As…" (Ctrl+S): the picture's W x H pixels as a PNG file.
@@ -47,6 +64,7 @@ class TForm2 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void niet_doen(QCloseEvent* event);
@@ -57,4 +75,5 @@ class TForm2 : public QWidget {
     FileChooser choose_file_;
     FailureReporter report_failure_;
     DropHandler drop_;
+    std::optional<FileUnits> units_;
 };

@@ -1,8 +1,10 @@
 // Start-up: the main window first (it becomes the application's main window),
 // then the graphics window, then the event loop until the main window closes.
 // A file on the command line is opened once both windows are up.
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 
@@ -37,6 +39,12 @@ int main(int argc, char* argv[]) {
     TForm1 Form1;
     TForm2 Form2(Form1);
     Form1.attach_graphics(Form2);
+    // The menu's choice of live redraw is kept for the next start; --live
+    // turns it on for this one only.
+    QSettings settings("kernova", "kernova");
+    Form1.live_action->setChecked(parsed.line.live || settings.value("live", false).toBool());
+    QObject::connect(Form1.live_action, &QAction::triggered,
+                     [&](bool on) { settings.setValue("live", on); });
 
     Form2.show();
     Form1.show();  // last, so it starts above the graphics window

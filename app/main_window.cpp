@@ -25,6 +25,7 @@
 
 #include "app/controls.h"
 #include "app/graphics_window.h"
+#include "app/live_redraw.h"
 #include "canvas/plot.h"
 #include "numerics/continuous.h"
 #include "numerics/discrete.h"
@@ -180,6 +181,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         box.exec();
     });
     add_samples_action();
+    add_live_action();
     connect_handlers();
     aanvang();
 }
@@ -200,9 +202,21 @@ void TForm1::add_samples_action() {
     };
 }
 
+void TForm1::add_live_action() {
+    live = new LiveRedraw([this] { redraw_live(); }, this);
+    if (const QScreen* desktop = screen(); desktop && desktop->refreshRate() >= 1)
+        live->set_frame_interval(static_cast<int>(1000 / desktop->refreshRate()));
+    live_action = new QAction(tr("Live"), this);
+    live_action->setCheckable(true);
+    live_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    addAction(live_action);
+    connect(live_action, &QAction::toggled, live, &LiveRedraw::set_enabled);
+}
+
 void TForm1::attach_graphics(TForm2& form2) {
     Form2 = &form2;
     form2.insertAction(form2.actions().value(0), open_samples_action);
+    form2.addAction(live_action);
     form2.set_drop_handler([this](const QString& path) { open_samples_file(path); });
 }
 
@@ -289,6 +303,25 @@ void TForm1::connect_handlers() {
     connect(RadioGroup3, &RadioGroup::itemChosen, this, &TForm1::RadioGroup3Click);
     connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm1::SpinEdit2Change);
     connect(open_samples_action, &QAction::triggered, this, &TForm1::open_samples);
+
+    // Live redraw follows these after the handlers above have run; a radio
+    // item that resets check boxes still asks for one redraw.
+    const auto follow = [this](ActionKind kind, auto* control, auto signal) {
+        connect(control, signal, this, [this, kind] { control_changed(kind); });
+    };
+    for (TrackBar* bar : {TrackBar1, TrackBar7})
+        follow(ActionKind::discrete, bar, &QSlider::valueChanged);
+    follow(ActionKind::discrete, SpinEdit3, &QSpinBox::valueChanged);
+    follow(ActionKind::discrete, RadioGroup2, &RadioGroup::itemChosen);
+    for (QCheckBox* box : {CheckBox6, CheckBox7})
+        follow(ActionKind::discrete, box, &QCheckBox::toggled);
+    follow(ActionKind::continuous, TrackBar3, &QSlider::valueChanged);
+    follow(ActionKind::continuous, RadioGroup3, &RadioGroup::itemChosen);
+    for (QCheckBox* box : {CheckBox8, CheckBox9})
+        follow(ActionKind::continuous, box, &QCheckBox::toggled);
+    follow(ActionKind::derived, TrackBar2, &QSlider::valueChanged);
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5})
+        follow(ActionKind::derived, box, &QCheckBox::toggled);
 }
 
 void TForm1::aanvang() {
@@ -316,30 +349,120 @@ void TForm1::apply_ui_flags() {
     set_screen_cursor(ScreenCursor::Default);
 }
 
-std::optional<QString> TForm1::run_action(const std::function<void()>& work) {
-    const canvas::Picture& picture = Form2->Image1->picture();
-    const std::uint64_t before = picture.revision();
+std::optional<QString> TForm1::run_action(ActionKind kind, const std::function<void()>& work) {
     std::optional<QString> failure;
     {
         const BusyBracket busy(*this);
-        failure = failure_of(work);
-        // Whatever was drawn shows once the event loop runs again, as on any
-        // image that is drawn on; the modules repaint at once where they must.
-        Form2->Image1->update();
-        // A picture left as it was keeps the name of what it shows.
-        if (picture.revision() != before) Form2->set_picture_name(picture_name());
+        failure = perform(kind, work);
     }
     if (failure) report_error_(*failure);
     return failure;
 }
 
-// "kernova-<page>-<item>.png" for the page shown and the item chosen on it;
-// own samples are named after their file.
-QString TForm1::picture_name() const {
-    const int page = PageControl1->currentIndex();
+std::optional<QString> TForm1::perform(ActionKind kind, const std::function<void()>& work) {
+    const canvas::Picture& picture = Form2->Image1->picture();
+    const std::uint64_t before = picture.revision();
+    Form2->clear_message();
+    const std::optional<QString> failure = failure_of(work);
+    // Whatever was drawn shows once the event loop runs again, as on any
+    // image that is drawn on; the modules repaint at once where they must.
+    Form2->Image1->update();
+    // A picture left as it was keeps the name and the description of what it shows.
+    if (picture.revision() != before) {
+        drawn_by_ = kind;
+        Form2->set_picture_name(picture_name(kind));
+        const bool in_file_units =
+            !loaded_file_.isEmpty() && (kind == ActionKind::samples || kind == ActionKind::derived);
+        Form2->set_file_units(in_file_units ? std::optional(loaded_units_) : std::nullopt);
+        QString sentence = describe(kind);
+        if (failure) sentence += tr(" The drawing stopped: %1").arg(*failure);
+        Form2->Image1->setAccessibleDescription(sentence);
+    }
+    return failure;
+}
+
+// "Discrete: Cauchy Density at spread 100 px, 100 samples; curves exact, sensed."
+QString TForm1::describe(ActionKind kind) const {
+    const auto item_of = [](const RadioGroup* group) {
+        const int item = group->ItemIndex();
+        return item < 0 ? tr("no item") : group->item(item)->text().trimmed();
+    };
+    const auto spread = [](const TrackBar* bar) { return tr("spread %1 px").arg(bar->value()); };
+    const std::size_t store_size = montecarlo::sample_store().size();
+    const std::size_t stored = store_size > 0 ? store_size - 1 : 0;  // slot 0 is unused
+    const auto count = [this, stored] {
+        const QString samples = tr("%1 samples").arg(stored);
+        return loaded_file_.isEmpty()
+                   ? samples
+                   : tr("%1 from %2").arg(samples, QFileInfo(loaded_file_).fileName());
+    };
+    QString sentence;
+    switch (kind) {
+        case ActionKind::discrete: {
+            const int item = RadioGroup2->ItemIndex();
+            sentence = tr("Discrete: %1 at %2").arg(item_of(RadioGroup2), spread(TrackBar1));
+            if (item == 0 || item == 1)
+                sentence += tr(", samples distance %1 px").arg(TrackBar7->value());
+            if (item == 2 || item == 3) sentence += tr(", %1 samples").arg(SpinEdit3->value());
+            break;
+        }
+        case ActionKind::continuous:
+            sentence = tr("Continuous: %1").arg(item_of(RadioGroup3));
+            if (RadioGroup3->ItemIndex() <= 3) sentence += tr(" at %1").arg(spread(TrackBar3));
+            break;
+        case ActionKind::run:
+            sentence = tr("Monte Carlo: %1, %2 samples accepted and %3 rejected, at %4")
+                           .arg(item_of(RadioGroup1))
+                           .arg(stored)
+                           .arg(montecarlo::rejected_trials())
+                           .arg(spread(TrackBar2));
+            break;
+        case ActionKind::samples:
+            sentence = tr("Monte Carlo: %1, at %2").arg(count(), spread(TrackBar2));
+            break;
+        case ActionKind::derived:
+            sentence =
+                tr("Monte Carlo: derived functions of %1 at %2").arg(count(), spread(TrackBar2));
+            break;
+        case ActionKind::none:
+            sentence = PageControl1->tabText(PageControl1->currentIndex());
+            break;
+    }
+    QStringList curves;
+    for (const canvas::Curve& curve : Form2->Image1->picture().curves())
+        curves << QString::fromStdString(curve.name).replace('_', ' ');
+    if (!curves.isEmpty()) sentence += tr("; curves %1").arg(curves.join(", "));
+    return sentence + '.';
+}
+
+void TForm1::control_changed(ActionKind kind) {
+    if (kind == drawn_by_) live->request();
+}
+
+// The display of derived functions is repeated only while its button would
+// allow it: a new test function or count has made the samples stale.
+void TForm1::redraw_live() {
+    std::optional<QString> failure;
+    if (drawn_by_ == ActionKind::discrete)
+        failure = perform(drawn_by_, [this] { draw_discrete(); });
+    else if (drawn_by_ == ActionKind::continuous)
+        failure = perform(drawn_by_, [this] { draw_continuous(); });
+    else if (drawn_by_ == ActionKind::derived && ui_flags[6])
+        failure = perform(drawn_by_, [this] { draw_derived(); });
+    if (failure) Form2->show_message(*failure);
+}
+
+// "kernova-<page>-<item>.png" for the action's page and the item chosen on
+// it; own samples are named after their file.
+QString TForm1::picture_name(ActionKind kind) const {
+    int page = PageControl1->currentIndex();
+    if (kind == ActionKind::discrete) page = 0;
+    if (kind == ActionKind::run || kind == ActionKind::samples || kind == ActionKind::derived)
+        page = 1;
+    if (kind == ActionKind::continuous) page = 2;
     const RadioGroup* items[] = {RadioGroup2, RadioGroup1, RadioGroup3};  // by page, in tab order
     QStringList parts = {"kernova", file_name_part(PageControl1->tabText(page))};
-    if (PageControl1->currentWidget() == TabSheet2 && !loaded_file_.isEmpty())
+    if (page == 1 && !loaded_file_.isEmpty())
         parts << file_name_part(QFileInfo(loaded_file_).completeBaseName());
     else if (const int item = items[page]->ItemIndex(); item >= 0)
         parts << file_name_part(items[page]->item(item)->text());
@@ -356,38 +479,42 @@ void TForm1::Button1Click() { showMinimized(); }
 // linear and Cauchy items the count; the set-up runs for every item, also
 // with none selected, and then the item decides what is drawn.
 void TForm1::Button2Click() {
-    run_action([this] {
-        const double spread = track_fraction(*TrackBar1);
-        double distance = 0.0;
-        int count = 0;
-        const int item = RadioGroup2->ItemIndex();
-        if (item == 0 || item == 1) distance = track_fraction(*TrackBar7);
-        if (item == 2 || item == 3) count = SpinEdit3->value();
-        discrete::discrete_setup(count, Form2->Image1->picture(), spread, distance);
-        if (item == 0 || item == 1) discrete::plot_comb(item);
-        const int mode = (CheckBox6->isChecked() ? 1 : 0) + (CheckBox7->isChecked() ? 2 : 0);
-        if (item >= 2 && item <= 4) discrete::plot_stop_density(item - 2, mode);
-    });
+    run_action(ActionKind::discrete, [this] { draw_discrete(); });
+}
+
+void TForm1::draw_discrete() {
+    const double spread = track_fraction(*TrackBar1);
+    double distance = 0.0;
+    int count = 0;
+    const int item = RadioGroup2->ItemIndex();
+    if (item == 0 || item == 1) distance = track_fraction(*TrackBar7);
+    if (item == 2 || item == 3) count = SpinEdit3->value();
+    discrete::discrete_setup(count, Form2->Image1->picture(), spread, distance);
+    if (item == 0 || item == 1) discrete::plot_comb(item);
+    const int mode = (CheckBox6->isChecked() ? 1 : 0) + (CheckBox7->isChecked() ? 2 : 0);
+    if (item >= 2 && item <= 4) discrete::plot_stop_density(item - 2, mode);
 }
 
 void TForm1::Button3Click() {
-    run_action([this] {
-        continuous::cont_set_target(Form2->Image1->picture());
-        const int item = RadioGroup3->ItemIndex();
-        if (item >= 0 && item <= 3) {
-            const double spread = track_fraction(*TrackBar3);
-            canvas::clear_plot(Form2->Image1->picture());
-            // The sensed curve goes over the exact one.
-            if (CheckBox8->isChecked()) continuous::plot_continuous(7 - 2 * item, spread);
-            if (CheckBox9->isChecked()) continuous::plot_continuous(8 - 2 * item, spread);
-        } else if (item == 4) {
-            continuous::plot_electron(CheckBox8->isChecked(), CheckBox9->isChecked());
-        }  // the heat exchanger, or no item: the picture stays as it was
-    });
+    run_action(ActionKind::continuous, [this] { draw_continuous(); });
+}
+
+void TForm1::draw_continuous() {
+    continuous::cont_set_target(Form2->Image1->picture());
+    const int item = RadioGroup3->ItemIndex();
+    if (item >= 0 && item <= 3) {
+        const double spread = track_fraction(*TrackBar3);
+        canvas::clear_plot(Form2->Image1->picture());
+        // The sensed curve goes over the exact one.
+        if (CheckBox8->isChecked()) continuous::plot_continuous(7 - 2 * item, spread);
+        if (CheckBox9->isChecked()) continuous::plot_continuous(8 - 2 * item, spread);
+    } else if (item == 4) {
+        continuous::plot_electron(CheckBox8->isChecked(), CheckBox9->isChecked());
+    }  // the heat exchanger, or no item: the picture stays as it was
 }
 
 void TForm1::Button5Click() {
-    run_action([this] {
+    run_action(ActionKind::run, [this] {
         const int count = SpinEdit2->value();
         const int item = RadioGroup1->ItemIndex();
         const double spread = track_fraction(*TrackBar2);
@@ -400,13 +527,15 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
-    run_action([this] {
-        const double spread = track_fraction(*TrackBar2);
-        canvas::clear_plot(Form2->Image1->picture());
-        const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
-        for (int type = 0; type < 5; ++type)
-            if (boxes[type]->isChecked()) montecarlo::plot_derived(type, spread);
-    });
+    run_action(ActionKind::derived, [this] { draw_derived(); });
+}
+
+void TForm1::draw_derived() {
+    const double spread = track_fraction(*TrackBar2);
+    canvas::clear_plot(Form2->Image1->picture());
+    const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
+    for (int type = 0; type < 5; ++type)
+        if (boxes[type]->isChecked()) montecarlo::plot_derived(type, spread);
 }
 
 void TForm1::RadioGroup1Click() {
@@ -466,18 +595,18 @@ void TForm1::open_samples() {
 void TForm1::open_samples_file(const QString& path) {
     sample_file::Table table;
     // A file without a column to offer says why before any dialog.
-    const auto failure = run_action([&] {
+    const auto failure = run_action(ActionKind::none, [&] {
         table = read_table(path);
         sample_file::choose(table);
     });
     if (failure) return;
     if (const std::optional<SamplesOptions> options = ask_samples_(table))
-        run_action([&] { load_samples(table, *options); });
+        run_action(ActionKind::samples, [&] { load_samples(table, *options); });
 }
 
 std::optional<QString> TForm1::load_samples_file(const QString& path,
                                                  const SamplesOptions& options) {
-    return run_action([&] {
+    return run_action(ActionKind::samples, [&] {
         sample_file::Table table = read_table(path);
         load_samples(table, options);
     });
@@ -501,6 +630,7 @@ void TForm1::load_samples(sample_file::Table& table, const SamplesOptions& optio
     montecarlo::load_samples(samples.sorted, a, b, track_fraction(*TrackBar2));
     ui_flags[6] = true;
     loaded_file_ = QString::fromStdString(samples.file);
+    loaded_units_ = {a, b};
     const std::string& name = table.columns[column].name;
     show_loaded_samples(samples, name.empty() ? QString::fromStdString(samples.column)
                                               : tr("column %1").arg(QString::fromStdString(name)));

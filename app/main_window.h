@@ -16,8 +16,10 @@
 #include <functional>
 #include <optional>
 
+#include "app/readout.h"
 #include "app/samples_dialog.h"
 
+class LiveRedraw;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -97,6 +99,13 @@ class TForm1 : public QWidget {
     QAction* open_samples_action;
     QLabel* loaded_samples;
 
+    // "Live" (Ctrl+L): while checked, a change of a control that the last
+    // drawing action reads draws that action again, without the busy bracket;
+    // a failure then shows in the graphics window instead of a message box.
+    // Never a new Monte Carlo run, which would draw new random numbers.
+    QAction* live_action;
+    LiveRedraw* live;
+
     void aanvang();
     void begin_busy();
     void apply_ui_flags();
@@ -104,7 +113,10 @@ class TForm1 : public QWidget {
     // exception ends the work early; once the window is ready again its text
     // is reported ("Out of memory" for an allocation that failed), and
     // returned. A picture the action drew on is named after the page and item.
-    std::optional<QString> run_action(const std::function<void()>& work);
+    // The drawing actions, for what follows a drawing: the sentence that
+    // describes the picture, and whether live redraw may repeat it.
+    enum class ActionKind { none, discrete, continuous, run, samples, derived };
+    std::optional<QString> run_action(ActionKind kind, const std::function<void()>& work);
 
     void Button1Click();
     void Button2Click();
@@ -136,6 +148,20 @@ class TForm1 : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // The work of the three actions live redraw repeats, read from the controls.
+    void draw_discrete();
+    void draw_continuous();
+    void draw_derived();
+    // The work without the bracket: runs it, then names and describes a
+    // picture it drew on. Returns why it failed.
+    std::optional<QString> perform(ActionKind kind, const std::function<void()>& work);
+    // The sentence for screen readers about what the action just drew.
+    QString describe(ActionKind kind) const;
+    void add_live_action();
+    // A control that `kind` reads has changed.
+    void control_changed(ActionKind kind);
+    void redraw_live();
+
     void build_discrete_page();
     void build_monte_carlo_page();
     void build_continuous_page();
@@ -147,8 +173,8 @@ class TForm1 : public QWidget {
     // The file, the column ("column score" or "column 2") and the count.
     void show_loaded_samples(const sample_file::Samples& samples, const QString& column);
 
-    // The file name proposed for the picture an action draws now.
-    QString picture_name() const;
+    // The file name proposed for the picture an action of this kind draws now.
+    QString picture_name(ActionKind kind) const;
     // A track-bar position as a fraction of the picture width.
     double track_fraction(const TrackBar& bar) const;
 
@@ -156,8 +182,12 @@ class TForm1 : public QWidget {
     ErrorReporter report_error_;
     SamplesFileChooser choose_samples_file_;
     SamplesAsker ask_samples_;
-    // The file whose samples the store holds; empty for simulated ones.
+    // The file whose samples the store holds, and the interval they were
+    // loaded on; empty for simulated ones.
     QString loaded_file_;
+    FileUnits loaded_units_;
+    // The action whose drawing the picture shows.
+    ActionKind drawn_by_ = ActionKind::none;
 };
 
 // x in fixed-point notation with exactly `decimals` digits after the point,

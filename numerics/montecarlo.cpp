@@ -29,6 +29,8 @@ int mc_width = 0;
 int mc_height = 0;
 std::vector<TSample> mc_samples;
 int mc_count = 0;
+// Trials of the last run that fell above the test function.
+std::int64_t mc_rejected = 0;
 std::uint32_t random_state = 0;
 // Tells one sample set from the next: every new store gets a new number.
 std::uint64_t store_generation = 0;
@@ -121,6 +123,7 @@ void draw_samples(numerics::TRealFunc f, int count) {
     numerics::require_memory(static_cast<std::uint64_t>(count) + 1, sizeof(TSample));
     mc_samples.assign(static_cast<std::size_t>(count) + 1, TSample{});
     mc_count = count;
+    mc_rejected = 0;
     ++store_generation;
     image.fill_rect(0, 0, image.width(), image.height());
 
@@ -135,6 +138,7 @@ void draw_samples(numerics::TRealFunc f, int count) {
         const int row = value_rows()(y);
         if (y > v) {
             image.set_pixel(column, row, rejected);
+            ++mc_rejected;
         } else {  // a trial exactly on the curve counts as under it
             image.set_pixel(column, row, accepted_colour);
             ++accepted;
@@ -202,6 +206,7 @@ void load_samples(std::span<const double> sorted, double a, double b, double sig
     // held at once.
     std::vector<TSample>().swap(mc_samples);
     mc_count = 0;
+    mc_rejected = 0;
     ++store_generation;
     std::vector<TSample> store;
     store.reserve(sorted.size() + 1);
@@ -484,6 +489,8 @@ void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<dou
     sums_store = store_generation;
 }
 
+std::int64_t rejected_trials() { return mc_rejected; }
+
 void reset() {
     binned.reset();
     tick_columns.clear();
@@ -492,6 +499,7 @@ void reset() {
     mc_width = mc_height = 0;
     mc_samples.clear();
     mc_count = 0;
+    mc_rejected = 0;
     random_state = 0;
     sum_w.clear();
     sum_uw.clear();

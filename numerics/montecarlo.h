@@ -93,6 +93,8 @@ void spread_marker(int x, int y);
 
 // The sample store: slot 0 unused and zero, slots 1..N the last run, sorted.
 std::span<const TSample> sample_store();
+// Trials of the last run that fell above the test function; 0 for own samples.
+std::int64_t rejected_trials();
 // How often the kernel sums have been computed since reset() (tests).
 int kernel_sums_computed();
 // Puts given sums for spread sigma, the width and the store in place of the

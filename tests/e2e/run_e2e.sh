@@ -27,7 +27,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 export DISPLAY=":$(cat "$work/display")"
+# Settings the program keeps go to the test's own folder, never the user's.
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
+export XDG_CONFIG_HOME="$work/config"
 export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 chmod 700 "$work"
 cd "$work"  # the program must start from any folder

@@ -124,14 +124,14 @@ class GraphicsWindowTest : public QObject {
         form1.reset();
     }
 
-    void menuAndShortcutsOfferOpenCopyAndSave() {
+    void menuAndShortcutsOfferOpenCopySaveAndLive() {
         QStringList texts, keys;
         for (const QAction* action : form2->actions()) {
             texts << action->text();
             keys << action->shortcut().toString();
         }
-        QCOMPARE(texts, QStringList({"Open Samples…", "Copy Picture", "Save Picture As…"}));
-        QCOMPARE(keys, QStringList({"Ctrl+O", "Ctrl+C", "Ctrl+S"}));
+        QCOMPARE(texts, QStringList({"Open Samples…", "Copy Picture", "Save Picture As…", "Live"}));
+        QCOMPARE(keys, QStringList({"Ctrl+O", "Ctrl+C", "Ctrl+S", "Ctrl+L"}));
 
         form2->show();
         QApplication::setActiveWindow(form2.get());
@@ -246,7 +246,8 @@ class GraphicsWindowTest : public QObject {
             form1->PageControl1->setCurrentIndex(page);
             RadioGroup* groups[] = {form1->RadioGroup2, form1->RadioGroup1, form1->RadioGroup3};
             groups[page]->setItemIndex(item);
-            form1->run_action([this] { picture().set_pixel(0, 0, canvas::kBlack); });
+            form1->run_action(TForm1::ActionKind::none,
+                              [this] { picture().set_pixel(0, 0, canvas::kBlack); });
             // What the user looks at later does not rename what was drawn.
             form1->PageControl1->setCurrentIndex((page + 1) % 3);
         }
@@ -282,7 +283,7 @@ class GraphicsWindowTest : public QObject {
         form1->SpinEdit3->setValue(-1);  // its set-up fails before anything is drawn
         form1->Button2->click();
         QCOMPARE(errors, QStringList({"Range check error"}));
-        form1->run_action([] {});
+        form1->run_action(TForm1::ActionKind::none, [] {});
         QCOMPARE(proposed_name(), QString("kernova-monte-carlo-two-peaks.png"));
     }
 

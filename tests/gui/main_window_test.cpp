@@ -313,7 +313,7 @@ class MainWindowTest : public test_support::WindowsTest {
     void actionsRunInsideTheBusyBracket() {
         QString during;
         bool hourglass = false;
-        form1->run_action([&] {
+        form1->run_action(TForm1::ActionKind::none, [&] {
             during = windows->governed_state();
             hourglass = QApplication::overrideCursor() &&
                         QApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -410,7 +410,8 @@ class MainWindowTest : public test_support::WindowsTest {
                 form1->Button2->click();
                 break;
             case 6:
-                form1->run_action([] { throw std::runtime_error("disk on fire"); });
+                form1->run_action(TForm1::ActionKind::none,
+                                  [] { throw std::runtime_error("disk on fire"); });
                 break;
         }
         QCOMPARE(windows->errors, QStringList({text}));

@@ -108,6 +108,15 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(picture().curves().size(), std::size_t{1});
         QCOMPARE(picture().curves()[0].name, std::string("density"));
         QVERIFY2(montecarlo::kernel_sums_computed() == 1, "the load's sums serve the display");
+
+        // Positions read back in the file's units, from 2 to 8.
+        QVERIFY(form2->readout(0).contains("x = 0<br>value = 2<br>"));
+        QVERIFY(form2->readout(531).contains("x = 1<br>value = 8<br>"));
+        QCOMPARE(form2->Image1->accessibleDescription(),
+                 QString("Monte Carlo: derived functions of 5 samples from five.csv at spread 43 "
+                         "px; curves density."));
+        form1->Button5->click();
+        QVERIFY(!form2->readout(531).contains("value ="));
     }
 
     // The samples' positions and the page's spread are all a display needs:
@@ -285,6 +294,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
             << QStringList{"--colour"} << "usage: Unknown option 'colour'.";
         QTest::newRow("Qt's own options pass")
             << QStringList{"-platform", "offscreen", "-reverse"} << "no file";
+        QTest::newRow("live redraw") << QStringList{"--live"} << "no file, live";
+        QTest::newRow("live redraw and a file")
+            << QStringList{"d.csv", "--live"} << "d.csv column '' support default, live";
     }
 
     void commandLine() {
@@ -303,6 +315,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
                                                           .arg(*parsed.line.samples.from)
                                                           .arg(*parsed.line.samples.to)
                                                     : "default");
+        if (parsed.line.live) got += ", live";
         QCOMPARE(got, outcome);
     }
 };

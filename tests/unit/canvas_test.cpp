@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/curve_table.h"
 #include "canvas/picture.h"
 #include "canvas/plot.h"
 #include "support/pictures.h"
@@ -229,6 +230,37 @@ TEST(Record, HoldsTheCurvesDrawnSinceTheLastWholeFill) {
     EXPECT_EQ(p.curves().size(), std::size_t{1}) << "a part of the picture";
     canvas::clear_plot(p);
     EXPECT_TRUE(p.curves().empty());
+}
+
+// The record as a table: a row per picture column some curve reaches, each
+// curve's first value there, gaps where a curve has no vertex, nothing from
+// vertices clipped away on either side.
+TEST(CurveTable, HasARowPerReachedColumnAndGapsWhereACurveHasNone) {
+    const auto point = [](double x, double value, int column) {
+        return canvas::CurvePoint{x, value, column, 0};
+    };
+    const std::vector<canvas::Curve> curves = {
+        {"coarse", 15, {point(-0.1, 9, -1), point(0, 1, 0), point(0.5, 2, 4), point(1.2, 9, 10)}},
+        {"fine", 1, {point(0, 3, 0), point(0.25, 4, 2), point(0.3, 5, 2), point(0.5, 6, 4)}}};
+    const canvas::CurveTable table = canvas::tabulate(curves, 10);
+    ASSERT_EQ(table.curves.size(), std::size_t{2});
+    EXPECT_EQ(table.curves[1].name, "fine");
+    EXPECT_EQ(table.curves[1].colour, 1);
+    std::vector<std::string> rows;
+    for (const auto& row : table.rows) {
+        std::string text = std::to_string(row.column) + " " + std::to_string(row.x);
+        for (const auto& v : row.values)
+            text += v ? " " + std::to_string(*v) : " -";
+        rows.push_back(text);
+    }
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"0 0.000000 1.000000 3.000000", "2 0.250000 - 4.000000",
+                                        "4 0.500000 2.000000 6.000000"}));
+
+    const std::pair<int, int> nearest[] = {{-5, 0}, {0, 0}, {1, 0}, {3, 2}, {4, 4}, {99, 4}};
+    for (const auto& [column, row] : nearest)
+        EXPECT_EQ(canvas::nearest_row(table, column)->column, row) << "column " << column;
+    EXPECT_EQ(canvas::nearest_row(canvas::tabulate({}, 10), 3), nullptr);
 }
 
 TEST(Picture, RevisionGrowsWithEveryPaintingOperation) {

@@ -1,0 +1,26 @@
+#include "app/readout.h"
+
+#include <QColor>
+#include <QStringList>
+
+#include "canvas/plot.h"
+
+namespace {
+
+QString number(double v) { return QString::number(v, 'g', 6); }
+
+}  // namespace
+
+QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::Row& row,
+                     const std::optional<FileUnits>& units) {
+    QStringList lines = {QStringLiteral("column %1, x = %2").arg(row.column).arg(number(row.x))};
+    if (units) lines << QStringLiteral("value = %1").arg(number(units->value_at(row.x)));
+    for (std::size_t k = 0; k < table.curves.size(); ++k) {
+        if (!row.values[k]) continue;
+        const auto& [name, colour] = table.curves[k];
+        const QString swatch = QColor::fromRgb(canvas::plot_colours[colour]).name();
+        lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2 = %3")
+                     .arg(swatch, QString::fromStdString(name), number(*row.values[k]));
+    }
+    return "<p style=\"white-space:pre\">" + lines.join("<br>") + "</p>";
+}
