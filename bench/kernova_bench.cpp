@@ -4,7 +4,9 @@
 // electron, startup; kernel_sums/{count}/{spread} times the sums alone;
 // own_samples_load/{count} opens a one-column CSV file, and
 // own_samples_display/{count}/{spread} draws all five curves of its samples
-// at a new spread, each with the process's peak resident memory so far.
+// at a new spread, each with the process's peak resident memory so far;
+// live_step/{discrete|continuous|derived}/{item} is one step of a spread drag
+// with live redraw on, at the heaviest settings of the action's benchmarks.
 // With --dump-samples=FILE it writes the samples of that run instead; with
 // --dump-own-sums=COUNT,SPREAD,FILE the positions of the file of COUNT
 // samples and their density sums at SPREAD, for the comparison with other
@@ -27,9 +29,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "app/controls.h"
 #include "app/graphics_window.h"
+#include "app/live_redraw.h"
 #include "app/main_window.h"
 #include "numerics/montecarlo.h"
 
@@ -185,6 +189,56 @@ void startup(benchmark::State& state) {
     }
 }
 
+// The slider moves by one position, as a drag passes it, and the redraw the
+// move asked for runs: the path of a drag but the wait for the next frame.
+void live_step(benchmark::State& state, TForm1& f, QPushButton* action, TrackBar* spread) {
+    f.live_action->setChecked(true);
+    action->click();
+    const int from = spread->value();
+    const int other = from > spread->minimum() ? from - 1 : from + 1;
+    int step = 0;
+    for (auto _ : state) {
+        spread->setValue(++step % 2 == 1 ? other : from);
+        f.live->flush();
+    }
+    if (f.live->redraws() != step) state.SkipWithError("a move was not redrawn");
+}
+
+void live_step_discrete(benchmark::State& state, int item, int spread, int distance_or_count) {
+    auto w = fresh_windows();
+    TForm1& f = w->form1;
+    f.RadioGroup2->setItemIndex(item);
+    f.TrackBar1->setValue(spread);
+    if (item <= 1)
+        f.TrackBar7->setValue(distance_or_count);
+    else
+        f.SpinEdit3->setValue(distance_or_count);
+    f.CheckBox6->setChecked(item >= 2);
+    f.CheckBox7->setChecked(true);
+    live_step(state, f, f.Button2, f.TrackBar1);
+}
+
+void live_step_continuous(benchmark::State& state, int item) {
+    auto w = fresh_windows();
+    TForm1& f = w->form1;
+    f.RadioGroup3->setItemIndex(item);
+    f.TrackBar3->setValue(250);
+    f.CheckBox8->setChecked(true);
+    f.CheckBox9->setChecked(true);
+    live_step(state, f, f.Button3, f.TrackBar3);
+}
+
+void live_step_derived(benchmark::State& state, int item) {
+    auto w = fresh_windows();
+    TForm1& f = w->form1;
+    f.RadioGroup1->setItemIndex(item);
+    f.SpinEdit2->setValue(10000);
+    f.TrackBar2->setValue(100);
+    f.Button5Click();
+    tick_all_derived(f);
+    live_step(state, f, f.Button6, f.TrackBar2);
+}
+
 void add(const std::string& name, std::function<void(benchmark::State&)> fn) {
     benchmark::RegisterBenchmark(name.c_str(), std::move(fn))
         ->Unit(benchmark::kMillisecond)
@@ -212,6 +266,20 @@ void register_all() {
                 [=](benchmark::State& s) { continuous(s, item, spread); });
     add("electron", [](benchmark::State& s) { continuous(s, 4, 50); });
     add("startup", startup);
+    // The slower of each comb item's two settings above; a million stops.
+    for (auto [item, spread, distance_or_count] : {std::tuple{0, 300, 1},
+                                                   {1, 1, 500},
+                                                   {2, 300, 1000000},
+                                                   {3, 300, 1000000},
+                                                   {4, 300, 1000000}})
+        add("live_step/discrete/" + to_string(item),
+            [=](benchmark::State& s) { live_step_discrete(s, item, spread, distance_or_count); });
+    for (int item = 0; item <= 4; ++item)
+        add("live_step/continuous/" + to_string(item),
+            [=](benchmark::State& s) { live_step_continuous(s, item); });
+    for (int item : {0, 1})
+        add("live_step/derived/" + to_string(item),
+            [=](benchmark::State& s) { live_step_derived(s, item); });
 }
 
 // First, the largest first: the peak resident memory each reports is the
