@@ -1,10 +1,14 @@
 #include "app/command_line.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
+#include <climits>
 
 #include "numerics/sample_file.h"
 
 namespace {
+
+using Page = RenderRequest::Page;
 
 // "A:B" with finite numbers A < B, as C-locale decimals.
 std::optional<std::pair<double, double>> interval(const QString& text) {
@@ -16,26 +20,14 @@ std::optional<std::pair<double, double>> interval(const QString& text) {
     return std::pair{*a, *b};
 }
 
-}  // namespace
+const char* const page_names[] = {"discrete", "monte-carlo", "continuous"};
+const char* const derived_names[] = {"density", "mean", "spread", "d1", "d2"};
 
-ParsedCommandLine parse_command_line(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "A workbench for densities sensed through a Gaussian of adjustable spread.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption column(
-        "column", "The column of FILE to take: its name in the header, or its number from 1.",
-        "NAME|N");
-    const QCommandLineOption support(
-        "support",
-        "The interval [A, B] the samples of FILE live on (A < B); it must hold them all.", "A:B");
-    const QCommandLineOption live(
-        "live", "Start with live redraw on: the picture follows the controls as they move.");
-    parser.addOptions({live, column, support});
-    // The options every Qt program takes, left for QApplication: -platform
-    // and the like, single dash and whole word.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+QString quoted(const QString& text) { return '"' + text + '"'; }
+
+// The options every Qt program takes, left for QApplication: -platform and
+// the like, single dash and whole word.
+void add_qt_options(QCommandLineParser& parser) {
     for (const char* name :
          {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
           "qwindowicon", "qwindowtitle", "display", "geometry", "style", "stylesheet", "session"}) {
@@ -48,6 +40,136 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qt);
     }
+}
+
+// Reads the options of --render one by one; the first that cannot be used
+// leaves its message in `error`.
+class RenderReader {
+  public:
+    RenderReader(const QCommandLineParser& parser, RenderRequest& request, QString& error)
+        : parser_(parser), request_(request), error_(error) {}
+
+    bool set(const char* name) const { return parser_.isSet(name); }
+    QString value(const char* name) const { return parser_.value(name); }
+
+    void page() {
+        if (!set("page")) return;
+        const QString name = value("page");
+        for (int p = 0; p < 3; ++p)
+            if (name == page_names[p]) request_.page = static_cast<Page>(p);
+        if (name != page_names[static_cast<int>(request_.page)])
+            fail(QString("--page takes discrete, monte-carlo or continuous, not %1")
+                     .arg(quoted(name)));
+    }
+
+    // A whole number within the range of the control the option sets on
+    // this page.
+    void whole(const char* name, std::optional<int>& target) {
+        if (!set(name) || !error_.isEmpty()) return;
+        const std::optional<OptionRange> range = option_range(name, request_.page);
+        const QString page = page_names[static_cast<int>(request_.page)];
+        if (!range) return fail(QString("--%1 does not go with --page %2").arg(name, page));
+        bool whole_number = false;
+        const int n = value(name).toInt(&whole_number);
+        if (!whole_number || n < range->low || n > range->high)
+            return fail(QString("--%1 takes a whole number from %2 to %3 with --page %4, not %5")
+                            .arg(name)
+                            .arg(range->low)
+                            .arg(range->high)
+                            .arg(page, quoted(value(name))));
+        target = n;
+    }
+
+    void on_off(const char* name, std::optional<bool>& target) {
+        if (!set(name) || !error_.isEmpty()) return;
+        if (request_.page == Page::monte_carlo)
+            return fail(QString("--%1 goes with --page discrete or continuous").arg(name));
+        if (value(name) != "on" && value(name) != "off")
+            return fail(QString("--%1 takes on or off, not %2").arg(name, quoted(value(name))));
+        target = value(name) == "on";
+    }
+
+    void derived() {
+        if (!set("derived") || !error_.isEmpty()) return;
+        if (request_.page != Page::monte_carlo)
+            return fail("--derived goes with --page monte-carlo");
+        std::array<bool, 5> ticked{};
+        for (const QString& name : value("derived").split(',')) {
+            const auto it = std::find(std::begin(derived_names), std::end(derived_names), name);
+            if (it == std::end(derived_names))
+                return fail(QString("--derived takes a comma-separated list of density, mean, "
+                                    "spread, d1 and d2, not %1")
+                                .arg(quoted(value("derived"))));
+            ticked[static_cast<std::size_t>(it - std::begin(derived_names))] = true;
+        }
+        request_.derived = ticked;
+    }
+
+    void fail(const QString& message) {
+        if (error_.isEmpty()) error_ = message;
+    }
+
+  private:
+    const QCommandLineParser& parser_;
+    RenderRequest& request_;
+    QString& error_;
+};
+
+}  // namespace
+
+std::optional<OptionRange> option_range(const QString& option, Page page) {
+    const int p = static_cast<int>(page);
+    const OptionRange items[] = {{0, 4}, {0, 1}, {0, 5}};
+    const OptionRange spreads[] = {{1, 300}, {1, 100}, {1, 250}};
+    if (option == "item") return items[p];
+    if (option == "spread") return spreads[p];
+    if (option == "distance" && page == Page::discrete) return OptionRange{1, 500};
+    if (option == "count" && page == Page::discrete) return OptionRange{INT_MIN, INT_MAX};
+    if (option == "count" && page == Page::monte_carlo) return OptionRange{100, 10000};
+    return std::nullopt;
+}
+
+ParsedCommandLine parse_command_line(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "A workbench for densities sensed through a Gaussian of adjustable spread.\n\n"
+        "With --render, draws one picture without a window and exits: the page's controls "
+        "are set as the options give them, the others stay as at start, and the page's "
+        "action is pressed. Exit status: 0 done, 1 the action or a write failed, 2 a "
+        "usage error.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({
+        {"live", "Start with live redraw on: the picture follows the controls as they move."},
+        {"column", "The column of FILE to take: its name in the header, or its number from 1.",
+         "NAME|N"},
+        {"support",
+         "The interval [A, B] the samples of FILE live on (A < B); it must hold them all.", "A:B"},
+        {"render", "Draw one picture without a window and write it to OUT.png.", "OUT.png"},
+        {"data", "With --render: also write the picture's curves to OUT.csv.", "OUT.csv"},
+        {"page", "With --render: discrete, monte-carlo (the default) or continuous.", "P"},
+        {"item",
+         "With --render: the page's item, as numbered in the window: 0-4 (discrete), 0-1 "
+         "(monte-carlo: two peaks, more peaks), 0-5 (continuous).",
+         "N"},
+        {"spread",
+         "With --render: the spread's slider position: 1-300 (discrete), 1-100 "
+         "(monte-carlo), 1-250 (continuous).",
+         "P"},
+        {"distance", "With --render --page discrete: the samples distance, 1-500.", "P"},
+        {"count",
+         "With --render: the number of samples: any whole number (discrete), 100-10000 "
+         "(monte-carlo).",
+         "N"},
+        {"exact", "With --render, discrete or continuous: the exact curve, on or off.", "on|off"},
+        {"sense", "With --render, discrete or continuous: the sensed curve, on or off.", "on|off"},
+        {"derived",
+         "With --render --page monte-carlo: after the run (or FILE), display these derived "
+         "functions instead: a comma-separated list of density, mean, spread, d1, d2.",
+         "LIST"},
+    });
+    add_qt_options(parser);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addPositionalArgument(
         "FILE",
         "Samples to open on the Monte Carlo page: one number per line, or a table as CSV "
@@ -55,36 +177,69 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         "[FILE]");
 
     ParsedCommandLine parsed;
+    QString& error = parsed.usage_error;
     if (!parser.parse(arguments)) {
-        parsed.usage_error = parser.errorText();
+        error = parser.errorText();
         return parsed;
     }
     if (parser.isSet("help")) parser.showHelp(0);
     if (parser.isSet("version")) parser.showVersion();
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        parsed.usage_error = "one FILE at most, not " + QString::number(files.size());
+        error = "one FILE at most, not " + QString::number(files.size());
         return parsed;
     }
-    if (files.isEmpty() && (parser.isSet(column) || parser.isSet(support))) {
-        parsed.usage_error =
-            QString("--%1 goes with a FILE").arg(parser.isSet(column) ? "column" : "support");
+    if (files.isEmpty() && (parser.isSet("column") || parser.isSet("support"))) {
+        error = QString("--%1 goes with a FILE").arg(parser.isSet("column") ? "column" : "support");
         return parsed;
     }
     if (!files.isEmpty()) parsed.line.file = files[0];
-    parsed.line.live = parser.isSet(live);
-    if (parser.isSet(column)) parsed.line.samples.column = parser.value(column).toStdString();
-    if (parser.isSet(support)) {
-        const auto ends = interval(parser.value(support));
+    parsed.line.live = parser.isSet("live");
+    if (parser.isSet("column")) parsed.line.samples.column = parser.value("column").toStdString();
+    if (parser.isSet("support")) {
+        const auto ends = interval(parser.value("support"));
         if (!ends) {
-            parsed.usage_error = QString(
-                                     "--support takes A:B, two numbers with A < B such as "
-                                     "0:10, not \"%1\"")
-                                     .arg(parser.value(support));
+            error = QString("--support takes A:B, two numbers with A < B such as 0:10, not %1")
+                        .arg(quoted(parser.value("support")));
             return parsed;
         }
         parsed.line.samples.from = ends->first;
         parsed.line.samples.to = ends->second;
     }
+
+    if (!parser.isSet("render")) {
+        for (const char* name :
+             {"data", "page", "item", "spread", "distance", "count", "exact", "sense", "derived"})
+            if (parser.isSet(name)) {
+                error = QString("--%1 goes with --render").arg(name);
+                return parsed;
+            }
+        return parsed;
+    }
+    if (parsed.line.live) {
+        error = "--live goes with the window, not with --render";
+        return parsed;
+    }
+    RenderRequest request;
+    request.picture = parser.value("render");
+    if (parser.isSet("data")) request.data = parser.value("data");
+    RenderReader read(parser, request, error);
+    read.page();
+    read.whole("item", request.item);
+    read.whole("spread", request.spread);
+    read.whole("distance", request.distance);
+    read.whole("count", request.count);
+    read.on_off("exact", request.exact);
+    read.on_off("sense", request.sense);
+    read.derived();
+    if (parsed.line.file && request.page != Page::monte_carlo)
+        read.fail("FILE goes with --page monte-carlo");
+    if (request.page != Page::monte_carlo && !request.item)
+        read.fail(
+            QString("--page %1 needs an --item").arg(page_names[static_cast<int>(request.page)]));
+    for (const char* name : {"item", "count"})
+        if (parsed.line.file && parser.isSet(name))
+            read.fail(QString("--%1 goes with simulated samples, not with FILE").arg(name));
+    if (error.isEmpty()) parsed.line.render = request;
     return parsed;
 }

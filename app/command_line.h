@@ -1,17 +1,45 @@
-// The program's command line: kernova [--live] [--column NAME|N] [--support A:B] [FILE]
+// The program's command line:
+//   kernova [--live] [--column NAME|N] [--support A:B] [FILE]
+//   kernova --render OUT.png [--data OUT.csv] [--page P] [--item N] [--spread P]
+//           [--distance P] [--count N] [--exact on|off] [--sense on|off]
+//           [--derived LIST] [--column NAME|N] [--support A:B] [FILE]
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 #include "app/samples_dialog.h"
+
+// One picture drawn without a window: the page's controls set as given, the
+// others as at start, then the page's action pressed.
+struct RenderRequest {
+    enum class Page { discrete, monte_carlo, continuous };
+
+    QString picture;              // the PNG to write
+    std::optional<QString> data;  // the CSV to write beside it
+    Page page = Page::monte_carlo;
+    std::optional<int> item, spread, distance, count;
+    std::optional<bool> exact, sense;
+    // Density, running mean, running spread, first and second derivative:
+    // the boxes to tick for a display of derived functions after the run.
+    std::optional<std::array<bool, 5>> derived;
+};
 
 struct CommandLine {
     std::optional<QString> file;  // own samples to open at start, without a dialog
     SamplesOptions samples;
     bool live = false;  // live redraw on from the start, this time only
+    std::optional<RenderRequest> render;
 };
+
+// The values an option of --render takes on a page: the range of the control
+// it sets. None where the option does not belong to the page.
+struct OptionRange {
+    int low, high;
+};
+std::optional<OptionRange> option_range(const QString& option, RenderRequest::Page page);
 
 // The command line, or why it cannot be used: what went wrong, naming the
 // option and what it takes. --help and --version print their text and end

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QToolTip>
 #include <optional>
@@ -25,11 +26,11 @@ namespace {
 // Written beside the target and renamed over it only once complete, so a
 // failed write (an unwritable folder, a full disk) leaves an earlier file
 // whole and no partial file behind. Returns why it failed, if it did.
-std::optional<QString> write_png(const QImage& image, const QString& path) {
+std::optional<QString> write_atomically(
+    const QString& path, const std::function<std::optional<QString>(QIODevice&)>& write) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) return writer.errorString();
+    if (const auto reason = write(file)) return reason;
     if (!file.commit()) return file.errorString();
     return std::nullopt;
 }
@@ -62,13 +63,15 @@ TForm2::TForm2(const QWidget& main_window) : save_folder_(QDir::homePath()) {
     message->hide();
 
     choose_file_ = [this](const QString& proposed_path) {
-        QFileDialog dialog(this, tr("Save Picture As"), proposed_path, tr("PNG image (*.png)"));
+        const bool table = proposed_path.endsWith(".csv");
+        QFileDialog dialog(this, table ? tr("Save Data As") : tr("Save Picture As"), proposed_path,
+                           table ? tr("CSV table (*.csv)") : tr("PNG image (*.png)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix("png");
+        dialog.setDefaultSuffix(table ? "csv" : "png");
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     report_failure_ = [this](const QString& text) {
-        QMessageBox::warning(this, tr("Save Picture As"), text);
+        QMessageBox::warning(this, windowTitle(), text);
     };
     add_picture_actions();
     schepping();
@@ -82,7 +85,12 @@ void TForm2::add_picture_actions() {
     auto* save = new QAction(tr("Save Picture As…"), this);
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(save, &QAction::triggered, this, &TForm2::save_picture);
-    addActions({copy, save});
+    auto* copy_numbers = new QAction(tr("Copy Data"), this);
+    connect(copy_numbers, &QAction::triggered, this, &TForm2::copy_data);
+    auto* save_numbers = new QAction(tr("Save Data As…"), this);
+    save_numbers->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(save_numbers, &QAction::triggered, this, &TForm2::save_data);
+    addActions({copy, save, copy_numbers, save_numbers});
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -121,14 +129,55 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 void TForm2::copy_picture() { QGuiApplication::clipboard()->setImage(Image1->image()); }
 
 void TForm2::save_picture() {
-    const QString path = choose_file_(QDir(save_folder_).filePath(picture_name_));
+    save_as(".png", [this](const QString& path) { return write_picture(path); });
+}
+
+void TForm2::copy_data() {
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(data_table(curve_data::tab_separated)));
+}
+
+void TForm2::save_data() {
+    save_as(".csv", [this](const QString& path) { return write_data(path); });
+}
+
+void TForm2::save_as(const QString& suffix,
+                     const std::function<std::optional<QString>(const QString&)>& write) {
+    QString name = picture_name_;
+    name.replace(QRegularExpression("\\.png$"), suffix);
+    const QString path = choose_file_(QDir(save_folder_).filePath(name));
     if (path.isEmpty()) return;
-    if (const auto reason = write_png(Image1->image(), path)) {
-        report_failure_(tr("The picture could not be saved as\n%1\n\n%2")
-                            .arg(QDir::toNativeSeparators(path), *reason));
+    if (const auto reason = write(path)) {
+        report_failure_(tr("%1 could not be saved as\n%2\n\n%3")
+                            .arg(suffix == ".png" ? tr("The picture") : tr("The data"),
+                                 QDir::toNativeSeparators(path), *reason));
         return;
     }
     save_folder_ = QFileInfo(path).absolutePath();
+}
+
+std::string TForm2::data_table(curve_data::Format format) const {
+    const canvas::Picture& picture = Image1->picture();
+    return curve_data::write_table(canvas::tabulate(picture.curves(), picture.width()), units_,
+                                   format);
+}
+
+std::optional<QString> TForm2::write_picture(const QString& path) const {
+    return write_atomically(path, [this](QIODevice& file) -> std::optional<QString> {
+        QImageWriter writer(&file, "png");
+        if (!writer.write(Image1->image())) return writer.errorString();
+        return std::nullopt;
+    });
+}
+
+std::optional<QString> TForm2::write_data(const QString& path) const {
+    const std::string table = data_table(curve_data::csv);
+    return write_atomically(path, [&](QIODevice& file) -> std::optional<QString> {
+        if (file.write(table.data(), static_cast<qint64>(table.size())) !=
+            static_cast<qint64>(table.size()))
+            return file.errorString();
+        return std::nullopt;
+    });
 }
 
 void TForm2::closeEvent(QCloseEvent* event) { niet_doen(event); }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "app/readout.h"
 
@@ -25,12 +26,12 @@ class TForm2 : public QWidget {
     void schepping();
 
     // The file name "Save Picture As…" proposes, set by each action for the
-    // page and item it draws.
+    // page and item it draws; "Save Data As…" proposes it with ".csv".
     void set_picture_name(const QString& name) { picture_name_ = name; }
 
     // Asks where to save, proposing a path; an empty answer cancels. A
-    // standard save dialog, which confirms before replacing a file, unless a
-    // test replaces it.
+    // standard save dialog for the proposed path's kind of file, which
+    // confirms before replacing a file, unless a test replaces it.
     using FileChooser = std::function<QString(const QString& proposed_path)>;
     void set_file_chooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
     // Shows why a save failed; a message box unless a test records it.
@@ -51,7 +52,7 @@ class TForm2 : public QWidget {
     // Hovering over the picture shows the record's values at the column under
     // the cursor; positions are also given in these units while set (own
     // samples), else only as positions.
-    void set_file_units(std::optional<FileUnits> units) { units_ = units; }
+    void set_file_units(std::optional<curve_data::FileUnits> units) { units_ = units; }
     // The readout for a column of the picture; empty where nothing is recorded.
     QString readout(int column) const;
 
@@ -59,6 +60,18 @@ class TForm2 : public QWidget {
     void copy_picture();
     // "Save Picture As…" (Ctrl+S): the picture's W x H pixels as a PNG file.
     void save_picture();
+    // "Save Data As…" (Ctrl+Shift+S): the curves the picture shows, as CSV.
+    void save_data();
+    // "Copy Data": the same table, tab-separated, to the clipboard.
+    void copy_data();
+
+    // The curves the picture shows as a table (curve_data::write_table).
+    std::string data_table(curve_data::Format format) const;
+    // Write the picture as PNG, or its curves as CSV, to a path. Written
+    // beside it and renamed over it only once complete, so a failure leaves
+    // an earlier file whole and no partial file behind. Why it failed, if it did.
+    std::optional<QString> write_picture(const QString& path) const;
+    std::optional<QString> write_data(const QString& path) const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,11 +82,15 @@ class TForm2 : public QWidget {
   private:
     void niet_doen(QCloseEvent* event);
     void add_picture_actions();
+    // Asks where to save, proposing the picture's name with this suffix, and
+    // writes there; a failure is reported, a success remembers the folder.
+    void save_as(const QString& suffix,
+                 const std::function<std::optional<QString>(const QString&)>& write);
 
     QString picture_name_ = QStringLiteral("kernova.png");
     QString save_folder_;
     FileChooser choose_file_;
     FailureReporter report_failure_;
     DropHandler drop_;
-    std::optional<FileUnits> units_;
+    std::optional<curve_data::FileUnits> units_;
 };

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QTimer>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
+#include "app/render.h"
 
 namespace {
 
@@ -33,8 +35,16 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // A picture drawn for a script needs no display, and its standard error
+    // is for the script's messages, not for Qt's remarks on the session it
+    // runs in (no runtime folder, say).
+    if (parsed.line.render) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QLoggingCategory::setFilterRules("default.warning=false");
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kernova");
+    if (parsed.line.render) return render(parsed.line);
 
     TForm1 Form1;
     TForm2 Form2(Form1);

@@ -185,7 +185,7 @@ class TForm1 : public QWidget {
     // The file whose samples the store holds, and the interval they were
     // loaded on; empty for simulated ones.
     QString loaded_file_;
-    FileUnits loaded_units_;
+    curve_data::FileUnits loaded_units_;
     // The action whose drawing the picture shows.
     ActionKind drawn_by_ = ActionKind::none;
 };

@@ -12,7 +12,7 @@ QString number(double v) { return QString::number(v, 'g', 6); }
 }  // namespace
 
 QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::Row& row,
-                     const std::optional<FileUnits>& units) {
+                     const std::optional<curve_data::FileUnits>& units) {
     QStringList lines = {QStringLiteral("column %1, x = %2").arg(row.column).arg(number(row.x))};
     if (units) lines << QStringLiteral("value = %1").arg(number(units->value_at(row.x)));
     for (std::size_t k = 0; k < table.curves.size(); ++k) {

@@ -1,6 +1,7 @@
 // Copying and saving the picture from the graphics window, offscreen.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDirIterator>
@@ -10,6 +11,7 @@
 #include <QTabWidget>
 #include <QtTest>
 #include <cerrno>
+#include <charconv>
 #include <memory>
 
 #include "app/controls.h"
@@ -124,14 +126,15 @@ class GraphicsWindowTest : public QObject {
         form1.reset();
     }
 
-    void menuAndShortcutsOfferOpenCopySaveAndLive() {
+    void menuAndShortcutsOfferOpenCopySaveDataAndLive() {
         QStringList texts, keys;
         for (const QAction* action : form2->actions()) {
             texts << action->text();
             keys << action->shortcut().toString();
         }
-        QCOMPARE(texts, QStringList({"Open Samples…", "Copy Picture", "Save Picture As…", "Live"}));
-        QCOMPARE(keys, QStringList({"Ctrl+O", "Ctrl+C", "Ctrl+S", "Ctrl+L"}));
+        QCOMPARE(texts, QStringList({"Open Samples…", "Copy Picture", "Save Picture As…",
+                                     "Copy Data", "Save Data As…", "Live"}));
+        QCOMPARE(keys, QStringList({"Ctrl+O", "Ctrl+C", "Ctrl+S", "", "Ctrl+Shift+S", "Ctrl+L"}));
 
         form2->show();
         QApplication::setActiveWindow(form2.get());
@@ -166,6 +169,43 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(difference(QGuiApplication::clipboard()->image()), QString());
     }
 
+    // The saved table reads back to the record: a row per column the curves
+    // reach, each value the same double; the clipboard holds it tab-separated.
+    void savedDataReadsBackAsTheRecord() {
+        form1->CheckBox3->setChecked(true);
+        form1->Button5->click();
+        form1->Button6->click();
+        answer = folder->filePath("numbers.csv");
+        form2->save_data();
+        QCOMPARE(failures, QStringList());
+        QCOMPARE(QFileInfo(proposals.last()).fileName(),
+                 QString("kernova-monte-carlo-two-peaks.csv"));
+        QFile file(answer);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QList<QByteArray> lines = text.split('\n');
+        QCOMPARE(lines.takeLast(), QByteArray());  // the last line ends too
+        QCOMPARE(lines.takeFirst(), QByteArray("column,x,density,running_spread\r"));
+        const auto& curves = picture().curves();
+        QCOMPARE(lines.size(), 532);
+        for (int g = 0; g < 532; ++g) {
+            const QList<QByteArray> cells = lines[g].chopped(1).split(',');
+            const auto real = [](const QByteArray& cell) {
+                double v = 0;
+                std::from_chars(cell.data(), cell.data() + cell.size(), v);
+                return v;
+            };
+            QCOMPARE(cells.size(), 4);
+            QCOMPARE(cells[0].toInt(), g);
+            QCOMPARE(real(cells[1]), curves[0].points[g].x);
+            QCOMPARE(real(cells[2]), curves[0].points[g].value);
+            QCOMPARE(real(cells[3]), curves[1].points[g].value);
+        }
+        form2->copy_data();
+        QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(),
+                 QByteArray(text).replace(',', '\t').replace("\r\n", "\n"));
+    }
+
     void savedFileHoldsEveryPixelOfThePicture() {
         draw_fixture();
         // An earlier file of that name: the dialog has confirmed replacing it.
@@ -186,6 +226,10 @@ class GraphicsWindowTest : public QObject {
         QTest::addColumn<QString>("target");  // below the temporary folder
         QTest::addColumn<QString>("reason");
         QTest::newRow("folder missing") << "missing/kernova.png" << qt_error_string(ENOENT);
+        QTest::newRow("the data, folder missing")
+            << "missing/kernova.csv" << qt_error_string(ENOENT);
+        QTest::newRow("the data, unwritable folder with an earlier file")
+            << "locked/kernova.csv" << qt_error_string(EACCES);
         QTest::newRow("a file where the folder should be")
             << "file/kernova.png" << qt_error_string(ENOTDIR);
         QTest::newRow("a folder where the file should be")
@@ -201,6 +245,7 @@ class GraphicsWindowTest : public QObject {
         QDir(folder->path()).mkdir("folder");
         QDir(folder->path()).mkdir("locked");
         write_file(folder->filePath("locked/kernova.png"), "earlier");
+        write_file(folder->filePath("locked/kernova.csv"), "earlier");
         QFile::setPermissions(folder->filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
         if (QFile probe(folder->filePath("locked/probe")); probe.open(QIODevice::WriteOnly)) {
             probe.remove();
@@ -208,11 +253,18 @@ class GraphicsWindowTest : public QObject {
                 QSKIP("this user writes into any folder (root): nothing is unwritable");
         }
 
-        draw_fixture();
+        const bool data = target.endsWith(".csv");
+        if (data)
+            form1->Button5->click();  // curves to write
+        else
+            draw_fixture();
         const std::vector<canvas::Colour> pixels(picture().bits(), picture().bits() + 532 * 286);
         const auto files = files_below(folder->path());
         answer = folder->filePath(target);
-        form2->save_picture();
+        if (data)
+            form2->save_data();
+        else
+            form2->save_picture();
 
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures[0].contains(QDir::toNativeSeparators(answer)), qPrintable(failures[0]));

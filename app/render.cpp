@@ -1,0 +1,125 @@
+#include "app/render.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <cstdio>
+
+#include "app/controls.h"
+#include "app/graphics_window.h"
+#include "app/main_window.h"
+
+namespace {
+
+using Page = RenderRequest::Page;
+
+// A run of the steps, ended by the first that fails with its exit status.
+struct Failed {
+    int status;
+};
+
+void say(int status, const QString& text) {
+    std::fprintf(stderr, "kernova: %s\n", qPrintable(text));
+    if (status == 2) std::fprintf(stderr, "Try 'kernova --help'.\n");
+    throw Failed{status};
+}
+
+class Renderer {
+  public:
+    explicit Renderer(const CommandLine& line) : line_(line), request_(*line.render) {
+        form1_.attach_graphics(form2_);
+        form1_.set_error_reporter([this](const QString& text) { failure_ = text; });
+    }
+
+    int run() {
+        try {
+            steps();
+        } catch (const Failed& failed) {
+            return failed.status;
+        }
+        return 0;
+    }
+
+  private:
+    void steps() {
+        TForm1& f = form1_;
+        const int page = static_cast<int>(request_.page);
+        f.PageControl1->setCurrentIndex(page);
+        if (line_.file) check(f.load_samples_file(*line_.file, line_.samples));
+        RadioGroup* const items[] = {f.RadioGroup2, f.RadioGroup1, f.RadioGroup3};
+        if (request_.item) items[page]->setItemIndex(*request_.item);
+
+        TrackBar* const spreads[] = {f.TrackBar1, f.TrackBar2, f.TrackBar3};
+        set("spread", spreads[page], request_.spread);
+        set("distance", f.TrackBar7, request_.distance);
+        set("count", request_.page == Page::discrete ? f.SpinEdit3 : f.SpinEdit2, request_.count);
+        const bool discrete = request_.page == Page::discrete;
+        tick("exact", discrete ? f.CheckBox6 : f.CheckBox8, request_.exact);
+        tick("sense", discrete ? f.CheckBox7 : f.CheckBox9, request_.sense);
+
+        if (request_.page == Page::discrete) press(&TForm1::Button2Click);
+        if (request_.page == Page::continuous && request_.item == 5) {
+            // The heat exchanger draws nothing: its one number is the picture.
+            std::printf("%s\n", qPrintable(f.Label2->text()));
+            return;
+        }
+        if (request_.page == Page::continuous) press(&TForm1::Button3Click);
+        if (request_.page == Page::monte_carlo) {
+            if (!line_.file) press(&TForm1::Button5Click);
+            if (request_.derived) {
+                QCheckBox* const boxes[] = {f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4,
+                                            f.CheckBox5};
+                for (std::size_t type = 0; type < 5; ++type)
+                    boxes[type]->setChecked((*request_.derived)[type]);
+                press(&TForm1::Button6Click);
+            }
+        }
+        write(request_.picture, form2_.write_picture(request_.picture));
+        if (request_.data) write(*request_.data, form2_.write_data(*request_.data));
+    }
+
+    // A control the chosen item disables cannot be set by a user either.
+    void usable(const char* option, const QWidget* control) const {
+        if (!control->isEnabled())
+            say(2, QString("--%1 does not go with --item %2: the item does not use it")
+                       .arg(option)
+                       .arg(request_.item.value_or(-1)));
+    }
+
+    template <class Control>
+    void set(const char* option, Control* control, const std::optional<int>& value) {
+        if (!value) return;
+        usable(option, control);
+        control->setValue(*value);
+    }
+
+    void tick(const char* option, QCheckBox* box, const std::optional<bool>& on) {
+        if (!on) return;
+        usable(option, box);
+        box->setChecked(*on);
+    }
+
+    void press(void (TForm1::*button_click)()) {
+        (form1_.*button_click)();
+        check(failure_);
+    }
+
+    static void check(const std::optional<QString>& failure) {
+        if (failure) say(1, *failure);
+    }
+
+    static void write(const QString& path, const std::optional<QString>& failure) {
+        if (failure) say(1, QString("%1 could not be written: %2").arg(path, *failure));
+    }
+
+    const CommandLine& line_;
+    const RenderRequest& request_;
+    TForm1 form1_;
+    TForm2 form2_{form1_};
+    std::optional<QString> failure_;
+};
+
+}  // namespace
+
+int render(const CommandLine& line) { return Renderer(line).run(); }

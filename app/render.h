@@ -1,0 +1,13 @@
+// kernova --render: one picture drawn on windows that are never shown, as a
+// user would draw it after starting the program, then written as PNG (and
+// its curves as CSV). No display is needed.
+#pragma once
+
+#include "app/command_line.h"
+
+// Sets the page's controls as the request gives them, presses the page's
+// action and writes the files. Messages go to standard error, the heat
+// exchanger's number to standard output. Returns the exit status: 0 done,
+// 1 the action or a write failed (nothing is written after a failed action),
+// 2 an option names a control the chosen item disables.
+int render(const CommandLine& line);
