@@ -6,7 +6,9 @@
 // own_samples_display/{count}/{spread} draws all five curves of its samples
 // at a new spread, each with the process's peak resident memory so far;
 // live_step/{discrete|continuous|derived}/{item} is one step of a spread drag
-// with live redraw on, at the heaviest settings of the action's benchmarks.
+// with live redraw on, at the heaviest settings of the action's benchmarks;
+// render_process/monte_carlo/10000/100 runs `kernova --render` for the
+// heaviest Monte Carlo picture, the whole process from start to exit.
 // With --dump-samples=FILE it writes the samples of that run instead; with
 // --dump-own-sums=COUNT,SPREAD,FILE the positions of the file of COUNT
 // samples and their density sums at SPREAD, for the comparison with other
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -239,6 +242,28 @@ void live_step_derived(benchmark::State& state, int item) {
     live_step(state, f, f.Button6, f.TrackBar2);
 }
 
+// As a script runs it: no display, all five curves of 10 000 samples at
+// spread 100, the PNG and the CSV written.
+void render_process(benchmark::State& state) {
+    static QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    const QStringList arguments = {"--render",  folder.filePath("mc.png"),
+                                   "--data",    folder.filePath("mc.csv"),
+                                   "--count",   "10000",
+                                   "--spread",  "100",
+                                   "--derived", "density,mean,spread,d1,d2"};
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(KERNOVA_PROGRAM, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            state.SkipWithError(process.readAllStandardError().constData());
+    }
+}
+
 void add(const std::string& name, std::function<void(benchmark::State&)> fn) {
     benchmark::RegisterBenchmark(name.c_str(), std::move(fn))
         ->Unit(benchmark::kMillisecond)
@@ -280,6 +305,12 @@ void register_all() {
     for (int item : {0, 1})
         add("live_step/derived/" + to_string(item),
             [=](benchmark::State& s) { live_step_derived(s, item); });
+    // One process a run, ten runs: their median.
+    benchmark::RegisterBenchmark("render_process/monte_carlo/10000/100", render_process)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(10);
 }
 
 // First, the largest first: the peak resident memory each reports is the

@@ -1,0 +1,89 @@
+"""The program as a script calls it, with no display at all: every exit
+status with its message, the files written or not, and --help and
+--version. Usage: command_line_cli.py path/to/kernova"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+PROGRAM = os.path.abspath(sys.argv[1])
+
+
+def run(*arguments, cwd):
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    return subprocess.run([PROGRAM, *arguments], cwd=cwd, env=environment, capture_output=True,
+                          text=True, timeout=120)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", path
+    return struct.unpack(">II", head[16:24])
+
+
+def main():
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "short.tsv"), "w") as f:
+            f.write("x\ty\n1\t2\n3\n")
+        os.mkdir(os.path.join(folder, "taken"))
+        cases = [
+            # arguments, status, standard output, standard error, files left
+            (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
+             0, "", "", {"mc.png", "mc.csv"}),
+            (["--render", "ihx.png", "--page", "continuous", "--item", "5"],
+             0, "Critical Mass Flow = 215.6 kg/s\n", "", set()),
+            (["--render", "d.png", "--data", "d.csv", "--page", "discrete", "--item", "3",
+              "--count", "0", "--sense", "on"],
+             1, "", "kernova: Floating point division by zero\n", set()),
+            (["--render", "big.png", "--page", "discrete", "--item", "2", "--count",
+              "2147483647"], 1, "", "kernova: Out of memory\n", set()),
+            (["--render", "f.png", "short.tsv"],
+             1, "", "kernova: short.tsv, line 3: 1 cell where the header has 2\n", set()),
+            (["--render", "missing/a.png"],
+             1, "", "kernova: missing/a.png could not be written: No such file or directory\n",
+             set()),
+            (["--render", "taken"],
+             1, "", "kernova: taken could not be written: Filename refers to a directory\n",
+             set()),
+            (["--render", "a.png", "--page", "fourier"], 2, "",
+             "kernova: --page takes discrete, monte-carlo or continuous, not \"fourier\"\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "a.png", "--page", "discrete", "--item", "0", "--count", "5"], 2, "",
+             "kernova: --count does not go with --item 0: the item does not use it\n"
+             "Try 'kernova --help'.\n", set()),
+        ]
+        for arguments, status, out, err, files in cases:
+            before = set(os.listdir(folder))
+            done = run(*arguments, cwd=folder)
+            left = set(os.listdir(folder)) - before
+            got = (done.returncode, done.stdout, done.stderr, left)
+            if got != (status, out, err, files):
+                failures.append(f"{arguments}: expected {(status, out, err, files)}, got {got}")
+            if "mc.png" in left and png_size(os.path.join(folder, "mc.png")) != (532, 286):
+                failures.append("the picture is not 532 x 286")
+            for name in left:
+                os.remove(os.path.join(folder, name))
+
+        helped = run("--help", cwd=folder)
+        for option in ["--live", "--column", "--support", "--render", "--data", "--page",
+                       "--item", "--spread", "--distance", "--count", "--exact", "--sense",
+                       "--derived", "1-300", "100-10000", "0-5"]:
+            if option not in helped.stdout:
+                failures.append(f"--help does not mention {option}")
+        if (helped.returncode, helped.stderr) != (0, ""):
+            failures.append(f"--help: {helped.returncode} {helped.stderr!r}")
+        version = run("--version", cwd=folder)
+        if version.returncode != 0 or not version.stdout.startswith("kernova "):
+            failures.append(f"--version: {version.returncode} {version.stdout!r}")
+
+    if failures:
+        sys.exit("cli:\n" + "\n".join(failures))
+    print("cli: every exit status with its message, no display: ok")
+
+
+if __name__ == "__main__":
+    main()
