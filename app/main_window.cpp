@@ -34,11 +34,13 @@
 
 namespace {
 
-// The named face where the machine has it, else the platform's own face of
-// that kind, at the same character height.
-QFont face(const QString& family, int pixel_height, QFontDatabase::SystemFont fallback) {
-    QFont font(QFontDatabase::hasFamily(family) ? family
-                                                : QFontDatabase::systemFont(fallback).family());
+// The first of the faces the machine has, else the platform's own face of
+// that kind, at the given character height. The window's sizes were made for
+// the first face; the second is the stand-in the package brings, chosen
+// because every caption fits the room its control gives it.
+QFont face(const QStringList& families, int pixel_height, QFontDatabase::SystemFont fallback) {
+    const auto found = std::find_if(families.begin(), families.end(), QFontDatabase::hasFamily);
+    QFont font(found != families.end() ? *found : QFontDatabase::systemFont(fallback).family());
     font.setPixelSize(pixel_height);
     return font;
 }
@@ -150,7 +152,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setFont(face("MS Sans Serif", 11, QFontDatabase::GeneralFont));
+    setFont(face({"MS Sans Serif", "Carlito"}, 11, QFontDatabase::GeneralFont));
     setFixedSize(487, 184);
 
     PageControl1 = place(new QTabWidget(this), "PageControl1", 0, 0, 487, 185);
@@ -284,7 +286,7 @@ void TForm1::build_continuous_page() {
     Button3 = button(page, "Button3", "Show Graphics ", 8, 8, 97, 25);
     Label5 = label(page, "Label5", "Fuzzyness (spread) : ", 272, 32);
     Label1 = label(page, "Label1", ":singularities ", 264, 96);
-    Label1->setFont(face("Courier New", 19, QFontDatabase::FixedFont));
+    Label1->setFont(face({"Courier New", "Liberation Mono"}, 19, QFontDatabase::FixedFont));
     Label1->adjustSize();
     Label2 = label(page, "Label2", "IHX Message Here ", 264, 120);
     name_by_label(TrackBar3, Label5);
