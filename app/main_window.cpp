@@ -26,6 +26,7 @@
 #include "app/controls.h"
 #include "app/graphics_window.h"
 #include "app/live_redraw.h"
+#include "app/window_placement.h"
 #include "canvas/plot.h"
 #include "numerics/continuous.h"
 #include "numerics/discrete.h"
@@ -217,6 +218,13 @@ void TForm1::add_live_action() {
 
 void TForm1::attach_graphics(TForm2& form2) {
     Form2 = &form2;
+    // Centred on this window, the picture would open under it, since this
+    // window stays on top: the two open where both are whole instead.
+    if (const QScreen* desktop = screen()) {
+        const StartPlaces places = start_places(desktop->availableGeometry(), size(), form2.size());
+        move(places.main);
+        form2.move(places.graphics);
+    }
     form2.insertAction(form2.actions().value(0), open_samples_action);
     form2.addAction(live_action);
     form2.set_drop_handler([this](const QString& path) { open_samples_file(path); });

@@ -37,7 +37,8 @@ class TForm1 : public QWidget {
     explicit TForm1(QWidget* parent = nullptr);
 
     // The graphics window exists only after this one; actions draw on its
-    // picture. It also offers "Open Samples…" and takes dropped files.
+    // picture. It also offers "Open Samples…" and takes dropped files. Both
+    // windows are placed where each is whole (window_placement.h).
     void attach_graphics(TForm2& form2);
 
     // Shows an action's error text; a message box unless a test records it.

@@ -4,6 +4,7 @@
 # accessibility bus the way a screen reader or an automation tool sees it.
 # The script imports kernova_driver from this folder.
 # Usage: run_e2e.sh script.py path/to/kernova [more arguments for the script]
+# The screen is 1280 x 1024 unless E2E_SCREEN gives another (WIDTHxHEIGHTxDEPTH).
 set -euo pipefail
 script=$(realpath "$1")
 program=$(realpath "$2")
@@ -21,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }

@@ -16,6 +16,7 @@
 #include "app/controls.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
+#include "app/window_placement.h"
 #include "canvas/picture.h"
 #include "numerics/memory.h"
 #include "numerics/montecarlo.h"
@@ -43,6 +44,41 @@ class MainWindowTest : public test_support::WindowsTest {
     }
 
   private slots:
+    // Each window with a title bar's room above it: on every screen large
+    // enough, whole and apart; on one too small, as close to that as it gets.
+    void windowsOpenWhereBothAreWhole_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QString>("arrangement");
+        QTest::addColumn<int>("overlap");  // rows the two frames share
+        QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << "stacked" << 0;
+        QTest::newRow("1280 x 800 below a panel") << QRect(0, 28, 1280, 772) << "stacked" << 0;
+        QTest::newRow("800 x 600") << QRect(0, 0, 800, 600) << "stacked" << 0;
+        QTest::newRow("a second screen, wide and low")
+            << QRect(1920, 0, 1366, 500) << "side by side" << 0;
+        QTest::newRow("640 x 480") << QRect(0, 0, 640, 480) << "stacked" << 54;
+    }
+
+    void windowsOpenWhereBothAreWhole() {
+        QFETCH(QRect, available);
+        QFETCH(QString, arrangement);
+        QFETCH(int, overlap);
+        const QSize main(487, 184), graphics(532, 286);
+        const StartPlaces places = start_places(available, main, graphics);
+        const QRect main_frame(places.main, main + QSize(0, title_bar_room));
+        const QRect graphics_frame(places.graphics, graphics + QSize(0, title_bar_room));
+        QVERIFY(available.contains(main_frame.topLeft()));
+        QVERIFY(available.contains(graphics_frame.topLeft()));
+        QCOMPARE(main_frame.intersected(graphics_frame).height(), overlap);
+        QCOMPARE(graphics_frame.top() > main_frame.top() ? QString("stacked") : "side by side",
+                 arrangement);
+        if (overlap > 0) return;
+        QVERIFY(available.contains(main_frame) && available.contains(graphics_frame));
+        // The pair is centred.
+        const QRect pair = main_frame.united(graphics_frame);
+        QVERIFY(std::abs(pair.center().x() - available.center().x()) <= 1);
+        QVERIFY(std::abs(pair.center().y() - available.center().y()) <= 1);
+    }
+
     void bothWindowsAsDesigned() {
         QCOMPARE(form1->windowTitle(), QString("Kernova"));
         QCOMPARE(form1->size(), QSize(487, 184));

@@ -1,0 +1,22 @@
+// Where the two windows open: both whole and neither over the other, since
+// the main window stays on top of the graphics window.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+struct StartPlaces {
+    QPoint main, graphics;  // top-left corners of the windows' frames
+};
+
+// Room left for a title bar above each window: the frames are not known
+// before the windows are shown, and most window managers draw one of about
+// this height.
+inline constexpr int title_bar_room = 32;
+
+// The main window above the graphics window, the pair centred in the
+// screen's available area; side by side where the area is too low for that;
+// where it is too small for both, stacked from its top and bottom edges, so
+// that they overlap as little as the area allows.
+StartPlaces start_places(const QRect& available, const QSize& main, const QSize& graphics);
