@@ -25,6 +25,7 @@
 
 #include "app/controls.h"
 #include "app/graphics_window.h"
+#include "app/help_window.h"
 #include "app/live_redraw.h"
 #include "app/window_placement.h"
 #include "canvas/plot.h"
@@ -185,6 +186,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     });
     add_samples_action();
     add_live_action();
+    add_help_action();
+    explain_controls();
     connect_handlers();
     aanvang();
 }
@@ -216,6 +219,67 @@ void TForm1::add_live_action() {
     connect(live_action, &QAction::toggled, live, &LiveRedraw::set_enabled);
 }
 
+void TForm1::add_help_action() {
+    help_action = new QAction(tr("Help"), this);
+    help_action->setShortcut(QKeySequence::HelpContents);
+    addAction(help_action);
+    connect(help_action, &QAction::triggered, this, &TForm1::show_help);
+}
+
+void TForm1::show_help() {
+    if (!help_) help_ = new HelpWindow(this);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void TForm1::explain_controls() {
+    const std::pair<QWidget*, QString> explained[] = {
+        {Button1, tr("Minimise the main window")},
+        {PageControl1, tr("Three workbenches: sampled densities, Monte Carlo samples, "
+                          "continuous functions")},
+        // "Discrete"
+        {Button2, tr("Draw the chosen item: its samples or stops, and the curves ticked under "
+                     "Function")},
+        {GroupBox2, tr("The curves to draw for a density of stops")},
+        {CheckBox6, tr("Draw the exact density of the stops")},
+        {CheckBox7, tr("Draw the density as sensed through the Gaussian")},
+        {TrackBar1, tr("σ of the sensing Gaussian, in pixels of the picture's width")},
+        {TrackBar7, tr("Distance between neighbouring samples of the comb, in pixels of the "
+                       "picture's width")},
+        {SpinEdit3, tr("Number of stops of the linear and the Cauchy density")},
+        {RadioGroup2, tr("What is sensed: a comb of samples, its Fourier series, or a density "
+                         "of stops")},
+        // "Monte Carlo"
+        {Button5, tr("Draw new samples from the test function by rejection: green accepted, "
+                     "red rejected")},
+        {GroupBox1, tr("The curves \"Display Derived Functions\" draws from the samples")},
+        {CheckBox1, tr("The samples' density D(x): their kernel estimate with a Gaussian of "
+                       "spread σ")},
+        {CheckBox2, tr("The running mean: how far the samples near x lie, on average, from x")},
+        {CheckBox3, tr("The running spread: the variance of the samples near x about their "
+                       "mean")},
+        {CheckBox4, tr("The slope of the density D(x)")},
+        {CheckBox5, tr("The curvature of the density D(x)")},
+        {Button6, tr("Draw the ticked curves of the last samples at the current spread")},
+        {RadioGroup1, tr("The density the Monte Carlo samples are drawn from")},
+        {TrackBar2, tr("σ of the kernel, in pixels of the picture's width")},
+        {SpinEdit2, tr("Number of Monte Carlo samples, 100 to 10000")},
+        // "Continuous"
+        {GroupBox3, tr("The curves to draw: exact, sensed or both")},
+        {CheckBox8, tr("Draw the exact function")},
+        {CheckBox9, tr("Draw the function as sensed through the Gaussian")},
+        {TrackBar3, tr("σ of the sensing Gaussian, in pixels of the picture's width")},
+        {RadioGroup3, tr("The function that is sensed; the heat exchanger shows its critical "
+                         "mass flow instead")},
+        {Button3, tr("Draw the chosen function, exact and sensed as ticked under Function")},
+    };
+    for (const auto& [control, sentence] : explained) {
+        control->setToolTip(sentence);
+        control->setAccessibleDescription(sentence);
+    }
+}
+
 void TForm1::attach_graphics(TForm2& form2) {
     Form2 = &form2;
     // Centred on this window, the picture would open under it, since this
@@ -227,6 +291,7 @@ void TForm1::attach_graphics(TForm2& form2) {
     }
     form2.insertAction(form2.actions().value(0), open_samples_action);
     form2.addAction(live_action);
+    form2.addAction(help_action);
     form2.set_drop_handler([this](const QString& path) { open_samples_file(path); });
 }
 

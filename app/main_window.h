@@ -107,6 +107,11 @@ class TForm1 : public QWidget {
     QAction* live_action;
     LiveRedraw* live;
 
+    // "Help" (F1 on either window): a window that explains the pages, the
+    // curves and their colours, and the shortcuts.
+    QAction* help_action;
+    void show_help();
+
     void aanvang();
     void begin_busy();
     void apply_ui_flags();
@@ -159,6 +164,9 @@ class TForm1 : public QWidget {
     // The sentence for screen readers about what the action just drew.
     QString describe(ActionKind kind) const;
     void add_live_action();
+    void add_help_action();
+    // A one-line tooltip on every control, also its accessible description.
+    void explain_controls();
     // A control that `kind` reads has changed.
     void control_changed(ActionKind kind);
     void redraw_live();
@@ -187,6 +195,7 @@ class TForm1 : public QWidget {
     // loaded on; empty for simulated ones.
     QString loaded_file_;
     curve_data::FileUnits loaded_units_;
+    QWidget* help_ = nullptr;
     // The action whose drawing the picture shows.
     ActionKind drawn_by_ = ActionKind::none;
 };

@@ -133,8 +133,9 @@ class GraphicsWindowTest : public QObject {
             keys << action->shortcut().toString();
         }
         QCOMPARE(texts, QStringList({"Open Samples…", "Copy Picture", "Save Picture As…",
-                                     "Copy Data", "Save Data As…", "Live"}));
-        QCOMPARE(keys, QStringList({"Ctrl+O", "Ctrl+C", "Ctrl+S", "", "Ctrl+Shift+S", "Ctrl+L"}));
+                                     "Copy Data", "Save Data As…", "Live", "Help"}));
+        QCOMPARE(keys,
+                 QStringList({"Ctrl+O", "Ctrl+C", "Ctrl+S", "", "Ctrl+Shift+S", "Ctrl+L", "F1"}));
 
         form2->show();
         QApplication::setActiveWindow(form2.get());

@@ -1,5 +1,6 @@
 // The main window and the graphics window on the offscreen platform.
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QtTest>
 #include <memory>
 #include <stdexcept>
@@ -44,6 +46,43 @@ class MainWindowTest : public test_support::WindowsTest {
     }
 
   private slots:
+    // Every control says in one line what it does, to the mouse and to a
+    // screen reader alike.
+    void everyControlIsExplained() {
+        static const QRegularExpression spec_name(
+            "^(Button|CheckBox|GroupBox|TrackBar|SpinEdit|RadioGroup|PageControl)[0-9]+$");
+        int explained = 0;
+        for (const QWidget* control : form1->findChildren<QWidget*>(spec_name)) {
+            const QString tip = control->toolTip();
+            QVERIFY2(!tip.isEmpty() && !tip.contains('\n'), qPrintable(control->objectName()));
+            QCOMPARE(control->accessibleDescription(), tip);
+            ++explained;
+        }
+        QCOMPARE(explained, 27);
+    }
+
+    // F1 on either window opens the help, which names every shortcut the
+    // windows offer.
+    void f1OpensTheHelpOnEitherWindow() {
+        for (QWidget* window : {static_cast<QWidget*>(form1), static_cast<QWidget*>(form2)}) {
+            window->show();
+            QApplication::setActiveWindow(window);
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key_F1);
+            auto* help = form1->findChild<QTextBrowser*>("HelpWindow");
+            QVERIFY(help && help->isVisible());
+            QCOMPARE(help->windowTitle(), QString("Kernova Help"));
+            const QString text = help->toPlainText();
+            for (const char* page : {"Discrete", "Monte Carlo", "Continuous"})
+                QVERIFY2(text.contains(page), page);
+            for (const QAction* action : form2->actions())
+                if (!action->shortcut().isEmpty())
+                    QVERIFY2(text.contains(action->shortcut().toString()),
+                             qPrintable(action->shortcut().toString()));
+            help->close();
+        }
+    }
+
     // Each window with a title bar's room above it: on every screen large
     // enough, whole and apart; on one too small, as close to that as it gets.
     void windowsOpenWhereBothAreWhole_data() {

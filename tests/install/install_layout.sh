@@ -15,6 +15,7 @@ trap 'rm -rf "$stage"' EXIT
 cmake --install "$build" --prefix "$stage" >/dev/null
 expected="bin/kernova
 share/applications/kernova.desktop
+share/doc/kernova/help.html
 share/icons/hicolor/scalable/apps/kernova.svg
 share/man/man1/kernova.1
 share/metainfo/example.kernova.Kernova.metainfo.xml"
