@@ -1,5 +1,6 @@
-"""Writes one PNG of both windows side by side after the first Monte Carlo
-run. Run through scripts/screenshot, which provides the X server."""
+"""Writes one PNG of both windows as they open, one above the other, after
+the first Monte Carlo run and a display of three of its derived functions.
+Run through scripts/screenshot, which provides the X server."""
 import struct
 import sys
 import zlib
@@ -10,6 +11,7 @@ from kernova_driver import FIRST_TRIAL, Kernova, capture, wait_for
 
 MARGIN = 16
 BACKGROUND = (58, 66, 78)
+FUCHSIA, TEAL, MAROON = (255, 0, 255), (0, 128, 128), (128, 0, 0)
 
 
 def png(rows):
@@ -26,27 +28,31 @@ def png(rows):
 def main():
     program, output = sys.argv[1], sys.argv[2]
     with Kernova(program) as kernova:
-        # Apart, as a capture shows only what no other window covers.
-        kernova.place(kernova.main_id, 0, 0)
-        kernova.place(kernova.graphics_id, 0, 300)
-        # Pressed through the accessibility bus rather than the mouse, so that
-        # no pointer leaves the button highlighted.
+        # Pressed and ticked through the accessibility bus rather than the
+        # mouse, so that no pointer leaves a control highlighted.
         kernova.control("push button", "Monte Carlo Method").queryAction().doAction(0)
         derived = kernova.control("push button", "Display Derived Functions : ")
         wait_for("the end of the run", lambda: derived.getState().contains(pyatspi.STATE_ENABLED))
-        picture = kernova.wait_for_picture("the first run on the picture",
-                                           lambda p: p[276][0] == FIRST_TRIAL)
+        kernova.wait_for_picture("the first run on the picture", lambda p: p[276][0] == FIRST_TRIAL)
+        for box in ["Running Mean [mu(x) - x]", "First Derivative D'(x)"]:
+            kernova.control("check box", box).queryAction().doAction(0)
+        derived.queryAction().doAction(0)
+        picture = kernova.wait_for_picture(
+            "the derived functions", lambda p: sum(row.count(FUCHSIA) for row in p) > 300
+            and sum(row.count(TEAL) for row in p) > 300 and sum(row.count(MAROON) for row in p) > 300)
         main_window = capture(kernova.main_id)
 
+    # As the windows open: the main window above the picture, on one axis.
     windows = [main_window, picture]
-    width = MARGIN + sum(len(w[0]) + MARGIN for w in windows)
-    height = 2 * MARGIN + max(len(w) for w in windows)
+    width = 2 * MARGIN + max(len(w[0]) for w in windows)
+    height = MARGIN + sum(len(w) + MARGIN for w in windows)
     sheet = [[BACKGROUND] * width for _ in range(height)]
-    left = MARGIN
+    top = MARGIN
     for window in windows:
+        left = (width - len(window[0])) // 2
         for y, row in enumerate(window):
-            sheet[MARGIN + y][left:left + len(row)] = row
-        left += len(window[0]) + MARGIN
+            sheet[top + y][left:left + len(row)] = row
+        top += len(window) + MARGIN
     with open(output, "wb") as file:
         file.write(png(sheet))
     print(f"screenshot: {output}, {width} x {height}")

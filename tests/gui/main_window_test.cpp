@@ -127,7 +127,7 @@ class MainWindowTest : public test_support::WindowsTest {
         QCOMPARE(form2->size(), QSize(532, 286));
         QCOMPARE(form2->Image1->geometry(), QRect(0, 0, 532, 286));
         QCOMPARE(form2->graphics_width, 532);
-        QCOMPARE(form2->geometry().center(), form1->geometry().center());
+        QVERIFY(!form1->geometry().intersects(form2->geometry()));
     }
 
     void startState() {
@@ -353,7 +353,7 @@ class MainWindowTest : public test_support::WindowsTest {
         form1->show();
         QTest::mouseClick(form1->RadioGroup2->item(2), Qt::LeftButton);
         QCOMPARE(form1->RadioGroup2->ItemIndex(), 2);
-        QTest::mouseClick(form1->CheckBox6, Qt::LeftButton);
+        QTest::mouseClick(form1->CheckBox6, Qt::LeftButton, {}, QPoint(8, 8));  // on its box
         QVERIFY(!form1->CheckBox6->isChecked());
         form1->CheckBox7->setChecked(true);
         QTest::mouseClick(form1->RadioGroup2->item(3), Qt::LeftButton);
