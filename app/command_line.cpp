@@ -25,6 +25,19 @@ const char* const derived_names[] = {"density", "mean", "spread", "d1", "d2"};
 
 QString quoted(const QString& text) { return '"' + text + '"'; }
 
+// "1-300 (discrete), 1-100 (monte-carlo), 1-250 (continuous)": the values an
+// option takes on each page it goes with.
+QString ranges_text(const char* option) {
+    QStringList ranges;
+    for (int p = 0; p < 3; ++p)
+        if (const std::optional<OptionRange> r = option_range(option, static_cast<Page>(p)))
+            ranges << QString("%1 (%2)").arg(r->low == INT_MIN
+                                                 ? QString("any whole number")
+                                                 : QString("%1-%2").arg(r->low).arg(r->high),
+                                             page_names[p]);
+    return ranges.join(", ");
+}
+
 // The options every Qt program takes, left for QApplication: -platform and
 // the like, single dash and whole word.
 void add_qt_options(QCommandLineParser& parser) {
@@ -149,18 +162,12 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         {"data", "With --render: also write the picture's curves to OUT.csv.", "OUT.csv"},
         {"page", "With --render: discrete, monte-carlo (the default) or continuous.", "P"},
         {"item",
-         "With --render: the page's item, as numbered in the window: 0-4 (discrete), 0-1 "
-         "(monte-carlo: two peaks, more peaks), 0-5 (continuous).",
+         "With --render: the page's item, as numbered in the window: " + ranges_text("item") + ".",
          "N"},
-        {"spread",
-         "With --render: the spread's slider position: 1-300 (discrete), 1-100 "
-         "(monte-carlo), 1-250 (continuous).",
+        {"spread", "With --render: the spread's slider position: " + ranges_text("spread") + ".",
          "P"},
-        {"distance", "With --render --page discrete: the samples distance, 1-500.", "P"},
-        {"count",
-         "With --render: the number of samples: any whole number (discrete), 100-10000 "
-         "(monte-carlo).",
-         "N"},
+        {"distance", "With --render: the samples distance: " + ranges_text("distance") + ".", "P"},
+        {"count", "With --render: the number of samples: " + ranges_text("count") + ".", "N"},
         {"exact", "With --render, discrete or continuous: the exact curve, on or off.", "on|off"},
         {"sense", "With --render, discrete or continuous: the sensed curve, on or off.", "on|off"},
         {"derived",

@@ -99,9 +99,7 @@ void derived_display(benchmark::State& state, int spread) {
     }
 }
 
-void discrete(benchmark::State& state, int item, int spread, int distance_or_count) {
-    auto w = fresh_windows();
-    TForm1& f = w->form1;
+void set_discrete(TForm1& f, int item, int spread, int distance_or_count) {
     f.RadioGroup2->setItemIndex(item);
     f.TrackBar1->setValue(spread);
     if (item <= 1)
@@ -110,19 +108,27 @@ void discrete(benchmark::State& state, int item, int spread, int distance_or_cou
         f.SpinEdit3->setValue(distance_or_count);
     f.CheckBox6->setChecked(item >= 2);  // both curves of a stop density
     f.CheckBox7->setChecked(true);
-    for (auto _ : state)
-        f.Button2Click();
 }
 
-void continuous(benchmark::State& state, int item, int spread) {
-    auto w = fresh_windows();
-    TForm1& f = w->form1;
+void set_continuous(TForm1& f, int item, int spread) {
     f.RadioGroup3->setItemIndex(item);
     f.TrackBar3->setValue(spread);
     f.CheckBox8->setChecked(true);
     f.CheckBox9->setChecked(true);
+}
+
+void discrete(benchmark::State& state, int item, int spread, int distance_or_count) {
+    auto w = fresh_windows();
+    set_discrete(w->form1, item, spread, distance_or_count);
     for (auto _ : state)
-        f.Button3Click();
+        w->form1.Button2Click();
+}
+
+void continuous(benchmark::State& state, int item, int spread) {
+    auto w = fresh_windows();
+    set_continuous(w->form1, item, spread);
+    for (auto _ : state)
+        w->form1.Button3Click();
 }
 
 // A one-column CSV file of count values, made once per run: measurements
@@ -209,26 +215,14 @@ void live_step(benchmark::State& state, TForm1& f, QPushButton* action, TrackBar
 
 void live_step_discrete(benchmark::State& state, int item, int spread, int distance_or_count) {
     auto w = fresh_windows();
-    TForm1& f = w->form1;
-    f.RadioGroup2->setItemIndex(item);
-    f.TrackBar1->setValue(spread);
-    if (item <= 1)
-        f.TrackBar7->setValue(distance_or_count);
-    else
-        f.SpinEdit3->setValue(distance_or_count);
-    f.CheckBox6->setChecked(item >= 2);
-    f.CheckBox7->setChecked(true);
-    live_step(state, f, f.Button2, f.TrackBar1);
+    set_discrete(w->form1, item, spread, distance_or_count);
+    live_step(state, w->form1, w->form1.Button2, w->form1.TrackBar1);
 }
 
 void live_step_continuous(benchmark::State& state, int item) {
     auto w = fresh_windows();
-    TForm1& f = w->form1;
-    f.RadioGroup3->setItemIndex(item);
-    f.TrackBar3->setValue(250);
-    f.CheckBox8->setChecked(true);
-    f.CheckBox9->setChecked(true);
-    live_step(state, f, f.Button3, f.TrackBar3);
+    set_continuous(w->form1, item, 250);
+    live_step(state, w->form1, w->form1.Button3, w->form1.TrackBar3);
 }
 
 void live_step_derived(benchmark::State& state, int item) {
