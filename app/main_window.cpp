@@ -550,13 +550,13 @@ double TForm1::track_fraction(const TrackBar& bar) const {
 
 void TForm1::Button1Click() { showMinimized(); }
 
-// "Show Graphics" on the Discrete page: the comb items pass the distance, the
-// linear and Cauchy items the count; the set-up runs for every item, also
-// with none selected, and then the item decides what is drawn.
 void TForm1::Button2Click() {
     run_action(ActionKind::discrete, [this] { draw_discrete(); });
 }
 
+// "Show Graphics" on the Discrete page: the comb items pass the distance, the
+// linear and Cauchy items the count; the set-up runs for every item, also
+// with none selected, and then the item decides what is drawn.
 void TForm1::draw_discrete() {
     const double spread = track_fraction(*TrackBar1);
     double distance = 0.0;
