@@ -1,5 +1,7 @@
 #include "app/help_window.h"
 
+#include <QKeyEvent>
+
 // The resources live in a static library: nothing else would pull them in.
 static void load_help_resource() { Q_INIT_RESOURCE(kernova); }
 
@@ -11,4 +13,12 @@ HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent) {
     setOpenExternalLinks(true);
     setSource(QUrl("qrc:/help.html"));
     resize(560, 640);
+}
+
+// Closed as it was opened, from the keyboard.
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QTextBrowser::keyPressEvent(event);
 }

@@ -8,4 +8,7 @@ class HelpWindow : public QTextBrowser {
     Q_OBJECT
   public:
     explicit HelpWindow(QWidget* parent);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

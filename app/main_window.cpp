@@ -236,8 +236,6 @@ void TForm1::show_help() {
 void TForm1::explain_controls() {
     const std::pair<QWidget*, QString> explained[] = {
         {Button1, tr("Minimise the main window")},
-        {PageControl1, tr("Three workbenches: sampled densities, Monte Carlo samples, "
-                          "continuous functions")},
         // "Discrete"
         {Button2, tr("Draw the chosen item: its samples or stops, and the curves ticked under "
                      "Function")},
@@ -278,6 +276,18 @@ void TForm1::explain_controls() {
         control->setToolTip(sentence);
         control->setAccessibleDescription(sentence);
     }
+    // The pages are explained on their tabs, not over everything they hold.
+    const QString pages[] = {
+        tr("Combs of samples and densities of stops, sensed through a Gaussian"),
+        tr("Samples drawn by rejection, or your own, with their kernel density estimate and "
+           "its derived functions"),
+        tr("Continuous functions sensed through a Gaussian, and the heat exchanger")};
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        PageControl1->setTabToolTip(i, pages[i]);
+        PageControl1->widget(i)->setAccessibleDescription(pages[i]);
+    }
+    PageControl1->setAccessibleDescription(
+        tr("Three workbenches: sampled densities, Monte Carlo samples, continuous functions"));
 }
 
 void TForm1::attach_graphics(TForm2& form2) {

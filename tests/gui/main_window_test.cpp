@@ -50,7 +50,7 @@ class MainWindowTest : public test_support::WindowsTest {
     // screen reader alike.
     void everyControlIsExplained() {
         static const QRegularExpression spec_name(
-            "^(Button|CheckBox|GroupBox|TrackBar|SpinEdit|RadioGroup|PageControl)[0-9]+$");
+            "^(Button|CheckBox|GroupBox|TrackBar|SpinEdit|RadioGroup)[0-9]+$");
         int explained = 0;
         for (const QWidget* control : form1->findChildren<QWidget*>(spec_name)) {
             const QString tip = control->toolTip();
@@ -58,7 +58,14 @@ class MainWindowTest : public test_support::WindowsTest {
             QCOMPARE(control->accessibleDescription(), tip);
             ++explained;
         }
-        QCOMPARE(explained, 27);
+        QCOMPARE(explained, 26);
+        // The pages on their tabs.
+        QVERIFY(!form1->PageControl1->accessibleDescription().isEmpty());
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!form1->PageControl1->tabToolTip(i).isEmpty());
+            QCOMPARE(form1->PageControl1->widget(i)->accessibleDescription(),
+                     form1->PageControl1->tabToolTip(i));
+        }
     }
 
     // F1 on either window opens the help, which names every shortcut the
@@ -79,7 +86,8 @@ class MainWindowTest : public test_support::WindowsTest {
                 if (!action->shortcut().isEmpty())
                     QVERIFY2(text.contains(action->shortcut().toString()),
                              qPrintable(action->shortcut().toString()));
-            help->close();
+            QTest::keyClick(help, Qt::Key_Escape);
+            QVERIFY(!help->isVisible());
         }
     }
 
