@@ -105,9 +105,13 @@ void TForm2::show_message(const QString& text) {
 
 void TForm2::clear_message() { message->hide(); }
 
-QString TForm2::readout(int column) const {
+canvas::CurveTable TForm2::curve_table() const {
     const canvas::Picture& picture = Image1->picture();
-    const canvas::CurveTable table = canvas::tabulate(picture.curves(), picture.width());
+    return canvas::tabulate(picture.curves(), picture.width());
+}
+
+QString TForm2::readout(int column) const {
+    const canvas::CurveTable table = curve_table();
     const canvas::CurveTable::Row* row = canvas::nearest_row(table, column);
     return row ? readout_text(table, *row, units_) : QString();
 }
@@ -129,7 +133,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 void TForm2::copy_picture() { QGuiApplication::clipboard()->setImage(Image1->image()); }
 
 void TForm2::save_picture() {
-    save_as(".png", [this](const QString& path) { return write_picture(path); });
+    save_as(tr("The picture"), ".png", [this](const QString& path) { return write_picture(path); });
 }
 
 void TForm2::copy_data() {
@@ -138,10 +142,10 @@ void TForm2::copy_data() {
 }
 
 void TForm2::save_data() {
-    save_as(".csv", [this](const QString& path) { return write_data(path); });
+    save_as(tr("The data"), ".csv", [this](const QString& path) { return write_data(path); });
 }
 
-void TForm2::save_as(const QString& suffix,
+void TForm2::save_as(const QString& what, const QString& suffix,
                      const std::function<std::optional<QString>(const QString&)>& write) {
     QString name = picture_name_;
     name.replace(QRegularExpression("\\.png$"), suffix);
@@ -149,17 +153,14 @@ void TForm2::save_as(const QString& suffix,
     if (path.isEmpty()) return;
     if (const auto reason = write(path)) {
         report_failure_(tr("%1 could not be saved as\n%2\n\n%3")
-                            .arg(suffix == ".png" ? tr("The picture") : tr("The data"),
-                                 QDir::toNativeSeparators(path), *reason));
+                            .arg(what, QDir::toNativeSeparators(path), *reason));
         return;
     }
     save_folder_ = QFileInfo(path).absolutePath();
 }
 
 std::string TForm2::data_table(curve_data::Format format) const {
-    const canvas::Picture& picture = Image1->picture();
-    return curve_data::write_table(canvas::tabulate(picture.curves(), picture.width()), units_,
-                                   format);
+    return curve_data::write_table(curve_table(), units_, format);
 }
 
 std::optional<QString> TForm2::write_picture(const QString& path) const {

@@ -81,10 +81,13 @@ class TForm2 : public QWidget {
 
   private:
     void niet_doen(QCloseEvent* event);
+    // The record of the picture, a row per column its curves reach.
+    canvas::CurveTable curve_table() const;
     void add_picture_actions();
-    // Asks where to save, proposing the picture's name with this suffix, and
-    // writes there; a failure is reported, a success remembers the folder.
-    void save_as(const QString& suffix,
+    // Asks where to save `what`, proposing the picture's name with this
+    // suffix, and writes there; a failure is reported, a success remembers
+    // the folder.
+    void save_as(const QString& what, const QString& suffix,
                  const std::function<std::optional<QString>(const QString&)>& write);
 
     QString picture_name_ = QStringLiteral("kernova.png");
