@@ -1,20 +1,18 @@
 // Above 10 000 samples the kernel sums come from binned moments. Every
-// derived curve they draw must agree with the curve of the literal sums in
-// at least 99.9 % of its columns and lie at most one row off elsewhere, and
-// end with the same error where there is one.
+// derived curve they draw must lie on the rows of the curve the literal sums
+// draw, in every column, and end with the same error where there is one; and
+// its values, as a user exports them, must lie within a stated bound of the
+// kernel estimate written from its definition.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "canvas/plot.h"
-#include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
 #include "oracle/montecarlo_oracle.h"
+#include "support/derived_curves.h"
 #include "support/uniform.h"
 
 namespace {
@@ -47,33 +45,18 @@ struct Case {
     std::vector<int> spreads;
 };
 
-struct Drawn {
-    std::vector<int> rows;
-    std::vector<double> values;
-    std::string error;
-};
+// The largest deviation of each curve from the kernel estimate written from
+// its definition, relative to the curve's largest magnitude (seen: 1.4e-10,
+// 7.2e-6, 7.5e-5, 2.9e-9, 7.2e-8). Bins take in or leave out whole the
+// samples at a window's edge, whose weights are near 1e-9: in the gaps, where
+// little else weighs, that moves the ratio curves, the mean and spread, most.
+constexpr double kTolerance[5] = {5e-10, 3e-5, 3e-4, 1e-8, 3e-7};
 
 class OwnSamplesSweep : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
         montecarlo::reset();
         montecarlo::mc_set_target(picture);
-    }
-
-    Drawn draw(int type, double sigma) {
-        canvas::clear_plot(picture);
-        Drawn d;
-        try {
-            montecarlo::plot_derived(type, sigma);
-        } catch (const numerics::ActionError& e) {
-            d.error = e.what();
-            return d;
-        }
-        for (const canvas::CurvePoint& p : picture.curves().at(0).points) {
-            d.rows.push_back(p.row);
-            d.values.push_back(p.value);
-        }
-        return d;
     }
 
     canvas::Picture picture{W, 286};
@@ -85,43 +68,32 @@ TEST_P(OwnSamplesSweep, BinnedSumsDrawTheCurvesOfTheLiteralOnes) {
     std::sort(sorted.begin(), sorted.end());
     ASSERT_GT(sorted.size(), std::size_t{montecarlo::exact_sums_limit});
     montecarlo::load_samples(sorted, sorted.front(), sorted.back(), 10.0 / W);
-    const char* names[] = {"density", "mean", "spread", "D'", "D''"};
-    double worst[5] = {};
-    int off_columns = 0;
     for (int spread : c.spreads) {
         const double sigma = static_cast<long double>(spread) / W;
         montecarlo::kernel_sums(W, sigma);
-        std::vector<Drawn> binned;
+        std::vector<test_support::ExportedCurve> binned;
         for (int type = 0; type < 5; ++type)
-            binned.push_back(draw(type, sigma));
+            binned.push_back(test_support::exported_curve(picture, type, sigma));
         auto literal = oracle::kernel_sums(montecarlo::sample_store(), W, sigma);
         montecarlo::replace_sums(std::move(literal.w), std::move(literal.uw),
                                  std::move(literal.uuw), sigma);
+        const oracle::DerivedCurves want =
+            oracle::derived_curves(montecarlo::sample_store(), W, sigma);
         for (int type = 0; type < 5; ++type) {
-            const Drawn& b = binned[type];
-            const Drawn e = draw(type, sigma);
-            ASSERT_EQ(b.error, e.error) << "spread " << spread << ", " << names[type];
+            const std::string what = std::string(c.name) + ", spread " + std::to_string(spread) +
+                                     ", " + test_support::derived_names[type];
+            const test_support::ExportedCurve& b = binned[type];
+            const test_support::ExportedCurve e =
+                test_support::exported_curve(picture, type, sigma);
+            ASSERT_EQ(b.error, e.error) << what;
             if (!e.error.empty()) continue;
-            int differing = 0;
-            double largest = 0;
-            for (int g = 0; g < W; ++g) {
-                differing += b.rows[g] != e.rows[g];
-                ASSERT_LE(std::abs(b.rows[g] - e.rows[g]), 1)
-                    << "spread " << spread << ", " << names[type] << ", column " << g;
-                largest = std::max(largest, std::fabs(e.values[g]));
-            }
-            EXPECT_GE(W - differing, 0.999 * W)
-                << "spread " << spread << ", " << names[type] << ": " << differing << " columns";
-            off_columns += differing;
             for (int g = 0; g < W; ++g)
-                worst[type] = std::max(worst[type], std::fabs(b.values[g] - e.values[g]) / largest);
+                ASSERT_EQ(b.rows[g], e.rows[g]) << what << ", column " << g;
+            const test_support::Deviation d = test_support::deviation(b.values, want.values[type]);
+            EXPECT_LE(d.relative, kTolerance[type])
+                << what << ": " << d.describe(b.values, want.values[type]);
         }
     }
-    std::cout << "  " << c.name << ": " << off_columns << " columns a row off; largest deviation"
-              << " relative to the curve's largest magnitude:";
-    for (int type = 0; type < 5; ++type)
-        std::cout << " " << names[type] << " " << worst[type];
-    std::cout << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
