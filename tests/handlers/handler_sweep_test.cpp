@@ -18,6 +18,7 @@
 #include "canvas/plot.h"
 #include "handler_driver.h"
 #include "numerics/montecarlo.h"
+#include "oracle/montecarlo_oracle.h"
 
 #ifdef NDEBUG
 #error "the sweep relies on the assertion in canvas::pixel: build it with assertions on"
@@ -166,11 +167,11 @@ class HandlerSweep : public QObject {
         const QStringList errors = driver->press(form().Button6, what);
         failed = !errors.isEmpty();
         const double sigma = static_cast<long double>(spread) / W;
-        bool empty_column = false;
-        for (int g = 0; g < W; ++g)
-            empty_column |= montecarlo::derived_value(0, g, sigma) == 0;
+        const bool can_fail = ticked(1) || ticked(2);
         const QString expected =
-            (ticked(1) || ticked(2)) && empty_column ? kInvalidOperation : QString();
+            can_fail && oracle::has_weightless_column(montecarlo::sample_store(), W, sigma)
+                ? kInvalidOperation
+                : QString();
         if (QString m = outcome(what, errors, expected); !m.isEmpty()) return m;
         if (!expected.isEmpty()) return {};
         std::set<Colour> required = {kGray};
