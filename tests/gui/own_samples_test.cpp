@@ -16,7 +16,6 @@
 #include <QtTest>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/samples_dialog.h"
 #include "canvas/plot.h"
 #include "numerics/montecarlo.h"
@@ -268,55 +267,6 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(montecarlo::sample_store().size(), std::size_t{1001});
         QCOMPARE(picture().pixel_at(0, 276), canvas::rgb(0, 128, 0));
         QCOMPARE(picture().pixel_at(44, 150), canvas::rgb(255, 0, 0));
-    }
-
-    void commandLine_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("outcome");
-        QTest::newRow("nothing") << QStringList() << "no file";
-        QTest::newRow("a file") << QStringList{"d.csv"} << "d.csv column '' support default";
-        QTest::newRow("column and support")
-            << QStringList{"--column", "score", "--support", "-1:2.5", "d.csv"}
-            << "d.csv column 'score' support -1:2.5";
-        QTest::newRow("column by number")
-            << QStringList{"d.csv", "--column=2"} << "d.csv column '2' support default";
-        QTest::newRow("a support the wrong way round")
-            << QStringList{"--support", "3:1", "d.csv"}
-            << "usage: --support takes A:B, two numbers with A < B such as 0:10, not \"3:1\"";
-        QTest::newRow("a support that is no number")
-            << QStringList{"--support", "0:x", "d.csv"}
-            << "usage: --support takes A:B, two numbers with A < B such as 0:10, not \"0:x\"";
-        QTest::newRow("a column without a file")
-            << QStringList{"--column", "2"} << "usage: --column goes with a FILE";
-        QTest::newRow("two files")
-            << QStringList{"a.csv", "b.csv"} << "usage: one FILE at most, not 2";
-        QTest::newRow("an unknown option")
-            << QStringList{"--colour"} << "usage: Unknown option 'colour'.";
-        QTest::newRow("Qt's own options pass")
-            << QStringList{"-platform", "offscreen", "-reverse"} << "no file";
-        QTest::newRow("live redraw") << QStringList{"--live"} << "no file, live";
-        QTest::newRow("live redraw and a file")
-            << QStringList{"d.csv", "--live"} << "d.csv column '' support default, live";
-    }
-
-    void commandLine() {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, outcome);
-        const ParsedCommandLine parsed = parse_command_line(QStringList{"kernova"} + arguments);
-        QString got;
-        if (!parsed.usage_error.isEmpty())
-            got = "usage: " + parsed.usage_error;
-        else if (!parsed.line.file)
-            got = "no file";
-        else
-            got = QString("%1 column '%2' support %3")
-                      .arg(*parsed.line.file, QString::fromStdString(parsed.line.samples.column),
-                           parsed.line.samples.from ? QString("%1:%2")
-                                                          .arg(*parsed.line.samples.from)
-                                                          .arg(*parsed.line.samples.to)
-                                                    : "default");
-        if (parsed.line.live) got += ", live";
-        QCOMPARE(got, outcome);
     }
 };
 

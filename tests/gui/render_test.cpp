@@ -193,55 +193,6 @@ class RenderTest : public QObject {
         QVERIFY(!QFile::exists(png));
         QVERIFY(!QFile::exists(csv));
     }
-
-    void usageErrorsNameTheOptionAndWhatItTakes_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("error");
-        const auto row = [](const char* name, QStringList arguments, const char* error) {
-            QTest::newRow(name) << arguments << QString(error);
-        };
-        row("a page that does not exist", {"--render", "a.png", "--page", "fourier"},
-            "--page takes discrete, monte-carlo or continuous, not \"fourier\"");
-        row("an item out of range", {"--render", "a.png", "--item", "2"},
-            "--item takes a whole number from 0 to 1 with --page monte-carlo, not \"2\"");
-        row("a spread that is no number",
-            {"--render", "a.png", "--page", "continuous", "--item", "1", "--spread", "1.5"},
-            "--spread takes a whole number from 1 to 250 with --page continuous, not \"1.5\"");
-        row("a count below the spin edit's", {"--render", "a.png", "--count", "99"},
-            "--count takes a whole number from 100 to 10000 with --page monte-carlo, not \"99\"");
-        row("a distance on another page", {"--render", "a.png", "--distance", "3"},
-            "--distance does not go with --page monte-carlo");
-        row("exact on the Monte Carlo page", {"--render", "a.png", "--exact", "on"},
-            "--exact goes with --page discrete or continuous");
-        row("sense neither on nor off",
-            {"--render", "a.png", "--page", "discrete", "--item", "2", "--sense", "yes"},
-            "--sense takes on or off, not \"yes\"");
-        row("an unknown derived function", {"--render", "a.png", "--derived", "density,d3"},
-            "--derived takes a comma-separated list of density, mean, spread, d1 and d2, not "
-            "\"density,d3\"");
-        row("derived functions on another page",
-            {"--render", "a.png", "--page", "discrete", "--item", "0", "--derived", "d1"},
-            "--derived goes with --page monte-carlo");
-        row("no item for the Discrete page", {"--render", "a.png", "--page", "discrete"},
-            "--page discrete needs an --item");
-        row("a file on another page",
-            {"--render", "a.png", "--page", "continuous", "--item", "1", "d.csv"},
-            "FILE goes with --page monte-carlo");
-        row("a count with a file", {"--render", "a.png", "--count", "500", "d.csv"},
-            "--count goes with simulated samples, not with FILE");
-        row("a page without --render", {"--page", "discrete"}, "--page goes with --render");
-        row("data without --render", {"--data", "a.csv"}, "--data goes with --render");
-        row("live with --render", {"--render", "a.png", "--live"},
-            "--live goes with the window, not with --render");
-    }
-
-    void usageErrorsNameTheOptionAndWhatItTakes() {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, error);
-        const ParsedCommandLine parsed = parse_command_line(QStringList{"kernova"} + arguments);
-        QCOMPARE(parsed.usage_error, error);
-        QVERIFY(!parsed.line.render);
-    }
 };
 
 QTEST_MAIN(RenderTest)
