@@ -99,6 +99,11 @@ class TForm1 : public QWidget {
     // file, column and count of the samples in use, while they come from a file.
     QAction* open_samples_action;
     QLabel* loaded_samples;
+    // The file whose samples the store holds (empty for simulated ones) and
+    // the support they were loaded on, which the next drawing is named and
+    // described after.
+    const QString& loaded_file() const { return loaded_file_; }
+    const curve_data::FileUnits& loaded_units() const { return loaded_units_; }
 
     // "Live" (Ctrl+L): while checked, a change of a control that the last
     // drawing action reads draws that action again, without the busy bracket;

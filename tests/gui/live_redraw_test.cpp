@@ -74,20 +74,30 @@ class LiveRedrawTest : public test_support::WindowsTest {
     }
 
     // After the first press, each step is redrawn live, and then pressed:
-    // both must leave the same picture, pen, record, description and name.
+    // both must leave the same picture, pen, record, description and name,
+    // and what the redraw says across the picture the press says in its box.
     void follow_steps(QPushButton* button, const std::vector<Step>& steps) {
         form1->live_action->setChecked(true);
         button->click();
         for (const Step& step : steps) {
             const int before = form1->live->redraws();
+            const QStringList reported = windows->errors;
             step.change(*form1);
             form1->live->flush();
             QVERIFY2(form1->live->redraws() == before + 1, step.what);
+            QVERIFY2(windows->errors == reported,
+                     qPrintable(QString("%1: the redraw reported in a box").arg(step.what)));
             const Shown live = shown();
-            const QStringList boxes = windows->errors;
+            const QStringList said = form2->message->isVisibleTo(form2)
+                                         ? QStringList{form2->message->text()}
+                                         : QStringList();
             button->click();
             QVERIFY2(live == shown(), step.what);
-            windows->errors = boxes;  // the press reports what live redraw showed in the window
+            const QStringList boxed = windows->errors.mid(reported.size());
+            QVERIFY2(boxed == said,
+                     qPrintable(QString("%1: the press says \"%2\", the redraw "
+                                        "said \"%3\"")
+                                    .arg(step.what, boxed.join(" | "), said.join(" | "))));
         }
     }
 
@@ -108,13 +118,15 @@ class LiveRedrawTest : public test_support::WindowsTest {
         follow_steps(form1->Button2, {slide("spread", &TForm1::TrackBar1, 40),
                                       {"count", [](TForm1& f) { f.SpinEdit3->setValue(30); }},
                                       tick("sensed on", &TForm1::CheckBox7, true),
+                                      {"no stops", [](TForm1& f) { f.SpinEdit3->setValue(0); }},
+                                      {"count again", [](TForm1& f) { f.SpinEdit3->setValue(30); }},
                                       tick("exact off", &TForm1::CheckBox6, false),
                                       item("the comb's Fourier series", &TForm1::RadioGroup2, 1),
                                       slide("distance", &TForm1::TrackBar7, 150),
                                       item("guitar stops", &TForm1::RadioGroup2, 4),
                                       item("linear density", &TForm1::RadioGroup2, 2),
                                       slide("spread", &TForm1::TrackBar1, 1)});
-        QCOMPARE(windows->errors, QStringList());
+        QCOMPARE(windows->errors, QStringList{"Floating point division by zero"});  // no stops
     }
 
     void continuousFollowsItsControls() {
@@ -127,6 +139,7 @@ class LiveRedrawTest : public test_support::WindowsTest {
              tick("exact off", &TForm1::CheckBox8, false), slide("spread", &TForm1::TrackBar3, 0),
              item("the electron", &TForm1::RadioGroup3, 4),
              item("the delta", &TForm1::RadioGroup3, 0)});
+        QCOMPARE(windows->errors, QStringList());
     }
 
     void derivedFunctionsFollowTheirControls() {
@@ -136,6 +149,7 @@ class LiveRedrawTest : public test_support::WindowsTest {
                                       tick("density off", &TForm1::CheckBox1, false),
                                       tick("second derivative on", &TForm1::CheckBox5, true),
                                       slide("spread", &TForm1::TrackBar2, 1)});
+        QCOMPARE(windows->errors, QStringList());
     }
 
     // Only a change the last drawing reads redraws; never a run, never with

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -16,7 +17,6 @@
 #include <QtTest>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/samples_dialog.h"
 #include "canvas/plot.h"
 #include "numerics/montecarlo.h"
@@ -53,15 +53,12 @@ class OwnSamplesTest : public test_support::WindowsTest {
         return columns;
     }
 
-    // What a refused file must leave as it was.
+    // What a refused file must leave as it was: the picture and the store,
+    // and everything the window says of them or of what is loaded.
     struct State {
         std::vector<canvas::Colour> pixels;
         std::vector<double> positions;
-        double sums_sigma;
-        int spread;
-        QWidget* page;
-        QString governed;
-        bool label_shown;
+        QStringList said;
 
         bool operator==(const State&) const = default;
     };
@@ -70,13 +67,29 @@ class OwnSamplesTest : public test_support::WindowsTest {
         std::vector<double> positions;
         for (const montecarlo::TSample& s : montecarlo::sample_store())
             positions.push_back(s.x);
+        QString proposed;
+        form2->set_file_chooser([&](const QString& path) {
+            proposed = path;
+            return QString();  // cancelled: nothing is written
+        });
+        form2->save_picture();
+        const curve_data::FileUnits& units = form1->loaded_units();
         return {test_support::pixels_of(picture()),
                 positions,
-                montecarlo::sums_sigma(),
-                form1->TrackBar2->value(),
-                form1->PageControl1->currentWidget(),
-                windows->governed_state(),
-                form1->loaded_samples->isVisible()};
+                {QString("sums at spread %1").arg(montecarlo::sums_sigma(), 0, 'g', 17),
+                 QString("spread position %1").arg(form1->TrackBar2->value()),
+                 "page " + form1->PageControl1->currentWidget()->objectName(),
+                 windows->governed_state(),
+                 QString("label shown %1: %2")
+                     .arg(form1->loaded_samples->isVisible())
+                     .arg(form1->loaded_samples->text()),
+                 QString("loaded file '%1' on [%2, %3]")
+                     .arg(form1->loaded_file())
+                     .arg(units.from, 0, 'g', 17)
+                     .arg(units.to, 0, 'g', 17),
+                 "proposed name " + QFileInfo(proposed).fileName(),
+                 "description " + form2->Image1->accessibleDescription(),
+                 "readout at 0: " + form2->readout(0), "readout at 531: " + form2->readout(531)}};
     }
 
   private slots:
@@ -143,34 +156,50 @@ class OwnSamplesTest : public test_support::WindowsTest {
     }
 
     void refusals_data() {
+        QTest::addColumn<bool>("after_a_file");  // else after a run
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("column");
         QTest::addColumn<double>("from");  // NaN: not given
         QTest::addColumn<QString>("error");
         const double none = std::nan("");
-        QTest::newRow("not a number") << QByteArray("x\n1\n2\nabc\n") << "" << none
-                                      << "data.csv, line 4: \"abc\" is not a number";
-        QTest::newRow("no numbers")
-            << QByteArray("# nothing\n") << "" << none << "data.csv: no numbers";
-        QTest::newRow("one value")
-            << QByteArray("3\n3\n") << "" << none << "data.csv: fewer than two different values";
-        QTest::newRow("no such column")
-            << QByteArray("a,b\n1,2\n3,4\n") << "c" << none << "data.csv: no column \"c\"";
-        QTest::newRow("a support too narrow")
-            << QByteArray("1\n5\n") << "" << 2.0 << "data.csv: the support [2, 5] does not hold 1";
-        QTest::newRow("a file that is not there")
-            << QByteArray() << "" << none << "gone.csv: No such file or directory";
+        for (const bool after_a_file : {false, true}) {
+            const auto row = [after_a_file](const char* name) -> QTestData& {
+                const QString tag =
+                    QString("%1, after a %2").arg(name, after_a_file ? "file" : "run");
+                return QTest::newRow(qPrintable(tag)) << after_a_file;
+            };
+            row("not a number") << QByteArray("x\n1\n2\nabc\n") << "" << none
+                                << "data.csv, line 4: \"abc\" is not a number";
+            row("no numbers") << QByteArray("# nothing\n") << "" << none << "data.csv: no numbers";
+            row("one value") << QByteArray("3\n3\n") << "" << none
+                             << "data.csv: fewer than two different values";
+            row("no such column") << QByteArray("a,b\n1,2\n3,4\n") << "c" << none
+                                  << "data.csv: no column \"c\"";
+            row("a support too narrow") << QByteArray("1\n5\n") << "" << 2.0
+                                        << "data.csv: the support [2, 5] does not hold 1";
+            row("a file that is not there")
+                << QByteArray() << "" << none << "gone.csv: No such file or directory";
+        }
     }
 
-    // After a refusal the samples, the sums, the picture and the controls
-    // are as they were, and the window is ready.
+    // After a refusal the samples, the sums, the picture, the controls and
+    // all that is said of them are as they were, and the window is ready:
+    // after a run, and after a file was loaded and displayed in its units.
     void refusals() {
+        QFETCH(bool, after_a_file);
         QFETCH(QByteArray, text);
         QFETCH(QString, column);
         QFETCH(double, from);
         QFETCH(QString, error);
         form1->show();
-        form1->Button5->click();
+        if (after_a_file) {
+            QCOMPARE(
+                form1->load_samples_file(file("kept.csv", "4\n1\n2.5\n7\n"), {"", {}, 0.0, 10.0}),
+                std::nullopt);
+            form1->Button6->click();
+        } else {
+            form1->Button5->click();
+        }
         form1->TrackBar2->setValue(37);
         const State before = state();
         const QString path = text.isEmpty() ? folder.filePath("gone.csv") : file("data.csv", text);
@@ -178,7 +207,10 @@ class OwnSamplesTest : public test_support::WindowsTest {
         if (!std::isnan(from)) options.from = from;
         QCOMPARE(form1->load_samples_file(path, options), std::optional<QString>(error));
         QCOMPARE(windows->errors, QStringList({error}));
-        QVERIFY(state() == before);
+        const State after = state();
+        QCOMPARE(after.said, before.said);
+        QVERIFY2(after.positions == before.positions, "the store changed");
+        QVERIFY2(after.pixels == before.pixels, "the picture changed");
     }
 
     // The dialog offers the columns of numbers only, with their figures, and
@@ -268,55 +300,6 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(montecarlo::sample_store().size(), std::size_t{1001});
         QCOMPARE(picture().pixel_at(0, 276), canvas::rgb(0, 128, 0));
         QCOMPARE(picture().pixel_at(44, 150), canvas::rgb(255, 0, 0));
-    }
-
-    void commandLine_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("outcome");
-        QTest::newRow("nothing") << QStringList() << "no file";
-        QTest::newRow("a file") << QStringList{"d.csv"} << "d.csv column '' support default";
-        QTest::newRow("column and support")
-            << QStringList{"--column", "score", "--support", "-1:2.5", "d.csv"}
-            << "d.csv column 'score' support -1:2.5";
-        QTest::newRow("column by number")
-            << QStringList{"d.csv", "--column=2"} << "d.csv column '2' support default";
-        QTest::newRow("a support the wrong way round")
-            << QStringList{"--support", "3:1", "d.csv"}
-            << "usage: --support takes A:B, two numbers with A < B such as 0:10, not \"3:1\"";
-        QTest::newRow("a support that is no number")
-            << QStringList{"--support", "0:x", "d.csv"}
-            << "usage: --support takes A:B, two numbers with A < B such as 0:10, not \"0:x\"";
-        QTest::newRow("a column without a file")
-            << QStringList{"--column", "2"} << "usage: --column goes with a FILE";
-        QTest::newRow("two files")
-            << QStringList{"a.csv", "b.csv"} << "usage: one FILE at most, not 2";
-        QTest::newRow("an unknown option")
-            << QStringList{"--colour"} << "usage: Unknown option 'colour'.";
-        QTest::newRow("Qt's own options pass")
-            << QStringList{"-platform", "offscreen", "-reverse"} << "no file";
-        QTest::newRow("live redraw") << QStringList{"--live"} << "no file, live";
-        QTest::newRow("live redraw and a file")
-            << QStringList{"d.csv", "--live"} << "d.csv column '' support default, live";
-    }
-
-    void commandLine() {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, outcome);
-        const ParsedCommandLine parsed = parse_command_line(QStringList{"kernova"} + arguments);
-        QString got;
-        if (!parsed.usage_error.isEmpty())
-            got = "usage: " + parsed.usage_error;
-        else if (!parsed.line.file)
-            got = "no file";
-        else
-            got = QString("%1 column '%2' support %3")
-                      .arg(*parsed.line.file, QString::fromStdString(parsed.line.samples.column),
-                           parsed.line.samples.from ? QString("%1:%2")
-                                                          .arg(*parsed.line.samples.from)
-                                                          .arg(*parsed.line.samples.to)
-                                                    : "default");
-        if (parsed.line.live) got += ", live";
-        QCOMPARE(got, outcome);
     }
 };
 

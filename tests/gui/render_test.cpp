@@ -1,8 +1,11 @@
-// kernova --render: the options' ranges are the controls' ranges, and the
-// picture and data it writes are those of the window after the same steps.
+// kernova --render: the options' ranges are the controls' ranges, each option
+// sets the control a user would set, and the picture and data it writes are
+// those of the window after the same steps.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -10,9 +13,11 @@
 #include <QtTest>
 #include <climits>
 #include <functional>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/render.h"
+#include "app/samples_dialog.h"
 #include "support/windows.h"
 
 namespace {
@@ -30,6 +35,44 @@ struct Shown {
     QByteArray data;
 };
 
+int differing_pixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// An option of --render on a page, and the user's steps that set its control.
+struct OptionRow {
+    const char* name;
+    QStringList given;   // the options every variant of the row has
+    QStringList option;  // the option under test
+    // The steps; the option's click only where `with` is true.
+    std::function<void(TForm1&, bool with)> steps;
+};
+
+// Opens a file as a user does: through the dialog, with the column chosen by
+// its name and the support typed in where they are given.
+void open_in_dialog(TForm1& f, const QString& path, const QString& column, const QString& from = {},
+                    const QString& to = {}) {
+    f.set_samples_asker([=](const sample_file::Table& table) {
+        SamplesDialog dialog(table, nullptr);
+        auto* columns = dialog.findChild<QComboBox*>();
+        const auto edits = dialog.findChildren<QLineEdit*>();
+        if (!columns || edits.size() != 2) qFatal("the dialog lacks its fields");
+        if (!column.isEmpty()) {
+            if (columns->findText(column) < 0) qFatal("no column %s", qPrintable(column));
+            columns->setCurrentIndex(columns->findText(column));
+        }
+        if (!from.isEmpty()) edits[0]->setText(from);
+        if (!to.isEmpty()) edits[1]->setText(to);
+        return std::optional(dialog.options());
+    });
+    f.open_samples_file(path);
+}
+
 }  // namespace
 
 class RenderTest : public QObject {
@@ -44,6 +87,17 @@ class RenderTest : public QObject {
         file.write("height\n");
         for (int i = 0; i < 300; ++i)
             file.write(QByteArray::number(150 + (i * 37) % 50 + (i % 3) * 0.25) + "\n");
+        return path;
+    }
+
+    QString write_two_columns() {
+        const QString path = folder.filePath("two.csv");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+        file.write("height,weight\n");
+        for (int i = 0; i < 200; ++i)
+            file.write(QByteArray::number(150 + (i * 37) % 50) + "," +
+                       QByteArray::number(40 + (i * i) % 61) + "\n");
         return path;
     }
 
@@ -66,6 +120,163 @@ class RenderTest : public QObject {
         discrete::reset();
         continuous::reset();
         return render(parsed.line);
+    }
+
+    // The rows of eachOptionSetsItsControl.
+    std::vector<OptionRow> option_rows() {
+        const QString samples = write_samples(), two = write_two_columns();
+        const auto discrete = [](TForm1& f, int item) {
+            f.PageControl1->setCurrentWidget(f.TabSheet1);
+            f.RadioGroup2->item(item)->click();
+        };
+        const auto continuous = [](TForm1& f, int item) {
+            f.PageControl1->setCurrentWidget(f.TabSheet3);
+            f.RadioGroup3->item(item)->click();
+        };
+        return {
+            {"discrete x item",
+             {"--page", "discrete"},
+             {"--item", "3"},
+             [](TForm1& f, bool with) {
+                 f.PageControl1->setCurrentWidget(f.TabSheet1);
+                 if (with) f.RadioGroup2->item(3)->click();
+                 f.Button2->click();
+             }},
+            {"discrete x spread",
+             {"--page", "discrete", "--item", "0"},
+             {"--spread", "40"},
+             [=](TForm1& f, bool with) {
+                 discrete(f, 0);
+                 if (with) f.TrackBar1->setValue(40);
+                 f.Button2->click();
+             }},
+            {"discrete x distance",
+             {"--page", "discrete", "--item", "1"},
+             {"--distance", "150"},
+             [=](TForm1& f, bool with) {
+                 discrete(f, 1);
+                 if (with) f.TrackBar7->setValue(150);
+                 f.Button2->click();
+             }},
+            {"discrete x count",
+             {"--page", "discrete", "--item", "2"},
+             {"--count", "30"},
+             [=](TForm1& f, bool with) {
+                 discrete(f, 2);
+                 if (with) f.SpinEdit3->setValue(30);
+                 f.Button2->click();
+             }},
+            {"discrete x exact",
+             {"--page", "discrete", "--item", "3"},
+             {"--exact", "off"},
+             [=](TForm1& f, bool with) {
+                 discrete(f, 3);
+                 if (with) f.CheckBox6->setChecked(false);
+                 f.Button2->click();
+             }},
+            {"discrete x sense",
+             {"--page", "discrete", "--item", "2"},
+             {"--sense", "on"},
+             [=](TForm1& f, bool with) {
+                 discrete(f, 2);
+                 if (with) f.CheckBox7->setChecked(true);
+                 f.Button2->click();
+             }},
+            {"monte carlo x item",
+             {"--page", "monte-carlo"},
+             {"--item", "1"},
+             [](TForm1& f, bool with) {
+                 if (with) f.RadioGroup1->item(1)->click();
+                 f.Button5->click();
+             }},
+            {"monte carlo x spread",
+             {"--derived", "density"},
+             {"--spread", "30"},
+             [](TForm1& f, bool with) {
+                 if (with) f.TrackBar2->setValue(30);
+                 f.Button5->click();
+                 f.Button6->click();
+             }},
+            {"monte carlo x count",
+             {},
+             {"--count", "500"},
+             [](TForm1& f, bool with) {
+                 if (with) f.SpinEdit2->setValue(500);
+                 f.Button5->click();
+             }},
+            {"monte carlo x derived",
+             {},
+             {"--derived", "mean,d2"},
+             [](TForm1& f, bool with) {
+                 f.Button5->click();
+                 if (!with) return;
+                 f.CheckBox1->setChecked(false);
+                 f.CheckBox2->setChecked(true);
+                 f.CheckBox5->setChecked(true);
+                 f.Button6->click();
+             }},
+            {"monte carlo x file",
+             {"--derived", "density"},
+             {samples},
+             [=](TForm1& f, bool with) {
+                 if (with)
+                     open_in_dialog(f, samples, "");
+                 else
+                     f.Button5->click();
+                 f.Button6->click();
+             }},
+            {"monte carlo x column",
+             {"--derived", "density", two},
+             {"--column", "weight"},
+             [=](TForm1& f, bool with) {
+                 open_in_dialog(f, two, with ? "weight" : "");
+                 f.Button6->click();
+             }},
+            {"monte carlo x support",
+             {"--derived", "density", samples},
+             {"--support", "100:250"},
+             [=](TForm1& f, bool with) {
+                 if (with)
+                     open_in_dialog(f, samples, "", "100", "250");
+                 else
+                     open_in_dialog(f, samples, "");
+                 f.Button6->click();
+             }},
+            {"continuous x item",
+             {"--page", "continuous"},
+             {"--item", "3"},
+             [](TForm1& f, bool with) {
+                 f.PageControl1->setCurrentWidget(f.TabSheet3);
+                 if (with) f.RadioGroup3->item(3)->click();
+                 f.Button3->click();
+             }},
+            {"continuous x spread",
+             {"--page", "continuous", "--item", "2", "--sense", "on"},
+             {"--spread", "120"},
+             [=](TForm1& f, bool with) {
+                 continuous(f, 2);
+                 f.CheckBox9->setChecked(true);
+                 if (with) f.TrackBar3->setValue(120);
+                 f.Button3->click();
+             }},
+            {"continuous x exact",
+             {"--page", "continuous", "--item", "1", "--sense", "on"},
+             {"--exact", "off"},
+             [=](TForm1& f, bool with) {
+                 continuous(f, 1);
+                 f.CheckBox9->setChecked(true);
+                 if (with) f.CheckBox8->setChecked(false);
+                 f.Button3->click();
+             }},
+            {"continuous x sense",
+             {"--page", "continuous", "--item", "4"},
+             {"--sense", "on"},
+             [=](TForm1& f, bool with) {
+                 continuous(f, 4);
+                 if (with) f.CheckBox9->setChecked(true);
+                 f.Button3->click();
+             }},
+        };
     }
 
   private slots:
@@ -186,61 +397,41 @@ class RenderTest : public QObject {
         }
     }
 
+    // Each option the command line offers, on each page it goes with, sets
+    // what its control sets: the picture and data are the window's after the
+    // same clicks. The option is given a value other than the control's
+    // start, and the row first shows that the click changes the picture, so
+    // an option that is ignored or sets another control fails.
+    void eachOptionSetsItsControl_data() {
+        QTest::addColumn<int>("index");
+        const std::vector<OptionRow> rows = option_rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            QTest::newRow(rows[i].name) << static_cast<int>(i);
+    }
+
+    void eachOptionSetsItsControl() {
+        QFETCH(int, index);
+        const OptionRow row = option_rows().at(static_cast<std::size_t>(index));
+        const Shown expected = window_after([&](TForm1& f) { row.steps(f, true); });
+        const Shown unset = window_after([&](TForm1& f) { row.steps(f, false); });
+        QVERIFY2(expected.picture != unset.picture, "the click changes nothing: no wiring shows");
+        const QString png = folder.filePath("out.png"), csv = folder.filePath("out.csv");
+        QCOMPARE(render_to(row.given + row.option, png, csv), 0);
+        const QImage written = QImage(png).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(written == expected.picture,
+                 qPrintable(QString("%1 pixels differ from the window's after the same clicks, "
+                                    "%2 from the window's without the option")
+                                .arg(differing_pixels(written, expected.picture))
+                                .arg(differing_pixels(written, unset.picture))));
+        QVERIFY2(contents(csv) == expected.data, "the data are not the window's");
+    }
+
     // The heat exchanger draws nothing: no file, its number on standard output.
     void theHeatExchangerWritesNoFile() {
         const QString png = folder.filePath("ihx.png"), csv = folder.filePath("ihx.csv");
         QCOMPARE(render_to({"--page", "continuous", "--item", "5"}, png, csv), 0);
         QVERIFY(!QFile::exists(png));
         QVERIFY(!QFile::exists(csv));
-    }
-
-    void usageErrorsNameTheOptionAndWhatItTakes_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("error");
-        const auto row = [](const char* name, QStringList arguments, const char* error) {
-            QTest::newRow(name) << arguments << QString(error);
-        };
-        row("a page that does not exist", {"--render", "a.png", "--page", "fourier"},
-            "--page takes discrete, monte-carlo or continuous, not \"fourier\"");
-        row("an item out of range", {"--render", "a.png", "--item", "2"},
-            "--item takes a whole number from 0 to 1 with --page monte-carlo, not \"2\"");
-        row("a spread that is no number",
-            {"--render", "a.png", "--page", "continuous", "--item", "1", "--spread", "1.5"},
-            "--spread takes a whole number from 1 to 250 with --page continuous, not \"1.5\"");
-        row("a count below the spin edit's", {"--render", "a.png", "--count", "99"},
-            "--count takes a whole number from 100 to 10000 with --page monte-carlo, not \"99\"");
-        row("a distance on another page", {"--render", "a.png", "--distance", "3"},
-            "--distance does not go with --page monte-carlo");
-        row("exact on the Monte Carlo page", {"--render", "a.png", "--exact", "on"},
-            "--exact goes with --page discrete or continuous");
-        row("sense neither on nor off",
-            {"--render", "a.png", "--page", "discrete", "--item", "2", "--sense", "yes"},
-            "--sense takes on or off, not \"yes\"");
-        row("an unknown derived function", {"--render", "a.png", "--derived", "density,d3"},
-            "--derived takes a comma-separated list of density, mean, spread, d1 and d2, not "
-            "\"density,d3\"");
-        row("derived functions on another page",
-            {"--render", "a.png", "--page", "discrete", "--item", "0", "--derived", "d1"},
-            "--derived goes with --page monte-carlo");
-        row("no item for the Discrete page", {"--render", "a.png", "--page", "discrete"},
-            "--page discrete needs an --item");
-        row("a file on another page",
-            {"--render", "a.png", "--page", "continuous", "--item", "1", "d.csv"},
-            "FILE goes with --page monte-carlo");
-        row("a count with a file", {"--render", "a.png", "--count", "500", "d.csv"},
-            "--count goes with simulated samples, not with FILE");
-        row("a page without --render", {"--page", "discrete"}, "--page goes with --render");
-        row("data without --render", {"--data", "a.csv"}, "--data goes with --render");
-        row("live with --render", {"--render", "a.png", "--live"},
-            "--live goes with the window, not with --render");
-    }
-
-    void usageErrorsNameTheOptionAndWhatItTakes() {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, error);
-        const ParsedCommandLine parsed = parse_command_line(QStringList{"kernova"} + arguments);
-        QCOMPARE(parsed.usage_error, error);
-        QVERIFY(!parsed.line.render);
     }
 };
 

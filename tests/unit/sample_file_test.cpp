@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct Read {
     std::vector<double> values;  // in file order
     std::int64_t missing;
 };
+
+void PrintTo(const Read& r, std::ostream* out) { *out << r.name; }
 
 class Reads : public ::testing::TestWithParam<Read> {};
 
@@ -87,16 +91,32 @@ struct Refusal {
     std::string message;
 };
 
+// A failure names the case, not the row's bytes.
+void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
+
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 
+// Whole, and a byte at a time: the lines are counted alike on both paths,
+// also where a line end lies inside quotes or a comment holds a quote.
 TEST_P(Refusals, NameTheFileTheLineAndTheFault) {
     const Refusal& r = GetParam();
-    try {
-        sample_file::Table table = sample_file::parse(r.text, "data.csv");
-        sample_file::take(table, sample_file::choose(table, r.column));
-        ADD_FAILURE() << "read without a fault";
-    } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), r.message);
+    const auto whole = [&] { return sample_file::parse(r.text, "data.csv"); };
+    const auto bytes = [&] {
+        sample_file::TableReader reader("data.csv", r.text.size());
+        for (const char c : r.text)
+            reader.feed(std::string(1, c));
+        return reader.finish();
+    };
+    for (const auto& [how, read] :
+         {std::pair<const char*, std::function<sample_file::Table()>>{"whole", whole},
+          {"a byte at a time", bytes}}) {
+        try {
+            sample_file::Table table = read();
+            sample_file::take(table, sample_file::choose(table, r.column));
+            ADD_FAILURE() << how << ": read without a fault";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), r.message) << how;
+        }
     }
 }
 
@@ -119,6 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "data.csv, line 3: 1 cell where line 2 has 2"},
         Refusal{"ALineOfATabIsTwoEmptyCells", "a\tb\tc\n1\t2\t3\n\t\n", "",
                 "data.csv, line 3: 2 cells where the header has 3"},
+        Refusal{"AfterAQuotedLineEnd", "note,v\n\"two\nlines\",1\nx,abc\n", "v",
+                "data.csv, line 4: \"abc\" is not a number"},
+        Refusal{"AfterAHeaderOfThreeLines", "\"a\nb\nc\",v\nx,1\n5\n", "",
+                "data.csv, line 5: 1 cell where the header has 2"},
+        Refusal{"AfterACommentWithAnOpenQuote", "x\n1\n# say \"hi\n2\nabc\n", "",
+                "data.csv, line 5: \"abc\" is not a number"},
         Refusal{"AQuoteWithoutEnd", "x\n1\n\"2\n3\n", "",
                 "data.csv, line 3: a quoted cell has no end"},
         Refusal{"TextAfterAClosingQuote", "x,y\n\"1\" 2,3\n", "",

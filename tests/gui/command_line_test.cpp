@@ -1,0 +1,106 @@
+// The command line as read: what an accepted line asks for, and each usage
+// error naming the option and what it takes.
+#include <QtTest>
+
+#include "app/command_line.h"
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void acceptedLinesSayWhatToOpen_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("nothing") << QStringList() << "no file";
+        QTest::newRow("a file") << QStringList{"d.csv"} << "d.csv column '' support default";
+        QTest::newRow("column and support")
+            << QStringList{"--column", "score", "--support", "-1:2.5", "d.csv"}
+            << "d.csv column 'score' support -1:2.5";
+        QTest::newRow("column by number")
+            << QStringList{"d.csv", "--column=2"} << "d.csv column '2' support default";
+        QTest::newRow("Qt's own options pass")
+            << QStringList{"-platform", "offscreen", "-reverse"} << "no file";
+        QTest::newRow("live redraw") << QStringList{"--live"} << "no file, live";
+        QTest::newRow("live redraw and a file")
+            << QStringList{"d.csv", "--live"} << "d.csv column '' support default, live";
+    }
+
+    void acceptedLinesSayWhatToOpen() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, outcome);
+        const ParsedCommandLine parsed = parse_command_line(QStringList{"kernova"} + arguments);
+        QString got;
+        if (!parsed.usage_error.isEmpty())
+            got = "usage: " + parsed.usage_error;
+        else if (!parsed.line.file)
+            got = "no file";
+        else
+            got = QString("%1 column '%2' support %3")
+                      .arg(*parsed.line.file, QString::fromStdString(parsed.line.samples.column),
+                           parsed.line.samples.from ? QString("%1:%2")
+                                                          .arg(*parsed.line.samples.from)
+                                                          .arg(*parsed.line.samples.to)
+                                                    : "default");
+        if (parsed.line.live) got += ", live";
+        QCOMPARE(got, outcome);
+    }
+
+    void usageErrorsNameTheOptionAndWhatItTakes_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        const auto row = [](const char* name, QStringList arguments, const char* error) {
+            QTest::newRow(name) << arguments << QString(error);
+        };
+        row("a page that does not exist", {"--render", "a.png", "--page", "fourier"},
+            "--page takes discrete, monte-carlo or continuous, not \"fourier\"");
+        row("an item out of range", {"--render", "a.png", "--item", "2"},
+            "--item takes a whole number from 0 to 1 with --page monte-carlo, not \"2\"");
+        row("a spread that is no number",
+            {"--render", "a.png", "--page", "continuous", "--item", "1", "--spread", "1.5"},
+            "--spread takes a whole number from 1 to 250 with --page continuous, not \"1.5\"");
+        row("a count below the spin edit's", {"--render", "a.png", "--count", "99"},
+            "--count takes a whole number from 100 to 10000 with --page monte-carlo, not \"99\"");
+        row("a distance on another page", {"--render", "a.png", "--distance", "3"},
+            "--distance does not go with --page monte-carlo");
+        row("exact on the Monte Carlo page", {"--render", "a.png", "--exact", "on"},
+            "--exact goes with --page discrete or continuous");
+        row("sense neither on nor off",
+            {"--render", "a.png", "--page", "discrete", "--item", "2", "--sense", "yes"},
+            "--sense takes on or off, not \"yes\"");
+        row("an unknown derived function", {"--render", "a.png", "--derived", "density,d3"},
+            "--derived takes a comma-separated list of density, mean, spread, d1 and d2, not "
+            "\"density,d3\"");
+        row("derived functions on another page",
+            {"--render", "a.png", "--page", "discrete", "--item", "0", "--derived", "d1"},
+            "--derived goes with --page monte-carlo");
+        row("no item for the Discrete page", {"--render", "a.png", "--page", "discrete"},
+            "--page discrete needs an --item");
+        row("a file on another page",
+            {"--render", "a.png", "--page", "continuous", "--item", "1", "d.csv"},
+            "FILE goes with --page monte-carlo");
+        row("a count with a file", {"--render", "a.png", "--count", "500", "d.csv"},
+            "--count goes with simulated samples, not with FILE");
+        row("a page without --render", {"--page", "discrete"}, "--page goes with --render");
+        row("data without --render", {"--data", "a.csv"}, "--data goes with --render");
+        row("live with --render", {"--render", "a.png", "--live"},
+            "--live goes with the window, not with --render");
+        row("a support the wrong way round", {"--support", "3:1", "d.csv"},
+            "--support takes A:B, two numbers with A < B such as 0:10, not \"3:1\"");
+        row("a support that is no number", {"--support", "0:x", "d.csv"},
+            "--support takes A:B, two numbers with A < B such as 0:10, not \"0:x\"");
+        row("a column without a file", {"--column", "2"}, "--column goes with a FILE");
+        row("two files", {"a.csv", "b.csv"}, "one FILE at most, not 2");
+        row("an unknown option", {"--colour"}, "Unknown option 'colour'.");
+    }
+
+    void usageErrorsNameTheOptionAndWhatItTakes() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const ParsedCommandLine parsed = parse_command_line(QStringList{"kernova"} + arguments);
+        QCOMPARE(parsed.usage_error, error);
+        QVERIFY(!parsed.line.render);
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "command_line_test.moc"
