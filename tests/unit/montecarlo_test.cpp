@@ -209,6 +209,15 @@ TEST_F(MonteCarlo, FirstRunAfterStartIsTheRunReplayedFromTheDefinitions) {
     }
 }
 
+// A trial exactly on the curve counts as under it: the first trial, at
+// (2^-32, 134775814 / 2^32), below a flat curve through it.
+TEST_F(MonteCarlo, ATrialOnTheCurveIsAccepted) {
+    montecarlo::draw_samples([](double) -> long double { return 134775814 / 4294967296.0; }, 1);
+    EXPECT_EQ(trials_so_far(), 1);
+    EXPECT_EQ(montecarlo::rejected_trials(), 0);
+    EXPECT_EQ(store()[1].x, std::ldexp(1.0, -32));
+}
+
 // Everything a run draws, the pen colours included, goes to its own target.
 TEST_F(MonteCarlo, ARunDrawsOnItsTargetAlone) {
     Picture other(532, 286);
