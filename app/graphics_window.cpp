@@ -1,6 +1,7 @@
 #include "app/graphics_window.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -25,12 +26,18 @@ namespace {
 
 // Written beside the target and renamed over it only once complete, so a
 // failed write (an unwritable folder, a full disk) leaves an earlier file
-// whole and no partial file behind. Returns why it failed, if it did.
-std::optional<QString> write_atomically(
-    const QString& path, const std::function<std::optional<QString>(QIODevice&)>& write) {
+// whole and no partial file behind. Unbuffered: commit() would not report a
+// write still in a buffer, and would rename a cut-off file over the earlier
+// one. A short write is tried again for the rest; the try that writes nothing
+// says why. Returns why it failed, if it did.
+std::optional<QString> write_atomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (const auto reason = write(file)) return reason;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) return file.errorString();
+        done += written;
+    }
     if (!file.commit()) return file.errorString();
     return std::nullopt;
 }
@@ -164,21 +171,16 @@ std::string TForm2::data_table(curve_data::Format format) const {
 }
 
 std::optional<QString> TForm2::write_picture(const QString& path) const {
-    return write_atomically(path, [this](QIODevice& file) -> std::optional<QString> {
-        QImageWriter writer(&file, "png");
-        if (!writer.write(Image1->image())) return writer.errorString();
-        return std::nullopt;
-    });
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(Image1->image())) return writer.errorString();
+    return write_atomically(path, png);
 }
 
 std::optional<QString> TForm2::write_data(const QString& path) const {
-    const std::string table = data_table(curve_data::csv);
-    return write_atomically(path, [&](QIODevice& file) -> std::optional<QString> {
-        if (file.write(table.data(), static_cast<qint64>(table.size())) !=
-            static_cast<qint64>(table.size()))
-            return file.errorString();
-        return std::nullopt;
-    });
+    return write_atomically(path, QByteArray::fromStdString(data_table(curve_data::csv)));
 }
 
 void TForm2::closeEvent(QCloseEvent* event) { niet_doen(event); }

@@ -12,7 +12,10 @@
 #include <QtTest>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 #include "app/controls.h"
 #include "app/graphics_window.h"
@@ -40,6 +43,45 @@ void write_file(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
 }
+
+// Whether a folder without write permission keeps this user out; root, and
+// whoever may override permissions, writes into it all the same.
+bool read_only_folders_bind() {
+    const QTemporaryDir probe;
+    QFile::setPermissions(probe.path(), QFile::ReadOwner | QFile::ExeOwner);
+    QFile file(QDir(probe.path()).filePath("probe"));
+    const bool bind = !file.open(QIODevice::WriteOnly);
+    file.remove();
+    QFile::setPermissions(probe.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return bind;
+}
+
+// While it lives, this process cannot write a file past `room` bytes: a write
+// beyond fails (EFBIG, "File too large") as it would on a full disk, for every
+// user, root included. A negative room changes nothing.
+class FullDisk {
+  public:
+    explicit FullDisk(qint64 room) {
+        if (room < 0 || getrlimit(RLIMIT_FSIZE, &before_) != 0) return;
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails, the process goes on
+        const rlimit limit{static_cast<rlim_t>(room), before_.rlim_max};
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        if (!set_) std::signal(SIGXFSZ, handler_);
+    }
+    ~FullDisk() {
+        if (!set_) return;
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool set() const { return set_; }
+
+  private:
+    rlimit before_{};
+    void (*handler_)(int) = SIG_DFL;
+    bool set_ = false;
+};
 
 }  // namespace
 
@@ -225,34 +267,46 @@ class GraphicsWindowTest : public QObject {
 
     void aFailedWriteLeavesEverythingAsItWas_data() {
         QTest::addColumn<QString>("target");  // below the temporary folder
+        QTest::addColumn<qint64>("room");     // bytes the disk takes; -1 as many as written
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder missing") << "missing/kernova.png" << qt_error_string(ENOENT);
+        QTest::newRow("folder missing")
+            << "missing/kernova.png" << qint64{-1} << qt_error_string(ENOENT);
         QTest::newRow("the data, folder missing")
-            << "missing/kernova.csv" << qt_error_string(ENOENT);
-        QTest::newRow("the data, unwritable folder with an earlier file")
-            << "locked/kernova.csv" << qt_error_string(EACCES);
+            << "missing/kernova.csv" << qint64{-1} << qt_error_string(ENOENT);
+        // No user writes below a file, or into a folder as a file.
         QTest::newRow("a file where the folder should be")
-            << "file/kernova.png" << qt_error_string(ENOTDIR);
+            << "file/kernova.png" << qint64{-1} << qt_error_string(ENOTDIR);
+        QTest::newRow("the data, a file where the folder should be")
+            << "file/kernova.csv" << qint64{-1} << qt_error_string(ENOTDIR);
         QTest::newRow("a folder where the file should be")
-            << "folder" << QString("Filename refers to a directory");
-        QTest::newRow("unwritable folder with an earlier file")
-            << "locked/kernova.png" << qt_error_string(EACCES);
+            << "folder" << qint64{-1} << QString("Filename refers to a directory");
+        // A write that fails part-way must not have touched the earlier file.
+        QTest::newRow("a full disk with an earlier file")
+            << "full/kernova.png" << qint64{100} << qt_error_string(EFBIG);
+        QTest::newRow("the data, a full disk with an earlier file")
+            << "full/kernova.csv" << qint64{100} << qt_error_string(EFBIG);
+        // Where a read-only folder binds, a save must not write over the earlier
+        // file in place instead.
+        if (read_only_folders_bind()) {
+            QTest::newRow("unwritable folder with an earlier file")
+                << "locked/kernova.png" << qint64{-1} << qt_error_string(EACCES);
+            QTest::newRow("the data, unwritable folder with an earlier file")
+                << "locked/kernova.csv" << qint64{-1} << qt_error_string(EACCES);
+        }
     }
 
     void aFailedWriteLeavesEverythingAsItWas() {
         QFETCH(QString, target);
+        QFETCH(qint64, room);
         QFETCH(QString, reason);
         write_file(folder->filePath("file"), "a file");
         QDir(folder->path()).mkdir("folder");
-        QDir(folder->path()).mkdir("locked");
-        write_file(folder->filePath("locked/kernova.png"), "earlier");
-        write_file(folder->filePath("locked/kernova.csv"), "earlier");
-        QFile::setPermissions(folder->filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
-        if (QFile probe(folder->filePath("locked/probe")); probe.open(QIODevice::WriteOnly)) {
-            probe.remove();
-            if (target.startsWith("locked/"))
-                QSKIP("this user writes into any folder (root): nothing is unwritable");
+        for (const QString sub : {"full", "locked"}) {
+            QDir(folder->path()).mkdir(sub);
+            write_file(folder->filePath(sub + "/kernova.png"), "earlier");
+            write_file(folder->filePath(sub + "/kernova.csv"), "earlier");
         }
+        QFile::setPermissions(folder->filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
 
         const bool data = target.endsWith(".csv");
         if (data)
@@ -262,10 +316,14 @@ class GraphicsWindowTest : public QObject {
         const std::vector<canvas::Colour> pixels(picture().bits(), picture().bits() + 532 * 286);
         const auto files = files_below(folder->path());
         answer = folder->filePath(target);
-        if (data)
-            form2->save_data();
-        else
-            form2->save_picture();
+        {
+            const FullDisk disk(room);
+            QVERIFY(room < 0 || disk.set());
+            if (data)
+                form2->save_data();
+            else
+                form2->save_picture();
+        }
 
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures[0].contains(QDir::toNativeSeparators(answer)), qPrintable(failures[0]));

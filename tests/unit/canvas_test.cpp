@@ -176,30 +176,42 @@ TEST(Picture, UpdateCallsTheRepaintHookAndTheBitmapExistsAfterFirstDrawing) {
     EXPECT_EQ(repaints, 1);
 }
 
-// The axes must give exactly the pixels of the formulas the pictures were
-// drawn with: Round((v - from) / span * pixels) across, and Round((top - v) /
-// span * pixels) down, in extended precision, ties to even.
+// The axes give the pixels of the formulas the pictures were drawn with:
+// Round((v - from) / span * pixels) across and Round((top - v) / span *
+// pixels) down, in extended precision, ties to even. Each row's pixels are
+// worked out by hand.
 TEST(Axis, RoundsTheLiteralFormulaTiesToEven) {
     const struct {
         long double from, span, pixels, v;
+        int across, down;
     } cases[] = {
-        {-0.5L, 1, 531, 0},        // 265.5: the tie goes to 266
-        {-0.5L, 1, 531, -1},       // left of the picture
-        {0, 8, 531, 7.8L},         // an electron point
-        {0, 1, 285, 0.5L},         // 142.5: the tie goes to 142
-        {1.1L, 1.2L, 285, 0.01L},  // an arbitrary real
-        {4.344745863471244L, 4.444745863471244L, 285, 0},
+        // 0.5 * 531 = 265.5, and -265.5 down: the ties go to the even 266, -266.
+        {-0.5L, 1, 531, 0, 266, -266},
+        // Left of the picture: -0.5 * 531 = -265.5 goes to the even -266.
+        {-0.5L, 1, 531, -1, -266, 266},
+        // An electron point: 7.8 / 8 * 531 = 0.975 * 531 = 517.725, no tie.
+        {0, 8, 531, 7.8L, 518, -518},
+        // 0.5 * 285 = 142.5: to the even 142 (and -142), not away from zero.
+        {0, 1, 285, 0.5L, 142, -142},
+        // An arbitrary real: -1.09 / 1.2 * 285 = -258.875.
+        {1.1L, 1.2L, 285, 0.01L, -259, 259},
+        // A scale far from 0: (0 - 4.3447..) / 4.4447.. * 285 = -278.59, no tie.
+        {4.344745863471244L, 4.444745863471244L, 285, 0, -279, 279},
+        // The double 0.1 is 0.1 + 5.6e-18, so 5 v = 0.5 + 2.8e-17, just past the
+        // tie, which the extended product keeps; a double product would round
+        // it onto the tie 0.5 and give 0.
+        {0, 1, 5, 0.1, 1, -1},
+        // 1.75 / 9.5 = 7/38 has no binary form; its extended quotient lies above
+        // it, and 285 times that 3.5e-18 past the tie 52.5: 53. Multiplying
+        // first would give the exact tie 498.75 / 9.5 = 52.5, and 52.
+        {0, 9.5L, 285, 1.75L, 53, -53},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(canvas::Axis::across(c.from, c.span, c.pixels)(c.v),
-                  canvas::pixel((c.v - c.from) / c.span * c.pixels))
+        EXPECT_EQ(canvas::Axis::across(c.from, c.span, c.pixels)(c.v), c.across)
             << "across from " << static_cast<double>(c.from) << ", v " << static_cast<double>(c.v);
-        EXPECT_EQ(canvas::Axis::down_from(c.from, c.span, c.pixels)(c.v),
-                  canvas::pixel((c.from - c.v) / c.span * c.pixels))
+        EXPECT_EQ(canvas::Axis::down_from(c.from, c.span, c.pixels)(c.v), c.down)
             << "down from " << static_cast<double>(c.from) << ", v " << static_cast<double>(c.v);
     }
-    EXPECT_EQ(canvas::Axis::across(-0.5L, 1, 531)(0), 266);
-    EXPECT_EQ(canvas::Axis::down_from(1, 1, 285)(0.5L), 142);
 }
 
 // draw_curve paints the polyline through its vertices in the curve's colour

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,17 @@ constexpr double kStartSpread = 10.0 / 532;
 constexpr canvas::Colour kGreen = canvas::rgb(0, 128, 0);
 constexpr canvas::Colour kYellow = canvas::rgb(255, 255, 0);
 constexpr canvas::Colour kFuchsia = canvas::rgb(255, 0, 255);
+
+// The text of the error that work ends with, or "no error".
+template <class Work>
+std::string error_of(Work work) {
+    try {
+        work();
+    } catch (const numerics::ActionError& e) {
+        return e.what();
+    }
+    return "no error";
+}
 
 class Derived : public ::testing::Test {
   protected:
@@ -107,12 +119,7 @@ TEST_F(Derived, TypesAndSpreadsTheWindowNeverPassesDrawNothing) {
 // sample indices than an Integer counts.
 TEST_F(Derived, WindowsBeyondTheIntegerIndicesAreARangeCheckError) {
     three_samples();
-    try {
-        montecarlo::kernel_sums(532, 0x1p90);
-        ADD_FAILURE() << "no error";
-    } catch (const numerics::ActionError& e) {
-        EXPECT_STREQ(e.what(), "Range check error");
-    }
+    EXPECT_EQ(error_of([] { montecarlo::kernel_sums(532, 0x1p90); }), "Range check error");
 }
 
 // No columns, or fewer than none, leave every sum of the picture 0.
@@ -128,14 +135,14 @@ TEST_F(Derived, KernelSumsOverNoColumnsAreZero) {
 // One column stands at g / (columns - 1) = 0 / 0.
 TEST_F(Derived, KernelSumsOverOneColumnAreAnInvalidOperation) {
     three_samples();
-    try {
-        montecarlo::kernel_sums(1, kStartSpread);
-        ADD_FAILURE() << "no error";
-    } catch (const numerics::ActionError& e) {
-        EXPECT_STREQ(e.what(), "Invalid floating point operation");
-    }
+    EXPECT_EQ(error_of([] { montecarlo::kernel_sums(1, kStartSpread); }),
+              "Invalid floating point operation");
 }
 
+// 1.9496, 0.0416 and 0.3226 are the published figures, to four places, of
+// the density after the first run after start at the settings at start (two
+// peaks, 1000 samples, spread 10/532): figures from outside the code, which
+// hold the generator, the sampler, the reflections and the sums together.
 TEST_F(Derived, FirstRunAfterStartGivesTheKnownDensity) {
     montecarlo::run_monte_carlo(1000, 0, kStartSpread);
     EXPECT_EQ(montecarlo::kernel_cutoff(montecarlo::kernel_tail), 6.4378980788680416);
@@ -175,7 +182,7 @@ TEST_F(Derived, DensityIsDrawnFromZeroToTheTopWithItsSpreadBar) {
         EXPECT_EQ(p.value, montecarlo::derived_value(0, g, kStartSpread)) << "column " << g;
         EXPECT_EQ(p.column, g);
     }
-    EXPECT_NEAR(density.points[366].value, 1.9496, 5e-5);
+    EXPECT_NEAR(density.points[366].value, 1.9496, 5e-5) << "the published maximum";
     EXPECT_EQ(density.points[366].row, 0);
     for (int x = 259; x <= 271; ++x)
         EXPECT_EQ(picture.pixel_at(x, 142) == kGreen, x >= 260 && x <= 270) << "x=" << x;
@@ -222,7 +229,9 @@ TEST_F(Derived, SumsAreComputedOncePerRunAndAgainOnlyForANewSpread) {
 TEST_F(Derived, FailedSumsLeaveTheLastOnesInPlace) {
     montecarlo::run_monte_carlo(1000, 0, kStartSpread);
     const double peak = montecarlo::derived_value(0, 366, kStartSpread);
-    EXPECT_THROW(montecarlo::kernel_sums(1, 30.0 / 532), numerics::ActionError) << "0 / 0";
+    EXPECT_EQ(error_of([] { montecarlo::kernel_sums(1, 30.0 / 532); }),
+              "Invalid floating point operation")
+        << "0 / 0";
     EXPECT_EQ(montecarlo::sums_sigma(), kStartSpread);
     EXPECT_EQ(montecarlo::derived_value(0, 366, kStartSpread), peak);
     montecarlo::plot_derived(0, kStartSpread);
@@ -248,15 +257,13 @@ TEST_F(Derived, ANewStoreGetsSumsOfItsOwn) {
 TEST_F(Derived, EmptyColumnMakesMeanAndSpreadInvalidButNotTheOthers) {
     const double smallest = 1.0 / 532;
     montecarlo::run_monte_carlo(100, 0, smallest);
-    for (int type : {1, 2}) {
-        try {
-            for (int g = 0; g < 532; ++g)
-                montecarlo::derived_value(type, g, smallest);
-            ADD_FAILURE() << "type " << type << " passed every column";
-        } catch (const numerics::ActionError& e) {
-            EXPECT_STREQ(e.what(), "Invalid floating point operation");
-        }
-    }
+    for (int type : {1, 2})
+        EXPECT_EQ(error_of([&] {
+                      for (int g = 0; g < 532; ++g)
+                          montecarlo::derived_value(type, g, smallest);
+                  }),
+                  "Invalid floating point operation")
+            << "type " << type;
     for (int type : {0, 3, 4})
         for (int g = 0; g < 532; ++g)
             ASSERT_TRUE(std::isfinite(montecarlo::derived_value(type, g, smallest)));

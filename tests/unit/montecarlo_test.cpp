@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <vector>
 
 #include "canvas/plot.h"
@@ -20,6 +21,80 @@ constexpr canvas::Colour kRed = canvas::rgb(255, 0, 0);
 constexpr canvas::Colour kGreen = canvas::rgb(0, 128, 0);
 constexpr canvas::Colour kGray = canvas::rgb(128, 128, 128);
 
+// The generator from its definition: a 32-bit state, 0 at start, stepped as
+// state * 134775813 + 1 (mod 2^32), each draw the state over 2^32.
+struct Generator {
+    std::uint32_t state = 0;
+    double operator()() {
+        state = state * 134775813u + 1u;
+        return state / 4294967296.0;
+    }
+};
+
+// The test functions from their definitions, written apart from the module:
+// two peaks is t e^(1 - t) for t = u^2 / 2, u the distance from 0.5 in widths;
+// more peaks a sine about 0.5 whose period is the width. Both widths are the
+// double nearest 1/6, which decides the rounding where the sine crosses 0.5.
+long double two_peaks_by_definition(double x) {
+    const long double t = std::pow((x - 0.5L) / (1.0 / 6), 2) / 2;
+    return t * std::exp(1 - t);
+}
+long double more_peaks_by_definition(double x) {
+    return (1 + std::sin(2 * std::numbers::pi_v<long double> * (x - 0.5L) / (1.0 / 6))) / 2;
+}
+
+// The first run after start replayed from the definitions on a W x H picture:
+// two draws per trial, the position first; a trial on or under the curve is
+// accepted and its pixel green, one above it red, the last trial on a pixel
+// showing; then the curve in black through column c at f(c / (W - 1)) and a
+// gray tick six rows high in column Round(W x) for every sample.
+struct Replay {
+    std::int64_t trials = 0;
+    std::vector<TSample> samples;  // sorted by position
+    std::vector<canvas::Colour> pixels;
+    double closest = 1;  // the smallest distance of a trial from the curve
+};
+
+Replay replay_first_run(long double (*f)(double), int count, int w, int h) {
+    Generator random;
+    Replay r;
+    r.pixels.assign(static_cast<std::size_t>(w) * h, canvas::kWhite);
+    while (static_cast<int>(r.samples.size()) < count) {
+        const double x = random(), y = random();
+        const long double v = f(x);
+        ++r.trials;
+        r.closest = std::min(r.closest, static_cast<double>(std::fabs(y - v)));
+        const bool accepted = y <= v;
+        const long column = std::lrint((w - 1) * static_cast<long double>(x));
+        const long row = std::lrint((1 - static_cast<long double>(y)) * (h - 1));
+        r.pixels[row * w + column] = accepted ? kGreen : kRed;
+        if (accepted) r.samples.push_back({x, static_cast<std::int32_t>(r.samples.size() + 1)});
+    }
+    std::sort(r.samples.begin(), r.samples.end(),
+              [](const TSample& a, const TSample& b) { return a.x < b.x; });
+    auto row_of = [&](int c) {
+        return std::lrint((1 - f(static_cast<long double>(c) / (w - 1))) * (h - 1));
+    };
+    long long pen_x = 0, pen_y = row_of(0);
+    for (int c = 1; c < w; ++c)
+        test_support::literal_line(r.pixels, w, h, pen_x, pen_y, c, row_of(c), canvas::kBlack);
+    for (const TSample& s : r.samples) {
+        long long tick_x = std::lrint(w * static_cast<long double>(s.x)), tick_y = h - 1;
+        test_support::literal_line(r.pixels, w, h, tick_x, tick_y, tick_x, h - 7, kGray);
+    }
+    return r;
+}
+
+// The first run after start with a test function, at the settings at start,
+// against the run replayed from the definitions.
+struct FirstRun {
+    const char* name;
+    int item;
+    numerics::TRealFunc f;
+    long double (*by_definition)(double);
+    int start_row;  // of the curve, at column 0
+};
+
 class MonteCarlo : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -30,12 +105,56 @@ class MonteCarlo : public ::testing::Test {
     // Trials made so far, read off the generator: two draws per trial.
     static int trials_so_far() {
         const auto next = static_cast<std::uint32_t>(montecarlo::uniform_random() * 4294967296.0);
-        std::uint32_t state = 0;
+        Generator replay;
         for (int draws = 0; draws < 1'000'000; ++draws) {
-            state = state * 134775813u + 1u;  // the state after draws + 1 draws
-            if (state == next) return draws / 2;
+            replay();  // the state after draws + 1 draws
+            if (replay.state == next) return draws / 2;
         }
         return -1;
+    }
+
+    void check_first_run(const FirstRun& c) {
+        montecarlo::run_monte_carlo(1000, c.item, 10.0 / 532);
+        const Replay replay = replay_first_run(c.by_definition, 1000, 532, 286);
+        // No trial lies near the curve: the replay decides each as the module must,
+        // however f's last bits round.
+        ASSERT_GT(replay.closest, 1e-9) << "a trial too close to the curve to replay";
+
+        // 1811 trials for two peaks, 1966 for more peaks.
+        EXPECT_EQ(trials_so_far(), replay.trials);
+        EXPECT_EQ(montecarlo::rejected_trials(), replay.trials - 1000);
+        const auto slots = store();
+        ASSERT_EQ(slots.size(), 1001u);
+        EXPECT_EQ(slots[0].x, 0.0);
+        EXPECT_EQ(slots[0].draw, 0);
+        for (int i = 1; i <= 1000; ++i) {
+            ASSERT_EQ(slots[i].x, replay.samples[i - 1].x) << "slot " << i;
+            ASSERT_EQ(slots[i].draw, replay.samples[i - 1].draw) << "slot " << i;
+        }
+
+        EXPECT_EQ(picture.pixel_at(0, 276), kGreen) << "the first trial, accepted by both";
+        const std::vector<canvas::Colour> pixels = test_support::pixels_of(picture);
+        int differing = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] != replay.pixels[i] && ++differing <= 5)
+                ADD_FAILURE() << "pixel (" << i % 532 << ", " << i / 532 << ") is " << std::hex
+                              << pixels[i] << ", the replay's " << replay.pixels[i] << std::dec;
+        EXPECT_EQ(differing, 0) << "pixels unlike the replay's";
+
+        ASSERT_EQ(picture.curves().size(), std::size_t{1}) << "the test function alone";
+        const canvas::Curve& curve = picture.curves()[0];
+        EXPECT_EQ(curve.name, "test_function");
+        ASSERT_EQ(curve.points.size(), std::size_t{532});
+        for (int col = 0; col < 532; ++col) {
+            const canvas::CurvePoint& p = curve.points[col];
+            const double x = static_cast<long double>(col) / 531;
+            ASSERT_EQ(p.x, x) << "column " << col;
+            ASSERT_EQ(p.value, c.f(x)) << "column " << col;
+            ASSERT_NEAR(p.value, c.by_definition(x), 1e-15) << "column " << col;
+            ASSERT_EQ(p.column, col);
+        }
+        EXPECT_EQ(curve.points[0].row, c.start_row);
+        EXPECT_EQ(picture.pixel_at(0, c.start_row), canvas::kBlack) << "the curve's start";
     }
 
     std::vector<TSample> store() const {
@@ -49,7 +168,6 @@ class MonteCarlo : public ::testing::Test {
 TEST_F(MonteCarlo, GeneratorStartsFromZeroAndIsExactInADouble) {
     EXPECT_EQ(montecarlo::uniform_random(), std::ldexp(1.0, -32));
     EXPECT_EQ(montecarlo::uniform_random(), 134775814 / 4294967296.0);
-    EXPECT_NEAR(134775814 / 4294967296.0, 0.0313799, 1e-7);
 }
 
 TEST(TestFunctions, ShapesAndDoubleResults) {
@@ -76,41 +194,28 @@ TEST(TestFunctions, ShapesAndDoubleResults) {
     }
 }
 
-TEST_F(MonteCarlo, FirstRunAfterStartWithTwoPeaks) {
-    montecarlo::run_monte_carlo(1000, 0, 10.0 / 532);
-
-    EXPECT_EQ(picture.pixel_at(0, 276), kGreen) << "the first trial, accepted";
-    EXPECT_EQ(picture.pixel_at(44, 150), kRed) << "the sixth trial, rejected";
-    const int f0_row = canvas::pixel((1 - montecarlo::two_peaks(0)) * 285);
-    EXPECT_EQ(f0_row, 246);
-    EXPECT_EQ(picture.pixel_at(0, f0_row), canvas::kBlack) << "the curve starts at column 0";
-
-    const auto slots = store();
-    ASSERT_EQ(slots.size(), 1001u);
-    EXPECT_EQ(slots[0].x, 0.0);
-    EXPECT_EQ(slots[0].draw, 0);
-    EXPECT_TRUE(std::is_sorted(slots.begin() + 1, slots.end(),
-                               [](const TSample& a, const TSample& b) { return a.x < b.x; }));
-    std::vector<int> draws;
-    for (std::size_t i = 1; i < slots.size(); ++i)
-        draws.push_back(slots[i].draw);
-    std::sort(draws.begin(), draws.end());
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(draws[i], i + 1);
-
-    EXPECT_EQ(trials_so_far(), 1811);
-
-    ASSERT_EQ(picture.curves().size(), std::size_t{1}) << "the test function alone";
-    const canvas::Curve& curve = picture.curves()[0];
-    EXPECT_EQ(curve.name, "test_function");
-    ASSERT_EQ(curve.points.size(), std::size_t{532});
-    for (int c : {0, 140, 266, 531}) {
-        const double x = static_cast<long double>(c) / 531;
-        EXPECT_EQ(curve.points[c].x, x) << "column " << c;
-        EXPECT_EQ(curve.points[c].value, montecarlo::two_peaks(x)) << "column " << c;
-        EXPECT_EQ(curve.points[c].column, c);
+TEST_F(MonteCarlo, FirstRunAfterStartIsTheRunReplayedFromTheDefinitions) {
+    const FirstRun cases[] = {
+        // f(0) = 0.13589: (1 - f(0)) 285 = 246.27.
+        {"two peaks", 0, montecarlo::two_peaks, two_peaks_by_definition, 246},
+        // f(0) is 0.5 less 5e-16, since the period, the double nearest 1/6, lies
+        // below 1/6 and the phase ends past -6 pi: 142.5 + 1.4e-13, not the tie.
+        {"more peaks", 1, montecarlo::more_peaks, more_peaks_by_definition, 143},
+    };
+    for (const FirstRun& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();  // a start of the program for each
+        check_first_run(c);
     }
-    EXPECT_EQ(curve.points[0].row, 246);
+}
+
+// A trial exactly on the curve counts as under it: the first trial, at
+// (2^-32, 134775814 / 2^32), below a flat curve through it.
+TEST_F(MonteCarlo, ATrialOnTheCurveIsAccepted) {
+    montecarlo::draw_samples([](double) -> long double { return 134775814 / 4294967296.0; }, 1);
+    EXPECT_EQ(trials_so_far(), 1);
+    EXPECT_EQ(montecarlo::rejected_trials(), 0);
+    EXPECT_EQ(store()[1].x, std::ldexp(1.0, -32));
 }
 
 // Everything a run draws, the pen colours included, goes to its own target.
@@ -139,12 +244,6 @@ TEST_F(MonteCarlo, ARunBeyondTheMemoryBudgetChangesNothing) {
     EXPECT_EQ(montecarlo::kernel_sums_computed(), 1);
     EXPECT_EQ(test_support::pixels_of(picture), pixels);
     EXPECT_EQ(trials_so_far(), trials) << "no trial made";
-}
-
-TEST_F(MonteCarlo, FirstRunAfterStartWithMorePeaks) {
-    montecarlo::run_monte_carlo(1000, 1, 10.0 / 532);
-    EXPECT_EQ(picture.pixel_at(0, 276), kGreen);
-    EXPECT_EQ(trials_so_far(), 1966);
 }
 
 TEST_F(MonteCarlo, SecondRunContinuesTheSequence) {
