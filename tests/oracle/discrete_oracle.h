@@ -1,7 +1,7 @@
 // The Discrete page's actions computed literally: every stop position
 // recomputed at each use, every term of every sum one at a time in extended
-// precision. The production module must draw the same pictures and fail at
-// the same points.
+// precision, every constant derived from what it stands for. The production
+// module must draw the same pictures and fail at the same points.
 #pragma once
 
 #include "canvas/picture.h"
