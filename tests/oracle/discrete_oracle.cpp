@@ -48,9 +48,18 @@ struct State {
     // Element k = 1 .. N is the k-th cosine coefficient; element 0 is unused.
     std::vector<double> fourier_coefficients;
     int density_type = 0;
+    // The curves on the picture that was last filled whole.
+    canvas::PictureHandle drawn_on;
+    std::vector<DrawnCurve> drawn;
 };
 
 State state;
+
+void fill_whole(canvas::Picture& image) {
+    image.fill_rect(0, 0, state.plot_width, state.plot_height);
+    state.drawn_on = image.handle();
+    state.drawn.clear();
+}
 
 // The divisor of both sensed sums: the square root of sigma * sqrt(2 pi).
 long double gaussian_divisor() { return std::sqrt(state.spread * std::sqrt(2 * pi)); }
@@ -107,19 +116,26 @@ double grid_maximum(const std::vector<long double>& f) {
     return m;
 }
 
-void plot_scaled(numerics::TRealFunc curve, std::uint8_t colour, bool clear) {
+void plot_scaled(numerics::TRealFunc curve, std::uint8_t colour, bool clear, const char* name) {
     assert(state.plot_image);
     canvas::Picture& image = *state.plot_image;
-    if (clear) image.fill_rect(0, 0, state.plot_width, state.plot_height);
+    if (clear) fill_whole(image);
     const std::vector<long double> f = column_values(curve);
     const double m = grid_maximum(f);
     // H / m: a curve that is 0 over the whole grid has no scale.
     if (m == 0) throw numerics::ActionError::division_by_zero();
     const double s = state.plot_height / static_cast<long double>(m);
-    image.move_to(0, pixel((m - f[0]) * s));
+    DrawnCurve drawn{name, colour, {}, {}, {}};
+    for (int i = 0; i <= state.plot_width; ++i) {
+        drawn.x.push_back(column_position(i));
+        drawn.value.push_back(static_cast<double>(f[i]));
+        drawn.row.push_back(pixel((m - f[i]) * s));
+    }
+    image.move_to(0, drawn.row[0]);
     state.plot_image->set_pen_colour(canvas::plot_colours[colour]);
     for (int i = 1; i <= state.plot_width; ++i)
-        image.line_to(i, pixel((m - f[i]) * s));
+        image.line_to(i, drawn.row[i]);
+    state.drawn.push_back(std::move(drawn));
 }
 
 // The q = i / n quantile of the Cauchy distribution: 1/2 + s tan(pi (q - 1/2)),
@@ -160,7 +176,7 @@ void draw_stops() {
     assert(state.plot_image);
     canvas::Picture& image = *state.plot_image;
     const int w = state.plot_width, h = state.plot_height;
-    image.fill_rect(0, 0, w, h);
+    fill_whole(image);
     image.set_pen_colour(canvas::plot_colours[5]);
     // The column stays a real until it is known to lie on the picture: the
     // count has no upper bound, and the Cauchy end stops are infinite.
@@ -230,8 +246,8 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
 }
 
 void plot_comb(int item) {
-    if (item == 0) plot_scaled(sensed_comb, 0, true);
-    if (item == 1) plot_scaled(comb_fourier_series, 1, true);
+    if (item == 0) plot_scaled(sensed_comb, 0, true, "sensed");
+    if (item == 1) plot_scaled(comb_fourier_series, 1, true, "fourier_series");
 }
 
 void plot_stop_density(int density_type, int mode) {
@@ -241,9 +257,14 @@ void plot_stop_density(int density_type, int mode) {
     draw_stops();
     state.plot_image->update();  // the ticks show while the curves are computed
     if (mode == 0) return;
-    if (mode == 1 || mode == 3) plot_scaled(exact_stop_density, 6, false);
-    if (mode == 2 || mode == 3) plot_scaled(sensed_stop_density, 5, false);
+    if (mode == 1 || mode == 3) plot_scaled(exact_stop_density, 6, false, "exact");
+    if (mode == 2 || mode == 3) plot_scaled(sensed_stop_density, 5, false, "sensed");
     state.plot_image->update();
+}
+
+std::vector<DrawnCurve> drawn_curves(const canvas::Picture& picture) {
+    if (state.drawn_on.get() != &picture) return {};
+    return state.drawn;
 }
 
 }  // namespace oracle::discrete
