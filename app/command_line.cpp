@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "numerics/sample_file.h"
+#include "app/control_ranges.h"
+#include "data/number_text.h"
+#include "numerics/montecarlo.h"
 
 namespace {
 
@@ -14,16 +16,24 @@ using Page = RenderRequest::Page;
 std::optional<std::pair<double, double>> interval(const QString& text) {
     const QStringList ends = text.split(':');
     if (ends.size() != 2) return std::nullopt;
-    const auto a = sample_file::parse_number(ends[0].trimmed().toStdString());
-    const auto b = sample_file::parse_number(ends[1].trimmed().toStdString());
+    const auto a = number_text::parse(ends[0].trimmed().toStdString());
+    const auto b = number_text::parse(ends[1].trimmed().toStdString());
     if (!a || !b || !(*a < *b)) return std::nullopt;
     return std::pair{*a, *b};
 }
 
 const char* const page_names[] = {"discrete", "monte-carlo", "continuous"};
-const char* const derived_names[] = {"density", "mean", "spread", "d1", "d2"};
 
 QString quoted(const QString& text) { return '"' + text + '"'; }
+
+// "density, mean, spread, d1 and d2": the words --derived takes.
+QString derived_words(const char* last_separator) {
+    QStringList words;
+    for (const montecarlo::DerivedFunction& f : montecarlo::derived_functions)
+        words << f.option;
+    const QString last = words.takeLast();
+    return words.join(", ") + last_separator + last;
+}
 
 // "1-300 (discrete), 1-100 (monte-carlo), 1-250 (continuous)": the values an
 // option takes on each page it goes with.
@@ -106,14 +116,15 @@ class RenderReader {
         if (!set("derived") || !error_.isEmpty()) return;
         if (request_.page != Page::monte_carlo)
             return fail("--derived goes with --page monte-carlo");
+        const auto& functions = montecarlo::derived_functions;
         std::array<bool, 5> ticked{};
         for (const QString& name : value("derived").split(',')) {
-            const auto it = std::find(std::begin(derived_names), std::end(derived_names), name);
-            if (it == std::end(derived_names))
-                return fail(QString("--derived takes a comma-separated list of density, mean, "
-                                    "spread, d1 and d2, not %1")
-                                .arg(quoted(value("derived"))));
-            ticked[static_cast<std::size_t>(it - std::begin(derived_names))] = true;
+            const auto it = std::find_if(functions.begin(), functions.end(),
+                                         [&](const auto& f) { return name == f.option; });
+            if (it == functions.end())
+                return fail(QString("--derived takes a comma-separated list of %1, not %2")
+                                .arg(derived_words(" and "), quoted(value("derived"))));
+            ticked[static_cast<std::size_t>(it - functions.begin())] = true;
         }
         request_.derived = ticked;
     }
@@ -131,14 +142,18 @@ class RenderReader {
 }  // namespace
 
 std::optional<OptionRange> option_range(const QString& option, Page page) {
+    using namespace page_controls;
     const int p = static_cast<int>(page);
-    const OptionRange items[] = {{0, 4}, {0, 1}, {0, 5}};
-    const OptionRange spreads[] = {{1, 300}, {1, 100}, {1, 250}};
-    if (option == "item") return items[p];
-    if (option == "spread") return spreads[p];
-    if (option == "distance" && page == Page::discrete) return OptionRange{1, 500};
-    if (option == "count" && page == Page::discrete) return OptionRange{INT_MIN, INT_MAX};
-    if (option == "count" && page == Page::monte_carlo) return OptionRange{100, 10000};
+    const int items[] = {static_cast<int>(sensed_items.size()),
+                         static_cast<int>(test_functions.size()),
+                         static_cast<int>(continuous_items.size())};
+    const ControlRange spreads[] = {discrete_spread, monte_carlo_spread, continuous_spread};
+    const auto of = [](const ControlRange& r) { return OptionRange{r.low, r.high}; };
+    if (option == "item") return OptionRange{0, items[p] - 1};
+    if (option == "spread") return of(spreads[p]);
+    if (option == "distance" && page == Page::discrete) return of(samples_distance);
+    if (option == "count" && page == Page::discrete) return of(stops_count);
+    if (option == "count" && page == Page::monte_carlo) return of(samples_count);
     return std::nullopt;
 }
 
@@ -172,7 +187,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         {"sense", "With --render, discrete or continuous: the sensed curve, on or off.", "on|off"},
         {"derived",
          "With --render --page monte-carlo: after the run (or FILE), display these derived "
-         "functions instead: a comma-separated list of density, mean, spread, d1, d2.",
+         "functions instead: a comma-separated list of " +
+             derived_words(", ") + ".",
          "LIST"},
     });
     add_qt_options(parser);
@@ -202,7 +218,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     }
     if (!files.isEmpty()) parsed.line.file = files[0];
     parsed.line.live = parser.isSet("live");
-    if (parser.isSet("column")) parsed.line.samples.column = parser.value("column").toStdString();
+    if (parser.isSet("column"))
+        parsed.line.samples.named_column = parser.value("column").toStdString();
     if (parser.isSet("support")) {
         const auto ends = interval(parser.value("support"));
         if (!ends) {

@@ -11,11 +11,10 @@
 
 #include "canvas/picture.h"
 
-TrackBar::TrackBar(int maximum, int position, int arrow_step, QWidget* parent)
-    : QSlider(Qt::Horizontal, parent) {
-    setRange(1, maximum);
-    setValue(position);
-    setSingleStep(arrow_step);
+TrackBar::TrackBar(const ControlRange& range, QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    setRange(range.low, range.high);
+    setValue(range.start);
+    setSingleStep(range.step);
     setPageStep(2);
     setTickPosition(QSlider::NoTicks);
 }
@@ -35,11 +34,14 @@ void TrackBar::paintEvent(QPaintEvent*) {
     painter.drawComplexControl(QStyle::CC_Slider, option);
 }
 
-SpinEdit::SpinEdit(int minimum, int maximum, int step, int value, QWidget* parent)
-    : QSpinBox(parent) {
-    setRange(minimum, maximum);
-    setSingleStep(step);
-    setValue(value);
+int spread_position(double h, double a, double b, int width) {
+    return canvas::pixel(h / (b - static_cast<long double>(a)) * width);
+}
+
+SpinEdit::SpinEdit(const ControlRange& range, QWidget* parent) : QSpinBox(parent) {
+    setRange(range.low, range.high);
+    setSingleStep(range.step);
+    setValue(range.start);
     lineEdit()->setReadOnly(true);
 }
 

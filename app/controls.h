@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/control_ranges.h"
+
 class QButtonGroup;
 class QRadioButton;
 
@@ -21,7 +23,8 @@ class Picture;
 class TrackBar : public QSlider {
     Q_OBJECT
   public:
-    TrackBar(int maximum, int position, int arrow_step, QWidget* parent);
+    // At the range's start, moved by its step with the arrow keys.
+    TrackBar(const ControlRange& range, QWidget* parent);
 
     bool sliderVisible() const { return slider_visible_; }
     void setSliderVisible(bool visible);
@@ -33,6 +36,11 @@ class TrackBar : public QSlider {
     bool slider_visible_ = true;
 };
 
+// The position of a spread track bar that shows a bandwidth h of the
+// values' units on the support [a, b] of a picture `width` pixels wide:
+// Round(h / (b - a) * width), ties to even; beyond the int range it saturates.
+int spread_position(double h, double a, double b, int width);
+
 // A spin box that changes only through its arrows (buttons or arrow keys),
 // by its step: no typing, no page keys, no wheel.
 class SpinEdit : public QSpinBox {
@@ -40,7 +48,7 @@ class SpinEdit : public QSpinBox {
   public:
     enum class Colour { Window, BtnFace };
 
-    SpinEdit(int minimum, int maximum, int step, int value, QWidget* parent);
+    SpinEdit(const ControlRange& range, QWidget* parent);
 
     Colour colour() const { return colour_; }
     void setColour(Colour colour);

@@ -117,10 +117,15 @@ canvas::CurveTable TForm2::curve_table() const {
     return canvas::tabulate(picture.curves(), picture.width());
 }
 
+void TForm2::show_drawing(ShownDrawing drawing) {
+    shown_ = std::move(drawing);
+    Image1->setAccessibleDescription(shown_.description);
+}
+
 QString TForm2::readout(int column) const {
     const canvas::CurveTable table = curve_table();
     const canvas::CurveTable::Row* row = canvas::nearest_row(table, column);
-    return row ? readout_text(table, *row, units_) : QString();
+    return row ? readout_text(table, *row, shown_.samples ? &*shown_.samples : nullptr) : QString();
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
@@ -145,7 +150,7 @@ void TForm2::save_picture() {
 
 void TForm2::copy_data() {
     QGuiApplication::clipboard()->setText(
-        QString::fromStdString(data_table(curve_data::tab_separated)));
+        QString::fromStdString(data_table(table_writer::tab_separated)));
 }
 
 void TForm2::save_data() {
@@ -154,7 +159,7 @@ void TForm2::save_data() {
 
 void TForm2::save_as(const QString& what, const QString& suffix,
                      const std::function<std::optional<QString>(const QString&)>& write) {
-    QString name = picture_name_;
+    QString name = shown_.name;
     name.replace(QRegularExpression("\\.png$"), suffix);
     const QString path = choose_file_(QDir(save_folder_).filePath(name));
     if (path.isEmpty()) return;
@@ -166,8 +171,20 @@ void TForm2::save_as(const QString& what, const QString& suffix,
     save_folder_ = QFileInfo(path).absolutePath();
 }
 
-std::string TForm2::data_table(curve_data::Format format) const {
-    return curve_data::write_table(curve_table(), units_, format);
+std::string TForm2::data_table(table_writer::Format format) const {
+    const canvas::CurveTable curves = curve_table();
+    const std::optional<montecarlo::SamplesOrigin>& samples = shown_.samples;
+    table_writer::Table table{{"column", "x"}, {}};
+    if (samples) table.headings.push_back("value");
+    for (const canvas::CurveTable::Heading& curve : curves.curves)
+        table.headings.push_back(curve.name);
+    for (const canvas::CurveTable::Row& row : curves.rows) {
+        std::vector<std::optional<double>>& cells = table.rows.emplace_back();
+        cells = {row.column, row.x};
+        if (samples) cells.push_back(samples->value_at(row.x));
+        cells.insert(cells.end(), row.values.begin(), row.values.end());
+    }
+    return table_writer::write(table, format);
 }
 
 std::optional<QString> TForm2::write_picture(const QString& path) const {
@@ -180,7 +197,7 @@ std::optional<QString> TForm2::write_picture(const QString& path) const {
 }
 
 std::optional<QString> TForm2::write_data(const QString& path) const {
-    return write_atomically(path, QByteArray::fromStdString(data_table(curve_data::csv)));
+    return write_atomically(path, QByteArray::fromStdString(data_table(table_writer::csv)));
 }
 
 void TForm2::closeEvent(QCloseEvent* event) { niet_doen(event); }

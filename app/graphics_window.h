@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/readout.h"
+#include "app/shown_drawing.h"
+#include "data/table_writer.h"
 
 class ImageView;
 class QLabel;
@@ -25,9 +27,11 @@ class TForm2 : public QWidget {
 
     void schepping();
 
-    // The file name "Save Picture As…" proposes, set by each action for the
-    // page and item it draws; "Save Data As…" proposes it with ".csv".
-    void set_picture_name(const QString& name) { picture_name_ = name; }
+    // What the picture shows, set by the action that drew it: the save
+    // dialogs propose its name, the readout and the data give positions in
+    // its samples' units, and screen readers read its description.
+    const ShownDrawing& shown() const { return shown_; }
+    void show_drawing(ShownDrawing drawing);
 
     // Asks where to save, proposing a path; an empty answer cancels. A
     // standard save dialog for the proposed path's kind of file, which
@@ -50,10 +54,8 @@ class TForm2 : public QWidget {
     QLabel* message;
 
     // Hovering over the picture shows the record's values at the column under
-    // the cursor; positions are also given in these units while set (own
-    // samples), else only as positions.
-    void set_file_units(std::optional<curve_data::FileUnits> units) { units_ = units; }
-    // The readout for a column of the picture; empty where nothing is recorded.
+    // the cursor, positions also in the file's units where the picture shows
+    // own samples. The readout for a column; empty where nothing is recorded.
     QString readout(int column) const;
 
     // "Copy Picture" (Ctrl+C): the picture to the clipboard as an image.
@@ -65,8 +67,9 @@ class TForm2 : public QWidget {
     // "Copy Data": the same table, tab-separated, to the clipboard.
     void copy_data();
 
-    // The curves the picture shows as a table (curve_data::write_table).
-    std::string data_table(curve_data::Format format) const;
+    // The curves the picture shows as a table: the column, the position x,
+    // for own samples the value in the file's units, then each curve's value.
+    std::string data_table(table_writer::Format format) const;
     // Write the picture as PNG, or its curves as CSV, to a path. Written
     // beside it and renamed over it only once complete, so a failure leaves
     // an earlier file whole and no partial file behind. Why it failed, if it did.
@@ -90,10 +93,9 @@ class TForm2 : public QWidget {
     void save_as(const QString& what, const QString& suffix,
                  const std::function<std::optional<QString>(const QString&)>& write);
 
-    QString picture_name_ = QStringLiteral("kernova.png");
+    ShownDrawing shown_;
     QString save_folder_;
     FileChooser choose_file_;
     FailureReporter report_failure_;
     DropHandler drop_;
-    std::optional<curve_data::FileUnits> units_;
 };

@@ -1,7 +1,8 @@
 // Live redraw: while it is on, a change of a control asks for the last action
 // to be drawn again. Requests are coalesced to at most one redraw per display
 // frame; the redraw reads the controls when it runs, so the latest position
-// wins and a burst of changes never queues up work.
+// wins and a burst of changes never queues up work. Which controls the main
+// window follows, and what a redraw repeats, is in live_redraw.cpp too.
 #pragma once
 
 #include <QElapsedTimer>

@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "kernova: %s\n", qPrintable(text));
                 show(text);
             });
-            Form1.load_samples_file(*file, parsed.line.samples);
+            Form1.load_file(*file, parsed.line.samples);
             Form1.set_error_reporter(show);
         });
     return QApplication::exec();

@@ -7,8 +7,15 @@
 // draws on the picture and repaints it through Picture::update(); the handler
 // ends with apply_ui_flags. A module that fails throws at the failing step
 // (numerics::ActionError, or std::bad_alloc beyond the memory budget): the
-// window is ready again all the same, and then shows the error's text.
+// window is ready again all the same, and then shows the error's text. The
+// graphics window then keeps what its picture shows (shown_drawing.h).
 // Handlers never process events while they run.
+//
+// The window's parts live in files named after them: the pages' layout
+// (main_window_layout.cpp), the controls' tooltips (control_tips.cpp), the
+// names and descriptions of drawings (drawing_description.cpp), opening own
+// samples and dropping files (samples_loading.cpp), and live redraw
+// (live_redraw.cpp).
 #pragma once
 
 #include <QWidget>
@@ -16,8 +23,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/readout.h"
 #include "app/samples_dialog.h"
+#include "app/shown_drawing.h"
 
 class LiveRedraw;
 class QAction;
@@ -46,9 +53,17 @@ class TForm1 : public QWidget {
     void set_error_reporter(ErrorReporter reporter) { report_error_ = std::move(reporter); }
     const ErrorReporter& error_reporter() const { return report_error_; }
 
-    // Entries 1..20 (0 is unused). 2, 3, 5, 6 enable the action buttons;
-    // 11, 12, 13 show the spread sliders.
+    // Entries 1..20 (0 is unused); those below decide something.
     std::array<bool, 21> ui_flags{};
+    enum UiFlag : std::size_t {
+        enable_show_graphics = 2,             // Button2, "Show Graphics"
+        enable_show_graphics_continuous = 3,  // Button3, "Show Graphics "
+        enable_monte_carlo = 5,               // Button5, "Monte Carlo Method"
+        enable_display_derived = 6,           // Button6, "Display Derived Functions : "
+        show_discrete_spread = 11,            // TrackBar1's thumb
+        show_monte_carlo_spread = 12,         // TrackBar2's thumb
+        show_continuous_spread = 13,          // TrackBar3's thumb
+    };
 
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
@@ -95,15 +110,16 @@ class TForm1 : public QWidget {
     QLabel* Label1;
     QLabel* Label2;
 
+    // The radio group of each page's items, in tab order.
+    RadioGroup* page_items(int page) const;
+    // The boxes of the derived functions, by type.
+    std::array<QCheckBox*, 5> derived_boxes() const;
+
     // Own samples: "Open Samples…" (Ctrl+O), and on the Monte Carlo page the
-    // file, column and count of the samples in use, while they come from a file.
+    // file, column and count of the samples in the store, while they come
+    // from a file (montecarlo::samples_origin()).
     QAction* open_samples_action;
     QLabel* loaded_samples;
-    // The file whose samples the store holds (empty for simulated ones) and
-    // the support they were loaded on, which the next drawing is named and
-    // described after.
-    const QString& loaded_file() const { return loaded_file_; }
-    const curve_data::FileUnits& loaded_units() const { return loaded_units_; }
 
     // "Live" (Ctrl+L): while checked, a change of a control that the last
     // drawing action reads draws that action again, without the busy bracket;
@@ -123,10 +139,7 @@ class TForm1 : public QWidget {
     // begin_busy, the work, apply_ui_flags: the bracket of every action. An
     // exception ends the work early; once the window is ready again its text
     // is reported ("Out of memory" for an allocation that failed), and
-    // returned. A picture the action drew on is named after the page and item.
-    // The drawing actions, for what follows a drawing: the sentence that
-    // describes the picture, and whether live redraw may repeat it.
-    enum class ActionKind { none, discrete, continuous, run, samples, derived };
+    // returned. A picture the action drew on is named and described after it.
     std::optional<QString> run_action(ActionKind kind, const std::function<void()>& work);
 
     void Button1Click();
@@ -139,19 +152,19 @@ class TForm1 : public QWidget {
     void RadioGroup3Click();
     void SpinEdit2Change();
 
-    // "Open Samples…": asks for a file, then opens it as open_samples_file does.
+    // "Open Samples…": asks for a file, then opens it as open_file does.
     void open_samples();
     // Reads a file, asks for its column and support, and loads its samples.
-    void open_samples_file(const QString& path);
+    void open_file(const QString& path);
     // Reads a file and loads its samples with the given column and support,
     // without asking: a file from the command line. Returns why it failed.
-    std::optional<QString> load_samples_file(const QString& path, const SamplesOptions& options);
+    std::optional<QString> load_file(const QString& path, const SamplesOptions& options);
 
     // Ask for the file to open (empty: cancelled), and for its column and
     // support (nullopt: cancelled): standard dialogs unless a test replaces them.
     using SamplesFileChooser = std::function<QString()>;
     void set_samples_file_chooser(SamplesFileChooser c) { choose_samples_file_ = std::move(c); }
-    using SamplesAsker = std::function<std::optional<SamplesOptions>(const sample_file::Table&)>;
+    using SamplesAsker = std::function<std::optional<SamplesOptions>(const samples_reader::Table&)>;
     void set_samples_asker(SamplesAsker asker) { ask_samples_ = std::move(asker); }
 
   protected:
@@ -166,29 +179,32 @@ class TForm1 : public QWidget {
     // The work without the bracket: runs it, then names and describes a
     // picture it drew on. Returns why it failed.
     std::optional<QString> perform(ActionKind kind, const std::function<void()>& work);
-    // The sentence for screen readers about what the action just drew.
-    QString describe(ActionKind kind) const;
-    void add_live_action();
-    void add_help_action();
+
+    // The face, the size, the row of tabs and the three pages' controls.
+    void build_pages();
+    void build_discrete_page();
+    void build_monte_carlo_page();
+    void build_continuous_page();
     // A one-line tooltip on every control, also its accessible description.
     void explain_controls();
+    void connect_handlers();
+    void add_samples_action();
+    void add_live_action();
+    void add_help_action();
+    // Live redraw follows the controls each drawing action reads.
+    void follow_controls();
     // A control that `kind` reads has changed.
     void control_changed(ActionKind kind);
     void redraw_live();
 
-    void build_discrete_page();
-    void build_monte_carlo_page();
-    void build_continuous_page();
-    void connect_handlers();
-    void add_samples_action();
+    // Chooses the column and support, and puts its samples in the store:
+    // the page, the spread and the label change only once that has succeeded.
+    void use_column(samples_reader::Table& table, const SamplesOptions& options);
+    // Says which file's samples the store holds, while it holds a file's.
+    void show_loaded_samples();
+    // Whether the store holds own samples, which no test function made.
+    static bool samples_from_file();
 
-    // Chooses the column and support, and puts the samples in the store.
-    void load_samples(sample_file::Table& table, const SamplesOptions& options);
-    // The file, the column ("column score" or "column 2") and the count.
-    void show_loaded_samples(const sample_file::Samples& samples, const QString& column);
-
-    // The file name proposed for the picture an action of this kind draws now.
-    QString picture_name(ActionKind kind) const;
     // A track-bar position as a fraction of the picture width.
     double track_fraction(const TrackBar& bar) const;
 
@@ -196,13 +212,7 @@ class TForm1 : public QWidget {
     ErrorReporter report_error_;
     SamplesFileChooser choose_samples_file_;
     SamplesAsker ask_samples_;
-    // The file whose samples the store holds, and the interval they were
-    // loaded on; empty for simulated ones.
-    QString loaded_file_;
-    curve_data::FileUnits loaded_units_;
     QWidget* help_ = nullptr;
-    // The action whose drawing the picture shows.
-    ActionKind drawn_by_ = ActionKind::none;
 };
 
 // x in fixed-point notation with exactly `decimals` digits after the point,

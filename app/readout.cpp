@@ -12,9 +12,9 @@ QString number(double v) { return QString::number(v, 'g', 6); }
 }  // namespace
 
 QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::Row& row,
-                     const std::optional<curve_data::FileUnits>& units) {
+                     const montecarlo::SamplesOrigin* samples) {
     QStringList lines = {QStringLiteral("column %1, x = %2").arg(row.column).arg(number(row.x))};
-    if (units) lines << QStringLiteral("value = %1").arg(number(units->value_at(row.x)));
+    if (samples) lines << QStringLiteral("value = %1").arg(number(samples->value_at(row.x)));
     for (std::size_t k = 0; k < table.curves.size(); ++k) {
         if (!row.values[k]) continue;
         const auto& [name, colour] = table.curves[k];

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "canvas/curve_table.h"
-#include "numerics/curve_data.h"
+#include "numerics/montecarlo.h"
 
 // Rich text for a tooltip; a curve without a vertex in the row's column is
-// left out.
+// left out. Own samples (not null) also give the value in the file's units.
 QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::Row& row,
-                     const std::optional<curve_data::FileUnits>& units);
+                     const montecarlo::SamplesOrigin* samples);

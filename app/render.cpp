@@ -46,9 +46,8 @@ class Renderer {
         TForm1& f = form1_;
         const int page = static_cast<int>(request_.page);
         f.PageControl1->setCurrentIndex(page);
-        if (line_.file) check(f.load_samples_file(*line_.file, line_.samples));
-        RadioGroup* const items[] = {f.RadioGroup2, f.RadioGroup1, f.RadioGroup3};
-        if (request_.item) items[page]->setItemIndex(*request_.item);
+        if (line_.file) check(f.load_file(*line_.file, line_.samples));
+        if (request_.item) f.page_items(page)->setItemIndex(*request_.item);
 
         TrackBar* const spreads[] = {f.TrackBar1, f.TrackBar2, f.TrackBar3};
         set("spread", spreads[page], request_.spread);
@@ -68,8 +67,7 @@ class Renderer {
         if (request_.page == Page::monte_carlo) {
             if (!line_.file) press(&TForm1::Button5Click);
             if (request_.derived) {
-                QCheckBox* const boxes[] = {f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4,
-                                            f.CheckBox5};
+                const std::array<QCheckBox*, 5> boxes = f.derived_boxes();
                 for (std::size_t type = 0; type < 5; ++type)
                     boxes[type]->setChecked((*request_.derived)[type]);
                 press(&TForm1::Button6Click);

@@ -11,23 +11,26 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "data/number_text.h"
+
 namespace {
 
-QString text_of(double x) { return QString::fromStdString(sample_file::number_text(x)); }
+QString text_of(double x) { return QString::fromStdString(number_text::shortest(x)); }
 
 std::optional<double> number_in(const QLineEdit* edit) {
-    return sample_file::parse_number(edit->text().trimmed().toStdString());
+    return number_text::parse(edit->text().trimmed().toStdString());
 }
 
 }  // namespace
 
-SamplesDialog::SamplesDialog(const sample_file::Table& table, QWidget* parent) : QDialog(parent) {
+SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent)
+    : QDialog(parent) {
     setObjectName("SamplesDialog");
     setWindowTitle(tr("Open Samples – %1").arg(QString::fromStdString(table.file)));
     column_ = new QComboBox(this);
     column_->setAccessibleName(tr("Column"));
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        const sample_file::Column& c = table.columns[i];
+        const samples_reader::Column& c = table.columns[i];
         if (!c.numeric()) continue;
         const auto [low, high] = std::minmax_element(c.values.begin(), c.values.end());
         offers_.push_back({i, static_cast<std::int64_t>(c.values.size()), c.missing, *low, *high});

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "numerics/sample_file.h"
+#include "data/samples_reader.h"
 
 class QComboBox;
 class QDialogButtonBox;
@@ -19,7 +19,7 @@ class QMimeData;
 // What a file is opened with: the command line's --column and --support, or
 // the dialog's choice.
 struct SamplesOptions {
-    std::string column;  // a header name, or a number from 1; empty: the first all-number one
+    std::string named_column;  // a header name, or a number from 1; empty: the first all-number one
     std::optional<std::size_t> index;  // the column the dialog chose, counting from 0
     std::optional<double> from, to;  // the support; where not given, the smallest and largest value
 };
@@ -31,7 +31,7 @@ class SamplesDialog : public QDialog {
     Q_OBJECT
   public:
     // The table's columns that hold numbers only are offered, the first one chosen.
-    SamplesDialog(const sample_file::Table& table, QWidget* parent);
+    SamplesDialog(const samples_reader::Table& table, QWidget* parent);
 
     SamplesOptions options() const;
 

@@ -166,7 +166,7 @@ void own_samples_load(benchmark::State& state, int count) {
     const QString path = samples_file(count);
     auto w = fresh_windows();
     for (auto _ : state)
-        w->form1.load_samples_file(path, {});
+        w->form1.load_file(path, {});
     state.counters["peak_resident_MB"] = peak_resident_mb();
 }
 
@@ -175,7 +175,7 @@ void own_samples_load(benchmark::State& state, int count) {
 void own_samples_display(benchmark::State& state, int count, int spread) {
     auto w = fresh_windows();
     TForm1& f = w->form1;
-    f.load_samples_file(samples_file(count), {});
+    f.load_file(samples_file(count), {});
     tick_all_derived(f);
     f.TrackBar2->setValue(spread);
     const int other = spread == 1 ? 2 : 1;
@@ -344,7 +344,7 @@ int dump_own_sums(const std::string& how) {
     char path[4096] = {};
     if (std::sscanf(how.c_str(), "%d,%d,%4095s", &count, &spread, path) != 3) return 2;
     auto w = fresh_windows();
-    w->form1.load_samples_file(samples_file(count), {});
+    w->form1.load_file(samples_file(count), {});
     const double sigma = static_cast<long double>(spread) / 532;
     montecarlo::kernel_sums(532, sigma);
     std::ofstream out(path);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
@@ -32,8 +34,12 @@ int mc_count = 0;
 // Trials of the last run that fell above the test function.
 std::int64_t mc_rejected = 0;
 std::uint32_t random_state = 0;
-// Tells one sample set from the next: every new store gets a new number.
+// Tells one sample set from the next: every new store gets a new number,
+// counted by generations.
 std::uint64_t store_generation = 0;
+std::uint64_t generations = 0;
+// Where own samples in the store came from; none for a run's.
+std::optional<SamplesOrigin> mc_origin;
 
 // Kernel sums per pixel column, the spread they belong to, and what else
 // they were computed from: the columns, the width and the sample set.
@@ -124,7 +130,8 @@ void draw_samples(numerics::TRealFunc f, int count) {
     mc_samples.assign(static_cast<std::size_t>(count) + 1, TSample{});
     mc_count = count;
     mc_rejected = 0;
-    ++store_generation;
+    mc_origin.reset();
+    store_generation = ++generations;
     image.fill_rect(0, 0, image.width(), image.height());
 
     const canvas::Colour rejected = canvas::plot_colours[0];
@@ -196,38 +203,46 @@ void draw_sample_ticks() {
     }
 }
 
-void load_samples(std::span<const double> sorted, double a, double b, double sigma) {
+void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, double sigma) {
     canvas::Picture* image = target();
-    const bool drawable = !sorted.empty() && sorted.size() < INT_MAX && a < b &&
+    const bool drawable = !sorted.empty() && sorted.size() < INT_MAX && origin.from < origin.to &&
                           numerics::drawable_length(sigma) && image;
     if (!drawable) return;
     numerics::require_memory(sorted.size() + 1, sizeof(TSample));
-    // The last store goes first, so that a large one and the next are never
-    // held at once.
-    std::vector<TSample>().swap(mc_samples);
-    mc_count = 0;
-    mc_rejected = 0;
-    ++store_generation;
     std::vector<TSample> store;
     store.reserve(sorted.size() + 1);
     numerics::advise_huge_pages(store.data(), store.capacity() * sizeof(TSample));
     store.resize(sorted.size() + 1);
-    const long double span = b - static_cast<long double>(a);
-    numerics::for_each_share(
-        static_cast<std::int64_t>(sorted.size()), 1, [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t i = begin; i < end; ++i)
-                store[i + 1] = {
-                    static_cast<double>((sorted[i] - static_cast<long double>(a)) / span),
-                    static_cast<std::int32_t>(i + 1)};
-        });
-    mc_samples = std::move(store);
-    mc_count = static_cast<int>(sorted.size());
-    ++store_generation;
+    const long double a = origin.from, span = origin.to - a;
+    numerics::for_each_share(static_cast<std::int64_t>(sorted.size()), 1,
+                             [&](std::int64_t begin, std::int64_t end) {
+                                 for (std::int64_t i = begin; i < end; ++i)
+                                     store[i + 1] = {static_cast<double>((sorted[i] - a) / span),
+                                                     static_cast<std::int32_t>(i + 1)};
+                             });
+    // The new store is summed in place of the last one, which comes back if
+    // the sums fail; the sums that stay then still belong to it.
+    std::vector<TSample> last_store = std::exchange(mc_samples, std::move(store));
+    std::optional<SamplesOrigin> last_origin = std::exchange(mc_origin, std::move(origin));
+    const int last_count = std::exchange(mc_count, static_cast<int>(sorted.size()));
+    const std::int64_t last_rejected = std::exchange(mc_rejected, 0);
+    const std::uint64_t last_generation = std::exchange(store_generation, ++generations);
+    try {
+        kernel_sums(mc_width, sigma);
+    } catch (...) {
+        mc_samples = std::move(last_store);
+        mc_origin = std::move(last_origin);
+        mc_count = last_count;
+        mc_rejected = last_rejected;
+        store_generation = last_generation;
+        throw;
+    }
     image->fill_rect(0, 0, image->width(), image->height());
     draw_sample_ticks();
     image->update();
-    kernel_sums(mc_width, sigma);
 }
+
+const SamplesOrigin* samples_origin() { return mc_origin ? &*mc_origin : nullptr; }
 
 namespace {
 
@@ -332,9 +347,6 @@ void binned_sums(std::span<const double> h, double sigma, double f, const Kernel
     }
 }
 
-constexpr const char* derived_names[] = {"density", "running_mean", "running_spread",
-                                         "first_derivative", "second_derivative"};
-
 void draw_spread_bar(canvas::Picture& image, double sigma) {
     canvas::set_colour(image, 1);
     const int yc = (mc_height - 1) / 2;
@@ -437,7 +449,8 @@ void plot_derived(int type, double sigma) {
     draw_sample_ticks();
     if (!sums_fit(sigma)) kernel_sums(mc_width, sigma);
 
-    canvas::Curve curve{derived_names[type], static_cast<std::uint8_t>(type + 6),
+    const DerivedFunction& function = derived_functions[static_cast<std::size_t>(type)];
+    canvas::Curve curve{function.curve_name, function.colour,
                         std::vector<canvas::CurvePoint>(mc_width)};
     for (int g = 0; g < mc_width; ++g)
         curve.points[g] = {static_cast<double>(numerics::divide(g, mc_width - 1)),
@@ -498,6 +511,7 @@ void reset() {
     mc_image = {};
     mc_width = mc_height = 0;
     mc_samples.clear();
+    mc_origin.reset();
     mc_count = 0;
     mc_rejected = 0;
     random_state = 0;
@@ -511,7 +525,8 @@ void reset() {
 }
 
 void replace_store(std::vector<TSample> slots) {
-    ++store_generation;
+    store_generation = ++generations;
+    mc_origin.reset();
     mc_samples = std::move(slots);
     mc_count = mc_samples.empty() ? 0 : static_cast<int>(mc_samples.size()) - 1;
 }

@@ -2,8 +2,10 @@
 // square, drawn point by point, then the sorted samples and their ticks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "canvas/picture.h"
@@ -32,15 +34,32 @@ void run_monte_carlo(int count, int item, double sigma);
 long double two_peaks(double x);
 long double more_peaks(double x);
 
+// Where own samples came from: a file's column, the cells it left out, and
+// the support [from, to] whose ends became the positions 0 and 1.
+struct SamplesOrigin {
+    std::string file;               // its name, as messages give it
+    std::string column_name;        // the column's header name; empty without a header
+    std::size_t column_number = 1;  // counting from 1
+    std::int64_t missing = 0;
+    double from = 0.0, to = 1.0;
+
+    // The value, in the file's units, at a position of [0, 1].
+    double value_at(double position) const {
+        return static_cast<double>(from + position * (to - static_cast<long double>(from)));
+    }
+};
+
 // A store of own samples in place of a run's: the sorted values become the
-// positions (x - a) / (b - a), formed in extended precision, with their
-// ranks as draw numbers. The picture is filled white and shows their ticks;
-// the kernel sums are computed for sigma, as after a run. The random
-// sequence is not touched. Without a target, values, a drawable sigma or a
-// < b it does nothing; a store beyond the memory budget is std::bad_alloc,
-// before anything changes. The last store is let go before the new one is
-// made. [a, b] must hold every value.
-void load_samples(std::span<const double> sorted, double a, double b, double sigma);
+// positions (x - from) / (to - from), formed in extended precision, with
+// their ranks as draw numbers, and the kernel sums are computed for sigma,
+// as after a run; only then is the picture filled white and shows their
+// ticks. The random sequence is not touched. Without a target, values, a
+// drawable sigma or from < to it does nothing; a store or sums beyond the
+// memory budget is std::bad_alloc, and a failure leaves the last store, its
+// origin and its sums as they were. [from, to] must hold every value.
+void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, double sigma);
+// Where the samples in the store came from; nullptr for a run's.
+const SamplesOrigin* samples_origin();
 
 // The sampler; without a target or with a count below 1 it does nothing.
 void draw_samples(numerics::TRealFunc f, int count);
@@ -79,6 +98,24 @@ double kernel_cutoff(double p);
 // fail are not kept: the last ones stay, with what they belong to.
 void kernel_sums(int columns, double sigma);
 double sums_sigma();
+// The five derived functions of the samples, by type: the caption of the
+// check box that asks for one, the name of its curve in the picture's
+// record (and in the data's heading), the word the command line takes for
+// it, and its colour number.
+struct DerivedFunction {
+    const char* caption;
+    const char* curve_name;
+    const char* option;
+    std::uint8_t colour;
+};
+inline constexpr std::array<DerivedFunction, 5> derived_functions = {{
+    {"Density Distribution D(x)", "density", "density", 6},
+    {"Running Mean [mu(x) - x]", "running_mean", "mean", 7},
+    {"Running Spread s^2(x)", "running_spread", "spread", 8},
+    {"First Derivative D'(x)", "first_derivative", "d1", 9},
+    {"Second Derivative D''(x)", "second_derivative", "d2", 10},
+}};
+
 // Derived function type (0 density, 1 running mean, 2 running spread, 3 first
 // and 4 second derivative) at column g, from the stored sums.
 double derived_value(int type, int g, double sigma);

@@ -36,7 +36,8 @@ class CommandLineTest : public QObject {
             got = "no file";
         else
             got = QString("%1 column '%2' support %3")
-                      .arg(*parsed.line.file, QString::fromStdString(parsed.line.samples.column),
+                      .arg(*parsed.line.file,
+                           QString::fromStdString(parsed.line.samples.named_column),
                            parsed.line.samples.from ? QString("%1:%2")
                                                           .arg(*parsed.line.samples.from)
                                                           .arg(*parsed.line.samples.to)

@@ -357,7 +357,7 @@ class GraphicsWindowTest : public QObject {
             form1->PageControl1->setCurrentIndex(page);
             RadioGroup* groups[] = {form1->RadioGroup2, form1->RadioGroup1, form1->RadioGroup3};
             groups[page]->setItemIndex(item);
-            form1->run_action(TForm1::ActionKind::none,
+            form1->run_action(ActionKind::reading,
                               [this] { picture().set_pixel(0, 0, canvas::kBlack); });
             // What the user looks at later does not rename what was drawn.
             form1->PageControl1->setCurrentIndex((page + 1) % 3);
@@ -376,7 +376,7 @@ class GraphicsWindowTest : public QObject {
     void ownSamplesNameThePictureAfterTheirFile() {
         const QString path = folder->filePath("Waiting Times.csv");
         write_file(path, "4\n9\n");
-        form1->load_samples_file(path, {});
+        form1->load_file(path, {});
         QCOMPARE(errors, QStringList());
         QCOMPARE(proposed_name(), QString("kernova-monte-carlo-waiting-times.png"));
         form1->Button6->click();
@@ -394,7 +394,7 @@ class GraphicsWindowTest : public QObject {
         form1->SpinEdit3->setValue(-1);  // its set-up fails before anything is drawn
         form1->Button2->click();
         QCOMPARE(errors, QStringList({"Range check error"}));
-        form1->run_action(TForm1::ActionKind::none, [] {});
+        form1->run_action(ActionKind::reading, [] {});
         QCOMPARE(proposed_name(), QString("kernova-monte-carlo-two-peaks.png"));
     }
 

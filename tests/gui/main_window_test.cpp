@@ -396,7 +396,7 @@ class MainWindowTest : public test_support::WindowsTest {
     void actionsRunInsideTheBusyBracket() {
         QString during;
         bool hourglass = false;
-        form1->run_action(TForm1::ActionKind::none, [&] {
+        form1->run_action(ActionKind::reading, [&] {
             during = windows->governed_state();
             hourglass = QApplication::overrideCursor() &&
                         QApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -493,7 +493,7 @@ class MainWindowTest : public test_support::WindowsTest {
                 form1->Button2->click();
                 break;
             case 6:
-                form1->run_action(TForm1::ActionKind::none,
+                form1->run_action(ActionKind::reading,
                                   [] { throw std::runtime_error("disk on fire"); });
                 break;
         }

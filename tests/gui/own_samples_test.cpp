@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <climits>
 #include <vector>
 
+#include "app/controls.h"
 #include "app/samples_dialog.h"
 #include "canvas/plot.h"
 #include "numerics/montecarlo.h"
@@ -73,7 +75,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
             return QString();  // cancelled: nothing is written
         });
         form2->save_picture();
-        const curve_data::FileUnits& units = form1->loaded_units();
+        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+        const montecarlo::SamplesOrigin loaded = origin ? *origin : montecarlo::SamplesOrigin{};
         return {test_support::pixels_of(picture()),
                 positions,
                 {QString("sums at spread %1").arg(montecarlo::sums_sigma(), 0, 'g', 17),
@@ -83,23 +86,34 @@ class OwnSamplesTest : public test_support::WindowsTest {
                  QString("label shown %1: %2")
                      .arg(form1->loaded_samples->isVisible())
                      .arg(form1->loaded_samples->text()),
-                 QString("loaded file '%1' on [%2, %3]")
-                     .arg(form1->loaded_file())
-                     .arg(units.from, 0, 'g', 17)
-                     .arg(units.to, 0, 'g', 17),
+                 QString("loaded file '%1', column '%2' (%3), %4 missing, on [%5, %6]")
+                     .arg(QString::fromStdString(loaded.file))
+                     .arg(QString::fromStdString(loaded.column_name))
+                     .arg(loaded.column_number)
+                     .arg(loaded.missing)
+                     .arg(loaded.from, 0, 'g', 17)
+                     .arg(loaded.to, 0, 'g', 17),
                  "proposed name " + QFileInfo(proposed).fileName(),
                  "description " + form2->Image1->accessibleDescription(),
                  "readout at 0: " + form2->readout(0), "readout at 531: " + form2->readout(531)}};
     }
 
   private slots:
+    // Round(h / (b - a) * width), ties to even: 0.5 / 10 * 532 = 26.6.
+    void spreadPositionIsTheBandwidthInPixelsOfThePicture() {
+        QCOMPARE(spread_position(0.5, 0, 10, 532), 27);
+        QCOMPARE(spread_position(1.5, 1, 2, 1), 2);  // 1.5 to even
+        QCOMPARE(spread_position(2.5, 0, 1, 1), 2);  // 2.5 to even
+        QCOMPARE(spread_position(1e300, 0, 1, 532), INT_MAX);
+    }
+
     // Positions (x - 2) / 6 on [2, 8]: ticks at 0, 177.33 and 266; the
     // largest value ticks in column 532, just right of the picture. The
     // spread comes from the rule of thumb: 0.4868 / 6 * 532 = 43.16.
     void aFileGivesItsTicksItsSpreadAndTheDisplay() {
         form1->PageControl1->setCurrentWidget(form1->TabSheet3);
         form1->show();
-        form1->load_samples_file(file("five.csv", "# five values\nvalue\n2\n4\n4\n5\nNA\n8\n"), {});
+        form1->load_file(file("five.csv", "# five values\nvalue\n2\n4\n4\n5\nNA\n8\n"), {});
         QCOMPARE(windows->errors, QStringList());
         QCOMPARE(form1->PageControl1->currentWidget(), form1->TabSheet2);
         QCOMPARE(tick_columns(), (std::vector<int>{0, 177, 266}));
@@ -135,8 +149,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
     // The samples' positions and the page's spread are all a display needs:
     // the same store, made by hand, draws the same picture.
     void theDisplayIsThatOfAStoreOfThePositions() {
-        form1->load_samples_file(file("waits.csv", "3.5\n0.25\n1\n1\n7\n2.75\n"),
-                                 {"", {}, 0.0, 8.0});
+        form1->load_file(file("waits.csv", "3.5\n0.25\n1\n1\n7\n2.75\n"), {"", {}, 0.0, 8.0});
         form1->CheckBox2->setChecked(true);
         form1->Button6->click();
         const std::vector<canvas::Colour> shown = test_support::pixels_of(picture());
@@ -193,9 +206,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QFETCH(QString, error);
         form1->show();
         if (after_a_file) {
-            QCOMPARE(
-                form1->load_samples_file(file("kept.csv", "4\n1\n2.5\n7\n"), {"", {}, 0.0, 10.0}),
-                std::nullopt);
+            QCOMPARE(form1->load_file(file("kept.csv", "4\n1\n2.5\n7\n"), {"", {}, 0.0, 10.0}),
+                     std::nullopt);
             form1->Button6->click();
         } else {
             form1->Button5->click();
@@ -205,7 +217,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         const QString path = text.isEmpty() ? folder.filePath("gone.csv") : file("data.csv", text);
         SamplesOptions options{column.toStdString(), {}, {}, {}};
         if (!std::isnan(from)) options.from = from;
-        QCOMPARE(form1->load_samples_file(path, options), std::optional<QString>(error));
+        QCOMPARE(form1->load_file(path, options), std::optional<QString>(error));
         QCOMPARE(windows->errors, QStringList({error}));
         const State after = state();
         QCOMPARE(after.said, before.said);
@@ -218,7 +230,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
     void theDialogChoosesTheColumnAndWidensTheSupport() {
         const QString path = file("two.csv", "name,a,b\nx,1,10\ny,2,30\nz,NA,20\n");
         std::optional<SamplesOptions> chosen;
-        form1->set_samples_asker([&](const sample_file::Table& table) {
+        form1->set_samples_asker([&](const samples_reader::Table& table) {
             SamplesDialog dialog(table, nullptr);
             auto* column = dialog.findChild<QComboBox*>();
             auto* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
@@ -239,7 +251,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
             chosen = dialog.options();
             return chosen;
         });
-        form1->open_samples_file(path);
+        form1->open_file(path);
         QCOMPARE(windows->errors, QStringList());
         QVERIFY(chosen && chosen->index == std::size_t{2});
         QCOMPARE(form1->loaded_samples->text(), QString("two.csv\ncolumn b\n3 samples, 0 missing"));
@@ -257,7 +269,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
             ++asked;
             return QString();
         });
-        form1->set_samples_asker([&](const sample_file::Table& table) {
+        form1->set_samples_asker([&](const samples_reader::Table& table) {
             opened << QString::fromStdString(table.file);
             return std::optional<SamplesOptions>();
         });
@@ -292,7 +304,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
     // the run is the first one after start.
     void aRunReplacesTheLoadedSamples() {
         form1->show();
-        form1->load_samples_file(file("few.csv", "1\n2\n3\n"), {});
+        form1->load_file(file("few.csv", "1\n2\n3\n"), {});
         QVERIFY(form1->loaded_samples->isVisible());
         form1->TrackBar2->setValue(10);
         form1->Button5->click();

@@ -57,7 +57,7 @@ struct OptionRow {
 // its name and the support typed in where they are given.
 void open_in_dialog(TForm1& f, const QString& path, const QString& column, const QString& from = {},
                     const QString& to = {}) {
-    f.set_samples_asker([=](const sample_file::Table& table) {
+    f.set_samples_asker([=](const samples_reader::Table& table) {
         SamplesDialog dialog(table, nullptr);
         auto* columns = dialog.findChild<QComboBox*>();
         const auto edits = dialog.findChildren<QLineEdit*>();
@@ -70,7 +70,7 @@ void open_in_dialog(TForm1& f, const QString& path, const QString& column, const
         if (!to.isEmpty()) edits[1]->setText(to);
         return std::optional(dialog.options());
     });
-    f.open_samples_file(path);
+    f.open_file(path);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ class RenderTest : public QObject {
         if (!windows.errors.isEmpty())
             qFatal("the steps failed: %s", qPrintable(windows.errors[0]));
         return {windows.form2->Image1->image(),
-                QByteArray::fromStdString(windows.form2->data_table(curve_data::csv))};
+                QByteArray::fromStdString(windows.form2->data_table(table_writer::csv))};
     }
 
     // Renders in this process, on modules back at their start as the
@@ -342,7 +342,7 @@ class RenderTest : public QObject {
             {"own samples on a wider support",
              {"--support", "100:250", "--derived", "density,mean", samples},
              [&](TForm1& f) {
-                 f.load_samples_file(samples, {"", std::nullopt, 100.0, 250.0});
+                 f.load_file(samples, {"", std::nullopt, 100.0, 250.0});
                  tick(f, {true, true, false, false, false});
                  f.Button6->click();
              }},

@@ -99,7 +99,7 @@ QStringList Driver::set_samples(int value) {
 
 QStringList Driver::load(const QString& path, const SamplesOptions& options) {
     const QStringList errors =
-        act("open " + path, [&] { windows_.form1->load_samples_file(path, options); });
+        act("open " + path, [&] { windows_.form1->load_file(path, options); });
     if (errors.isEmpty()) expected_.button6 = true;
     return errors;
 }

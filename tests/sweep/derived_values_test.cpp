@@ -43,7 +43,7 @@ void ties_and_gap() {
     for (int i = 0; i < 300; ++i)
         v.push_back(i % 2 ? std::round(u() * 40) / 4 : 100 + u());
     std::sort(v.begin(), v.end());
-    montecarlo::load_samples(v, v.front(), v.back(), 10.0 / W);
+    montecarlo::store_own_samples(v, {"ties.csv", "", 1, 0, v.front(), v.back()}, 10.0 / W);
 }
 
 class DerivedValues : public ::testing::TestWithParam<Store> {

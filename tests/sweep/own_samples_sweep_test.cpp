@@ -67,7 +67,8 @@ TEST_P(OwnSamplesSweep, BinnedSumsDrawTheCurvesOfTheLiteralOnes) {
     std::vector<double> sorted = c.values;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_GT(sorted.size(), std::size_t{montecarlo::exact_sums_limit});
-    montecarlo::load_samples(sorted, sorted.front(), sorted.back(), 10.0 / W);
+    montecarlo::store_own_samples(sorted, {"own.csv", "", 1, 0, sorted.front(), sorted.back()},
+                                  10.0 / W);
     for (int spread : c.spreads) {
         const double sigma = static_cast<long double>(spread) / W;
         montecarlo::kernel_sums(W, sigma);

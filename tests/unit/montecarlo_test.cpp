@@ -331,3 +331,11 @@ TEST_F(MonteCarlo, TicksCoverSixRowsAndAreInvisibleInColumnW) {
 }
 
 }  // namespace
+
+// A position of own samples back in their file's units: from + x (to - from).
+TEST(SamplesOrigin, GivesTheValueInTheFilesUnits) {
+    const montecarlo::SamplesOrigin origin{"f.csv", "", 1, 0, -1, 3};
+    EXPECT_EQ(origin.value_at(0), -1);
+    EXPECT_EQ(origin.value_at(1), 3);
+    EXPECT_EQ(origin.value_at(1.0 / 3), 0.33333333333333326);
+}

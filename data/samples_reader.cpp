@@ -1,4 +1,4 @@
-#include "numerics/sample_file.h"
+#include "data/samples_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -13,65 +13,17 @@
 #include <system_error>
 #include <utility>
 
-#include "canvas/picture.h"
+#include "data/number_text.h"
 #include "numerics/memory.h"
 
-namespace sample_file {
+namespace samples_reader {
 
 namespace {
 
-enum class Kind { number, missing, not_number, not_finite };
+using number_text::classify;
+using number_text::Kind;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
-
-bool same_letters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x | 0x20) == (y | 0x20);  // ASCII letters in either case
-           });
-}
-
-// Whether a number from_chars found too large or too small for a double lies
-// beyond the largest one: the place of its first significant digit, plus its
-// exponent, is above 0.
-bool beyond_largest(std::string_view s) {
-    long exponent = 0;
-    if (const auto e = s.find_first_of("eE"); e != std::string_view::npos) {
-        std::string_view digits = s.substr(e + 1);
-        const bool negative = !digits.empty() && digits[0] == '-';
-        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
-        for (const char c : digits)
-            exponent = std::min(exponent * 10 + (c - '0'), 100'000L);
-        if (negative) exponent = -exponent;
-        s = s.substr(0, e);
-    }
-    const std::size_t point = std::min(s.find('.'), s.size());
-    const std::size_t first = s.find_first_of("123456789");
-    if (first == std::string_view::npos) return false;
-    const long place =
-        first < point ? static_cast<long>(point - first) : -static_cast<long>(first - point - 1);
-    return place + exponent > 0;
-}
-
-Kind classify(std::string_view s, double& value) {
-    if (s.empty()) return Kind::missing;
-    if ((s[0] | 0x20) == 'n' && (same_letters(s, "NA") || same_letters(s, "NaN")))
-        return Kind::missing;
-    std::string_view digits = s;
-    if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+')
-        digits.remove_prefix(1);
-    const char* end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, value);
-    if (stop != end) return Kind::not_number;
-    if (error == std::errc::result_out_of_range) {
-        if (beyond_largest(digits)) return Kind::not_finite;
-        value = digits[0] == '-' ? -0.0 : 0.0;  // below the smallest double
-        return Kind::number;
-    }
-    if (error != std::errc()) return Kind::not_number;
-    if (std::isnan(value)) return Kind::not_number;
-    if (std::isinf(value)) return Kind::not_finite;
-    return Kind::number;
-}
 
 // A cell as a message quotes it: on one line, and not too long.
 std::string quoted(std::string_view text) {
@@ -629,9 +581,9 @@ std::size_t choose(const Table& table, const std::string& column) {
     throw FileError(table.file + ": no numbers");
 }
 
-Samples take(Table& table, std::size_t column) {
+Samples take_sorted(Table& table, std::size_t column) {
     Column& c = table.columns.at(column);
-    Samples samples{table.file, c.label(column), std::move(c.values), c.missing};
+    Samples samples{table.file, std::move(c.values), c.missing};
     sort_values(samples.sorted);
     if (samples.sorted.empty()) throw FileError(table.file + ": no numbers");
     if (samples.smallest() == samples.largest())
@@ -640,52 +592,14 @@ Samples take(Table& table, std::size_t column) {
 }
 
 void check_support(const Samples& samples, double a, double b) {
-    const std::string interval = "[" + number_text(a) + ", " + number_text(b) + "]";
+    const std::string interval =
+        "[" + number_text::shortest(a) + ", " + number_text::shortest(b) + "]";
     if (!(std::isfinite(a) && std::isfinite(b) && a < b))
         throw FileError(samples.file + ": the support " + interval + " is no interval");
     if (samples.smallest() < a || samples.largest() > b)
         throw FileError(
             samples.file + ": the support " + interval + " does not hold " +
-            number_text(samples.smallest() < a ? samples.smallest() : samples.largest()));
+            number_text::shortest(samples.smallest() < a ? samples.smallest() : samples.largest()));
 }
 
-double rule_of_thumb(std::span<const double> sorted) {
-    const auto n = static_cast<long double>(sorted.size());
-    if (sorted.size() < 2) return 0;
-    long double sum = 0;
-    for (const double x : sorted)
-        sum += x;
-    const long double mean = sum / n;
-    long double squares = 0;
-    for (const double x : sorted)
-        squares += (x - mean) * (x - mean);
-    const long double s = std::sqrt(squares / (n - 1));
-    // Quartiles between neighbouring values, at (n - 1) p.
-    const auto quantile = [&](long double p) {
-        const long double at = (n - 1) * p;
-        const auto below = static_cast<std::size_t>(at);
-        const long double above = below + 1 < sorted.size() ? sorted[below + 1] : sorted[below];
-        return sorted[below] + (at - below) * (above - sorted[below]);
-    };
-    const long double iqr = quantile(0.75L) - quantile(0.25L);
-    const long double spread = iqr > 0 ? std::min(s, iqr / 1.34L) : s;
-    return static_cast<double>(0.9L * spread * std::pow(n, -0.2L));
-}
-
-int spread_position(double h, double a, double b, int width) {
-    return canvas::pixel(h / (b - static_cast<long double>(a)) * width);
-}
-
-std::optional<double> parse_number(std::string_view text) {
-    double value = 0;
-    if (classify(text, value) != Kind::number) return std::nullopt;
-    return value;
-}
-
-std::string number_text(double x) {
-    std::array<char, 32> text{};
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), x);
-    return error == std::errc() ? std::string(text.data(), end) : std::string("?");
-}
-
-}  // namespace sample_file
+}  // namespace samples_reader

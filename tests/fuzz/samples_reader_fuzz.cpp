@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "data/samples_reader.h"
 #include "fuzz_input.h"
-#include "numerics/sample_file.h"
 
 namespace {
 
-using sample_file::FileError;
-using sample_file::Table;
+using samples_reader::FileError;
+using samples_reader::Table;
 
 bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() &&
@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = std::max<std::size_t>(data[0], 1);
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    Outcome whole = outcome([&] { return sample_file::parse(text, "fuzz.csv"); });
+    Outcome whole = outcome([&] { return samples_reader::parse(text, "fuzz.csv"); });
     const Outcome pieces = outcome([&] {
-        sample_file::TableReader reader("fuzz.csv", text.size());
+        samples_reader::TableReader reader("fuzz.csv", text.size());
         for (std::size_t at = 0; at < text.size(); at += piece)
             reader.feed(text.substr(at, piece));
         return reader.finish();
@@ -71,16 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!whole.refusal.empty()) return 0;
 
     try {
-        const std::size_t column = sample_file::choose(whole.table);
+        const std::size_t column = samples_reader::choose(whole.table);
         fuzz::check(whole.table.columns[column].numeric(), "the column chosen holds numbers only");
-        const sample_file::Samples samples = sample_file::take(whole.table, column);
+        const samples_reader::Samples samples = samples_reader::take_sorted(whole.table, column);
         const auto& v = samples.sorted;
         fuzz::check(std::is_sorted(v.begin(), v.end()), "sorted");
         fuzz::check(std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }),
                     "finite");
         fuzz::check(samples.smallest() < samples.largest(), "two different values at least");
-        sample_file::check_support(samples, samples.smallest(), samples.largest());
-        const double h = sample_file::rule_of_thumb(v);
+        samples_reader::check_support(samples, samples.smallest(), samples.largest());
+        const double h = bandwidth::rule_of_thumb(v);
         fuzz::check(h >= 0 && !std::isnan(h), "a bandwidth, or none");
     } catch (const FileError&) {
     }

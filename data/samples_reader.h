@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace sample_file {
+namespace samples_reader {
 
 // A file that cannot give samples. The text names the file and, where there
 // is one, the line: data.csv, line 17: "abc" is not a number
@@ -83,7 +82,7 @@ std::size_t choose(const Table& table, const std::string& column = {});
 
 // The numbers of one column, sorted, and what the window says of them.
 struct Samples {
-    std::string file, column;
+    std::string file;
     std::vector<double> sorted;
     std::int64_t missing = 0;
 
@@ -91,25 +90,11 @@ struct Samples {
     double largest() const { return sorted.back(); }
 };
 
-// Takes the chosen column's numbers out of the table, sorted. Throws
+// Moves the chosen column's numbers out of the table and sorts them. Throws
 // FileError for fewer than two different values.
-Samples take(Table& table, std::size_t column);
+Samples take_sorted(Table& table, std::size_t column);
 
 // Throws FileError unless [a, b] holds every value (and a < b).
 void check_support(const Samples& samples, double a, double b);
 
-// The rule-of-thumb bandwidth 0.9 min(s, IQR / 1.34) n^(-1/5), in the
-// values' units; s alone where the quartiles coincide.
-double rule_of_thumb(std::span<const double> sorted);
-
-// The position of the spread track bar that shows a bandwidth h of the
-// values' units on the support [a, b]: Round(h / (b - a) * width), ties to
-// even; beyond the int range it saturates.
-int spread_position(double h, double a, double b, int width);
-
-// A finite C-locale number, whole: "-0.5", "+2", "1e-3".
-std::optional<double> parse_number(std::string_view text);
-// x as the shortest text that reads back to the same double.
-std::string number_text(double x);
-
-}  // namespace sample_file
+}  // namespace samples_reader

@@ -1,5 +1,5 @@
 // Own samples from text files: what is read, and every refusal with its line.
-#include "numerics/sample_file.h"
+#include "data/samples_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-using sample_file::FileError;
+using samples_reader::FileError;
 
 struct Read {
     const char* name;
@@ -38,13 +38,13 @@ class Reads : public ::testing::TestWithParam<Read> {};
 // comes in: a byte at a time, each gone once it has been read.
 TEST_P(Reads, TheChosenColumnHoldsItsNumbers) {
     const Read& r = GetParam();
-    sample_file::TableReader bytes("data.csv", r.text.size());
+    samples_reader::TableReader bytes("data.csv", r.text.size());
     for (const char c : r.text)
         bytes.feed(*std::make_unique<std::string>(1, c));
-    for (const sample_file::Table& table :
-         {sample_file::parse(r.text, "data.csv"), bytes.finish()}) {
-        const std::size_t index = sample_file::choose(table, r.column);
-        const sample_file::Column& c = table.columns[index];
+    for (const samples_reader::Table& table :
+         {samples_reader::parse(r.text, "data.csv"), bytes.finish()}) {
+        const std::size_t index = samples_reader::choose(table, r.column);
+        const samples_reader::Column& c = table.columns[index];
         EXPECT_EQ(c.label(index), r.label);
         EXPECT_EQ(c.values, r.values);
         EXPECT_EQ(c.missing, r.missing);
@@ -100,19 +100,19 @@ class Refusals : public ::testing::TestWithParam<Refusal> {};
 // also where a line end lies inside quotes or a comment holds a quote.
 TEST_P(Refusals, NameTheFileTheLineAndTheFault) {
     const Refusal& r = GetParam();
-    const auto whole = [&] { return sample_file::parse(r.text, "data.csv"); };
+    const auto whole = [&] { return samples_reader::parse(r.text, "data.csv"); };
     const auto bytes = [&] {
-        sample_file::TableReader reader("data.csv", r.text.size());
+        samples_reader::TableReader reader("data.csv", r.text.size());
         for (const char c : r.text)
             reader.feed(std::string(1, c));
         return reader.finish();
     };
     for (const auto& [how, read] :
-         {std::pair<const char*, std::function<sample_file::Table()>>{"whole", whole},
+         {std::pair<const char*, std::function<samples_reader::Table()>>{"whole", whole},
           {"a byte at a time", bytes}}) {
         try {
-            sample_file::Table table = read();
-            sample_file::take(table, sample_file::choose(table, r.column));
+            samples_reader::Table table = read();
+            samples_reader::take_sorted(table, samples_reader::choose(table, r.column));
             ADD_FAILURE() << how << ": read without a fault";
         } catch (const FileError& e) {
             EXPECT_EQ(std::string(e.what()), r.message) << how;
@@ -159,11 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Support, MustHoldEveryValue) {
-    sample_file::Table table = sample_file::parse("x\n1\n4\n2\n", "data.csv");
-    const sample_file::Samples samples = sample_file::take(table, 0);
+    samples_reader::Table table = samples_reader::parse("x\n1\n4\n2\n", "data.csv");
+    const samples_reader::Samples samples = samples_reader::take_sorted(table, 0);
     EXPECT_EQ(samples.sorted, (std::vector<double>{1, 2, 4}));
-    sample_file::check_support(samples, 1, 4);
-    sample_file::check_support(samples, -0.5, 10);
+    samples_reader::check_support(samples, 1, 4);
+    samples_reader::check_support(samples, -0.5, 10);
     const struct {
         double a, b;
         const char* message;
@@ -174,27 +174,12 @@ TEST(Support, MustHoldEveryValue) {
     };
     for (const auto& r : refused) {
         try {
-            sample_file::check_support(samples, r.a, r.b);
+            samples_reader::check_support(samples, r.a, r.b);
             ADD_FAILURE() << r.message;
         } catch (const FileError& e) {
             EXPECT_STREQ(e.what(), r.message);
         }
     }
-}
-
-// 0.9 min(s, IQR / 1.34) n^(-1/5), the quartiles interpolated at (n - 1) p;
-// figures from Python's statistics.stdev.
-TEST(RuleOfThumb, FromTheSpreadOrTheQuartiles) {
-    std::vector<double> hundred;
-    for (int i = 1; i <= 100; ++i)
-        hundred.push_back(i);
-    EXPECT_NEAR(sample_file::rule_of_thumb(hundred), 10.39471468564849, 1e-12) << "s is smaller";
-    EXPECT_NEAR(sample_file::rule_of_thumb(std::vector<double>{1, 2, 2, 3, 10}),
-                0.48679231142531787, 1e-14)
-        << "the quartiles are closer";
-    EXPECT_NEAR(sample_file::rule_of_thumb(std::vector<double>{1, 1, 1, 1, 9}),
-                0.9 * 3.5777087639996634 * std::pow(5, -0.2), 1e-12)
-        << "coinciding quartiles: s alone";
 }
 
 // A file on disk: read piece by piece (a first line longer than a piece
@@ -210,14 +195,14 @@ TEST(FileOnDisk, ReadOrRefused) {
         for (int i = 0; i < 300'000; ++i)
             out << "x," << i << '\n';
     }
-    sample_file::Table table = sample_file::read(path("wide.csv"));
+    samples_reader::Table table = samples_reader::read(path("wide.csv"));
     EXPECT_EQ(table.file, "wide.csv");
-    const std::size_t v = sample_file::choose(table);
+    const std::size_t v = samples_reader::choose(table);
     EXPECT_EQ(v, 1u);
     EXPECT_EQ(table.columns[v].values.size(), 300'000u);
     EXPECT_EQ(table.columns[v].values.back(), 299'999);
 
-    std::filesystem::resize_file(path("wide.csv"), sample_file::max_file_bytes + 1);  // sparse
+    std::filesystem::resize_file(path("wide.csv"), samples_reader::max_file_bytes + 1);  // sparse
     const struct {
         std::string path, message;
     } refused[] = {
@@ -227,40 +212,13 @@ TEST(FileOnDisk, ReadOrRefused) {
     };
     for (const auto& r : refused) {
         try {
-            sample_file::read(r.path);
+            samples_reader::read(r.path);
             ADD_FAILURE() << r.path;
         } catch (const FileError& e) {
             EXPECT_EQ(std::string(e.what()), r.message);
         }
     }
     std::filesystem::remove_all(folder);
-}
-
-TEST(ParseNumber, TakesFiniteCLocaleNumbersWhole) {
-    const struct {
-        const char* text;
-        std::optional<double> value;
-    } cases[] = {{"-0.5", -0.5},        {"+2", 2},
-                 {"1e-3", 1e-3},        {"1,5", std::nullopt},
-                 {"", std::nullopt},    {"NA", std::nullopt},
-                 {"inf", std::nullopt}, {"2x", std::nullopt},
-                 {"+-1", std::nullopt}};
-    for (const auto& c : cases)
-        EXPECT_EQ(sample_file::parse_number(c.text), c.value) << '"' << c.text << '"';
-}
-
-// Round(h / (b - a) * width), ties to even: 0.5 / 10 * 532 = 26.6.
-TEST(SpreadPosition, IsTheBandwidthInPixelsOfThePicture) {
-    EXPECT_EQ(sample_file::spread_position(0.5, 0, 10, 532), 27);
-    EXPECT_EQ(sample_file::spread_position(1.5, 1, 2, 1), 2) << "1.5 to even";
-    EXPECT_EQ(sample_file::spread_position(2.5, 0, 1, 1), 2) << "2.5 to even";
-    EXPECT_EQ(sample_file::spread_position(1e300, 0, 1, 532), INT_MAX);
-}
-
-TEST(NumberText, IsTheShortestThatReadsBack) {
-    EXPECT_EQ(sample_file::number_text(0.1), "0.1");
-    EXPECT_EQ(sample_file::number_text(-2.5e-300), "-2.5e-300");
-    EXPECT_EQ(sample_file::number_text(1.0 / 3), "0.3333333333333333");
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "app/drawing_description.h"
+
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include "app/controls.h"
+#include "app/main_window.h"
+#include "canvas/picture.h"
+
+namespace {
+
+// "Two peaks" becomes "two-peaks", "(Bopp) Electron" "bopp-electron".
+QString file_name_part(const QString& caption) {
+    static const QRegularExpression separators("[^a-z0-9]+"), ends("^-|-$");
+    return caption.toLower().replace(separators, "-").remove(ends);
+}
+
+// The page an action belongs to; the page in view for one that draws nothing.
+int page_of(const TForm1& form, ActionKind kind) {
+    switch (kind) {
+        case ActionKind::discrete:
+            return 0;
+        case ActionKind::run:
+        case ActionKind::samples:
+        case ActionKind::derived:
+            return 1;
+        case ActionKind::continuous:
+            return 2;
+        default:
+            return form.PageControl1->currentIndex();
+    }
+}
+
+QString item_of(const RadioGroup* group) {
+    const int item = group->ItemIndex();
+    return item < 0 ? TForm1::tr("no item") : group->item(item)->text().trimmed();
+}
+
+QString spread(const TrackBar* bar) { return TForm1::tr("spread %1 px").arg(bar->value()); }
+
+std::size_t samples_stored() {
+    const std::size_t store_size = montecarlo::sample_store().size();
+    return store_size > 0 ? store_size - 1 : 0;  // slot 0 is unused
+}
+
+// "1000 samples", or "1000 samples from waits.csv" for own samples.
+QString samples_in_store() {
+    const QString samples = TForm1::tr("%1 samples").arg(samples_stored());
+    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+    return origin ? TForm1::tr("%1 from %2").arg(samples, QString::fromStdString(origin->file))
+                  : samples;
+}
+
+}  // namespace
+
+QString drawing_name(const TForm1& form, ActionKind kind) {
+    const int page = page_of(form, kind);
+    QStringList parts = {"kernova", file_name_part(form.PageControl1->tabText(page))};
+    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+    if (page == 1 && origin)
+        parts << file_name_part(QFileInfo(QString::fromStdString(origin->file)).completeBaseName());
+    else if (const int item = form.page_items(page)->ItemIndex(); item >= 0)
+        parts << file_name_part(form.page_items(page)->item(item)->text());
+    return parts.join('-') + ".png";
+}
+
+QString drawing_description(const TForm1& form, ActionKind kind, const canvas::Picture& picture) {
+    QString sentence;
+    switch (kind) {
+        case ActionKind::discrete: {
+            const int item = form.RadioGroup2->ItemIndex();
+            sentence = TForm1::tr("Discrete: %1 at %2")
+                           .arg(item_of(form.RadioGroup2), spread(form.TrackBar1));
+            if (item == 0 || item == 1)
+                sentence += TForm1::tr(", samples distance %1 px").arg(form.TrackBar7->value());
+            if (item == 2 || item == 3)
+                sentence += TForm1::tr(", %1 samples").arg(form.SpinEdit3->value());
+            break;
+        }
+        case ActionKind::continuous:
+            sentence = TForm1::tr("Continuous: %1").arg(item_of(form.RadioGroup3));
+            if (form.RadioGroup3->ItemIndex() <= 3)
+                sentence += TForm1::tr(" at %1").arg(spread(form.TrackBar3));
+            break;
+        case ActionKind::run:
+            sentence = TForm1::tr("Monte Carlo: %1, %2 samples accepted and %3 rejected, at %4")
+                           .arg(item_of(form.RadioGroup1))
+                           .arg(samples_stored())
+                           .arg(montecarlo::rejected_trials())
+                           .arg(spread(form.TrackBar2));
+            break;
+        case ActionKind::samples:
+            sentence = TForm1::tr("Monte Carlo: %1, at %2")
+                           .arg(samples_in_store(), spread(form.TrackBar2));
+            break;
+        case ActionKind::derived:
+            sentence = TForm1::tr("Monte Carlo: derived functions of %1 at %2")
+                           .arg(samples_in_store(), spread(form.TrackBar2));
+            break;
+        case ActionKind::none:
+        case ActionKind::reading:
+            sentence = form.PageControl1->tabText(form.PageControl1->currentIndex());
+            break;
+    }
+    QStringList curves;
+    for (const canvas::Curve& curve : picture.curves())
+        curves << QString::fromStdString(curve.name).replace('_', ' ');
+    if (!curves.isEmpty()) sentence += TForm1::tr("; curves %1").arg(curves.join(", "));
+    return sentence + '.';
+}

@@ -1,0 +1,129 @@
+// Own samples into the store: "Open Samples…", a file dropped on either
+// window or named on the command line, and the label that says which file's
+// samples the store holds.
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTabWidget>
+#include <algorithm>
+
+#include "app/controls.h"
+#include "app/graphics_window.h"
+#include "app/main_window.h"
+#include "data/samples_reader.h"
+#include "numerics/bandwidth.h"
+#include "numerics/montecarlo.h"
+
+namespace {
+
+samples_reader::Table read_table(const QString& path) {
+    return samples_reader::read(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+void TForm1::add_samples_action() {
+    open_samples_action = new QAction(tr("Open Samples…"), this);
+    open_samples_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addAction(open_samples_action);
+    setAcceptDrops(true);
+    choose_samples_file_ = [this] {
+        return QFileDialog::getOpenFileName(this, tr("Open Samples"), QString(),
+                                            tr("Samples (*.csv *.tsv *.txt *.dat);;All files (*)"));
+    };
+    ask_samples_ = [this](const samples_reader::Table& table) -> std::optional<SamplesOptions> {
+        SamplesDialog dialog(table, this);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.options();
+    };
+}
+
+void TForm1::open_samples() {
+    const QString path = choose_samples_file_();
+    if (!path.isEmpty()) open_file(path);
+}
+
+void TForm1::open_file(const QString& path) {
+    samples_reader::Table table;
+    // A file without a column to offer says why before any dialog.
+    const auto failure = run_action(ActionKind::reading, [&] {
+        table = read_table(path);
+        samples_reader::choose(table);
+    });
+    if (failure) return;
+    if (const std::optional<SamplesOptions> options = ask_samples_(table))
+        run_action(ActionKind::samples, [&] { use_column(table, *options); });
+}
+
+std::optional<QString> TForm1::load_file(const QString& path, const SamplesOptions& options) {
+    return run_action(ActionKind::samples, [&] {
+        samples_reader::Table table = read_table(path);
+        use_column(table, options);
+    });
+}
+
+// Everything that can refuse the file is asked first, and the store is
+// filled and summed aside; only then do the page, the spread and the label
+// change. The spread starts at the rule-of-thumb bandwidth.
+void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& options) {
+    const std::size_t column =
+        options.index ? *options.index : samples_reader::choose(table, options.named_column);
+    std::string name = table.columns[column].name;
+    const samples_reader::Samples samples = samples_reader::take_sorted(table, column);
+    const double a = options.from.value_or(samples.smallest());
+    const double b = options.to.value_or(samples.largest());
+    samples_reader::check_support(samples, a, b);
+
+    const int position = std::clamp(
+        spread_position(bandwidth::rule_of_thumb(samples.sorted), a, b, Form2->graphics_width),
+        TrackBar2->minimum(), TrackBar2->maximum());
+    montecarlo::mc_set_target(Form2->Image1->picture());
+    montecarlo::store_own_samples(
+        samples.sorted, {samples.file, std::move(name), column + 1, samples.missing, a, b},
+        static_cast<long double>(position) / Form2->graphics_width);
+
+    PageControl1->setCurrentWidget(TabSheet2);
+    TrackBar2->setValue(position);
+    ui_flags[enable_display_derived] = true;
+}
+
+bool TForm1::samples_from_file() { return montecarlo::samples_origin() != nullptr; }
+
+// The file, the column ("column score" or "column 2") and the count, each
+// line cut to the label's width.
+void TForm1::show_loaded_samples() {
+    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+    if (!origin) {
+        loaded_samples->hide();
+        return;
+    }
+    const QFontMetrics metrics(loaded_samples->font());
+    const auto fitted = [&](const QString& line) {
+        return metrics.elidedText(line, Qt::ElideMiddle, loaded_samples->width());
+    };
+    const QString column = origin->column_name.empty()
+                               ? QString::number(origin->column_number)
+                               : QString::fromStdString(origin->column_name);
+    loaded_samples->setText(QStringList{fitted(QString::fromStdString(origin->file)),
+                                        fitted(tr("column %1").arg(column)),
+                                        fitted(tr("%1 samples, %2 missing")
+                                                   .arg(montecarlo::sample_store().size() - 1)
+                                                   .arg(origin->missing))}
+                                .join('\n'));
+    loaded_samples->show();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!local_file_of(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = local_file_of(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    open_file(path);
+}

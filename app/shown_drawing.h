@@ -1,0 +1,32 @@
+// What the picture shows, as the action that drew it left it: the one place
+// the save dialogs take its name from, the readout and the data their units,
+// screen readers its description, and live redraw the action to repeat. Its
+// values are the picture's own record of curves (canvas::Picture::curves()).
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "numerics/montecarlo.h"
+
+// The actions of the main window, by what they do to the picture.
+enum class ActionKind {
+    none,        // nothing drawn yet
+    reading,     // reading a file of samples, which draws nothing
+    discrete,    // "Show Graphics"
+    continuous,  // "Show Graphics "
+    run,         // "Monte Carlo Method"
+    samples,     // own samples put in the store
+    derived,     // "Display Derived Functions : "
+};
+
+struct ShownDrawing {
+    ActionKind action = ActionKind::none;
+    // The file name "Save Picture As…" proposes; "Save Data As…" with ".csv".
+    QString name = QStringLiteral("kernova.png");
+    // Own samples drawn over their file's support: positions are also given
+    // as values in the file's units.
+    std::optional<montecarlo::SamplesOrigin> samples;
+    // A sentence for screen readers: what the picture shows.
+    QString description;
+};

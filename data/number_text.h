@@ -1,0 +1,24 @@
+// Numbers as text, the same whatever the user's locale: a C-locale decimal
+// with an optional sign and exponent when read ("-0.5", "+2", "1e-3"), the
+// shortest text that reads back to the same double when written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace number_text {
+
+// What a cell of a table holds: a number; a missing value (an empty cell,
+// NA or NaN in any case); text that is no number; or a number beyond the
+// largest double. A number below the smallest double reads as 0.
+enum class Kind { number, missing, not_number, not_finite };
+Kind classify(std::string_view text, double& value);
+
+// A finite number, the whole text.
+std::optional<double> parse(std::string_view text);
+
+// x as the shortest text that reads back to the same double.
+std::string shortest(double x);
+
+}  // namespace number_text
