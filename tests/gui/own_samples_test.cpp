@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -19,8 +20,10 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/live_redraw.h"
 #include "app/samples_dialog.h"
 #include "canvas/plot.h"
+#include "numerics/memory.h"
 #include "numerics/montecarlo.h"
 #include "support/pictures.h"
 #include "support/windows_test.h"
@@ -174,7 +177,13 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QTest::addColumn<QString>("column");
         QTest::addColumn<double>("from");  // NaN: not given
         QTest::addColumn<QString>("error");
+        QTest::addColumn<quint64>("budget");  // bytes of memory for the load; 0: as given
         const double none = std::nan("");
+        // A hundred values take 1616 bytes in the store and, at their
+        // rule-of-thumb spread, some 1900 for the positions their sums read.
+        QByteArray hundred, thousand;
+        for (int i = 0; i < 1000; ++i)
+            (i < 100 ? hundred : thousand) += QByteArray::number(i) + '\n';
         for (const bool after_a_file : {false, true}) {
             const auto row = [after_a_file](const char* name) -> QTestData& {
                 const QString tag =
@@ -182,16 +191,22 @@ class OwnSamplesTest : public test_support::WindowsTest {
                 return QTest::newRow(qPrintable(tag)) << after_a_file;
             };
             row("not a number") << QByteArray("x\n1\n2\nabc\n") << "" << none
-                                << "data.csv, line 4: \"abc\" is not a number";
-            row("no numbers") << QByteArray("# nothing\n") << "" << none << "data.csv: no numbers";
+                                << "data.csv, line 4: \"abc\" is not a number" << quint64{0};
+            row("no numbers") << QByteArray("# nothing\n") << "" << none << "data.csv: no numbers"
+                              << quint64{0};
             row("one value") << QByteArray("3\n3\n") << "" << none
-                             << "data.csv: fewer than two different values";
+                             << "data.csv: fewer than two different values" << quint64{0};
             row("no such column") << QByteArray("a,b\n1,2\n3,4\n") << "c" << none
-                                  << "data.csv: no column \"c\"";
-            row("a support too narrow") << QByteArray("1\n5\n") << "" << 2.0
-                                        << "data.csv: the support [2, 5] does not hold 1";
-            row("a file that is not there")
-                << QByteArray() << "" << none << "gone.csv: No such file or directory";
+                                  << "data.csv: no column \"c\"" << quint64{0};
+            row("a support too narrow")
+                << QByteArray("1\n5\n") << "" << 2.0
+                << "data.csv: the support [2, 5] does not hold 1" << quint64{0};
+            row("a file that is not there") << QByteArray() << "" << none
+                                            << "gone.csv: No such file or directory" << quint64{0};
+            row("no memory for the store")
+                << thousand << "" << none << "Out of memory" << quint64{8000};
+            row("no memory for the sums")
+                << hundred << "" << none << "Out of memory" << quint64{1700};
         }
     }
 
@@ -204,6 +219,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QFETCH(QString, column);
         QFETCH(double, from);
         QFETCH(QString, error);
+        QFETCH(quint64, budget);
         form1->show();
         if (after_a_file) {
             QCOMPARE(form1->load_file(file("kept.csv", "4\n1\n2.5\n7\n"), {"", {}, 0.0, 10.0}),
@@ -217,12 +233,50 @@ class OwnSamplesTest : public test_support::WindowsTest {
         const QString path = text.isEmpty() ? folder.filePath("gone.csv") : file("data.csv", text);
         SamplesOptions options{column.toStdString(), {}, {}, {}};
         if (!std::isnan(from)) options.from = from;
-        QCOMPARE(form1->load_file(path, options), std::optional<QString>(error));
+        const int sums_before = montecarlo::kernel_sums_computed();
+        numerics::set_memory_budget(budget);
+        const std::optional<QString> refused = form1->load_file(path, options);
+        numerics::set_memory_budget(0);
+        QCOMPARE(refused, std::optional<QString>(error));
+        // The sums are tried only once the store is made.
+        const bool sums_tried = montecarlo::kernel_sums_computed() > sums_before;
+        QCOMPARE(sums_tried, QString(QTest::currentDataTag()).startsWith("no memory for the sums"));
         QCOMPARE(windows->errors, QStringList({error}));
         const State after = state();
         QCOMPARE(after.said, before.said);
         QVERIFY2(after.positions == before.positions, "the store changed");
         QVERIFY2(after.pixels == before.pixels, "the picture changed");
+    }
+
+    // Own samples come from no test function: a new test function or count
+    // applies to the next run, and the samples stay displayable, live too.
+    void aNewTestFunctionOrCountLeavesOwnSamplesDisplayable() {
+        form1->show();
+        QCOMPARE(form1->load_file(file("waits.csv", "3.5\n0.25\n1\n1\n7\n2.75\n"), {}),
+                 std::nullopt);
+        form1->live_action->setChecked(true);
+        form1->Button6->click();
+        form1->RadioGroup1->item(1)->click();
+        QVERIFY2(form1->Button6->isEnabled(), "after a new test function");
+        form1->SpinEdit2->setValue(2000);
+        QVERIFY2(form1->Button6->isEnabled(), "after a new count");
+        QVERIFY(form1->loaded_samples->isVisible());
+
+        const std::vector<canvas::Colour> before = test_support::pixels_of(picture());
+        form1->TrackBar2->setValue(form1->TrackBar2->value() + 20);
+        form1->live->flush();
+        const std::vector<canvas::Colour> live = test_support::pixels_of(picture());
+        QVERIFY2(live != before, "live redraw followed the spread");
+        form1->Button6->click();
+        QVERIFY2(test_support::pixels_of(picture()) == live, "a press draws what live drew");
+        QCOMPARE(windows->errors, QStringList());
+
+        form1->Button5->click();
+        QCOMPARE(montecarlo::sample_store().size(), std::size_t{2001});
+        QCOMPARE(montecarlo::samples_origin(), nullptr);
+        QVERIFY(!form1->loaded_samples->isVisible());
+        form1->RadioGroup1->item(0)->click();
+        QVERIFY2(!form1->Button6->isEnabled(), "a run's samples are stale after a new function");
     }
 
     // The dialog offers the columns of numbers only, with their figures, and
