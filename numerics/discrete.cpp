@@ -35,9 +35,7 @@ constexpr double kTurnHigh = 6.283185307179586;
 constexpr double kTurnLow = 2.4492935982947064e-16;
 
 struct State {
-    canvas::PictureHandle plot_image;
-    int plot_width = 0;
-    int plot_height = 0;
+    canvas::Target plot;
     double spread = 0.0;
     double sample_distance = 0.0;
     int samples_count = 0;
@@ -57,7 +55,7 @@ State state;
 long double gaussian_divisor() { return std::sqrt(state.spread * std::sqrt(2 * kPi)); }
 
 // x = i / W, the position of pixel column i, passed on as a double.
-double column_position(int i) { return static_cast<long double>(i) / state.plot_width; }
+double column_position(int i) { return static_cast<long double>(i) / state.plot.width(); }
 
 // The real root of k (k + 1) / 2 = m. 8m + 1 is formed in 64 bits: the count
 // has no upper bound, and from 2^28 on it no longer fits in 32.
@@ -166,9 +164,7 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
     numerics::require_memory(static_cast<std::uint64_t>(n_terms + 1), sizeof(double));
     state.fourier_coefficients.resize(static_cast<std::size_t>(n_terms + 1));
 
-    state.plot_image = image.handle();
-    state.plot_width = image.width();
-    state.plot_height = image.height();
+    state.plot = canvas::Target(image);
     state.spread = spread;
     state.samples_count = n;
     state.sample_distance = d;
@@ -231,10 +227,10 @@ double grid_maximum(std::span<const double> grid) {
 }
 
 void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear, const char* name) {
-    canvas::Picture* image = state.plot_image.get();
+    canvas::Picture* image = state.plot.get();
     if (!image) return;
-    const int w = state.plot_width;
-    if (clear) image->fill_rect(0, 0, w, state.plot_height);
+    const int w = state.plot.width();
+    if (clear) image->fill_rect(0, 0, w, state.plot.height());
     std::vector<double> x(static_cast<std::size_t>(w) + 1), value(x.size());
     for (int i = 0; i <= w; ++i)
         x[i] = column_position(i);
@@ -242,7 +238,7 @@ void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear, const char* name
     const double m = grid_maximum(std::span(value).first(static_cast<std::size_t>(w)));
     // H / m: a curve that is 0 over the whole grid has no scale.
     if (m == 0) throw numerics::ActionError::division_by_zero();
-    const double s = state.plot_height / static_cast<long double>(m);
+    const double s = state.plot.height() / static_cast<long double>(m);
 
     canvas::Curve curve{name, colour, std::vector<canvas::CurvePoint>(x.size())};
     for (std::size_t i = 0; i < x.size(); ++i)
@@ -280,9 +276,9 @@ double stop_position(std::int64_t i) {
 }
 
 void draw_stops() {
-    canvas::Picture* image = state.plot_image.get();
+    canvas::Picture* image = state.plot.get();
     if (!image) return;
-    const int w = state.plot_width, h = state.plot_height;
+    const int w = state.plot.width(), h = state.plot.height();
     image->fill_rect(0, 0, w, h);
     canvas::set_colour(*image, 5);
     // The Cauchy sentinels give columns of +-5.32e11, which saturate and
@@ -322,7 +318,7 @@ void sensed_stop_density(std::span<const double> x, std::span<double> value) {
 }
 
 void plot_stop_density(int density_type, int mode) {
-    canvas::Picture* image = state.plot_image.get();
+    canvas::Picture* image = state.plot.get();
     if (!image || density_type < 0 || density_type > 2) return;
     const int n = density_type == 2 ? kGuitarStops : state.samples_count;
     const std::int64_t stops = std::max<std::int64_t>(0, std::int64_t{n} + 1);

@@ -26,9 +26,7 @@ constexpr double two_peaks_width = 1.0 / 6;
 constexpr double more_peaks_centre = 0.5;
 constexpr double more_peaks_period = 1.0 / 6;
 
-canvas::PictureHandle mc_image;
-int mc_width = 0;
-int mc_height = 0;
+canvas::Target mc_target;
 std::vector<TSample> mc_samples;
 int mc_count = 0;
 // Trials of the last run that fell above the test function.
@@ -63,21 +61,18 @@ std::uint64_t ticks_store = 0;
 int ticks_width = 0;
 
 // The picture to draw on, if it still exists and has pixels.
-canvas::Picture* target() {
-    canvas::Picture* image = mc_image.get();
-    return image && mc_width > 0 && mc_height > 0 ? image : nullptr;
-}
+canvas::Picture* target() { return mc_target.get(); }
 
 // Rows of values on a scale where 0 is the bottom row and 1 the top one.
-canvas::Axis value_rows() { return canvas::Axis::down_from(1, 1, mc_height - 1); }
+canvas::Axis value_rows() { return canvas::Axis::down_from(1, 1, mc_target.height() - 1); }
 // Columns of positions in [0, 1]: 0 on the first column, 1 on the last.
-canvas::Axis position_columns() { return canvas::Axis::across(0, 1, mc_width - 1); }
+canvas::Axis position_columns() { return canvas::Axis::across(0, 1, mc_target.width() - 1); }
 
 void draw_test_function(canvas::Picture& image, numerics::TRealFunc f) {
-    canvas::Curve curve{"test_function", 15, std::vector<canvas::CurvePoint>(mc_width)};
+    canvas::Curve curve{"test_function", 15, std::vector<canvas::CurvePoint>(mc_target.width())};
     curve.points[0] = {0.0, static_cast<double>(f(0))};
-    for (int c = 1; c <= mc_width - 1; ++c) {
-        const double x = static_cast<long double>(c) / (mc_width - 1);
+    for (int c = 1; c <= mc_target.width() - 1; ++c) {
+        const double x = static_cast<long double>(c) / (mc_target.width() - 1);
         curve.points[c] = {x, static_cast<double>(f(x))};
     }
     canvas::draw_curve(image, std::move(curve), position_columns(), value_rows());
@@ -85,24 +80,20 @@ void draw_test_function(canvas::Picture& image, numerics::TRealFunc f) {
 
 // The sums hold what a computation for this spread would give now.
 bool sums_fit(double sigma) {
-    return sums_sigma_ == sigma && sums_columns == mc_width && sums_width == mc_width &&
-           sums_store == store_generation;
+    return sums_sigma_ == sigma && sums_columns == mc_target.width() &&
+           sums_width == mc_target.width() && sums_store == store_generation;
 }
 
 }  // namespace
 
-void mc_set_target(canvas::Picture& image) {
-    mc_image = image.handle();
-    mc_width = image.width();
-    mc_height = image.height();
-}
+void mc_set_target(canvas::Picture& image) { mc_target = canvas::Target(image); }
 
 void run_monte_carlo(int count, int item, double sigma) {
     const bool drawable =
         count >= 1 && (item == 0 || item == 1) && numerics::drawable_length(sigma) && target();
     if (!drawable) return;
     draw_samples(item == 0 ? two_peaks : more_peaks, count);
-    kernel_sums(mc_width, sigma);
+    kernel_sums(mc_target.width(), sigma);
 }
 
 long double two_peaks(double x) {
@@ -187,19 +178,19 @@ void draw_sample_ticks() {
     canvas::Picture* image = target();
     if (!image) return;
     canvas::set_colour(*image, 5);
-    if (ticks_store != store_generation || ticks_width != mc_width) {
+    if (ticks_store != store_generation || ticks_width != mc_target.width()) {
         tick_columns.clear();
         for (int i = 1; i <= mc_count; ++i) {
             // W, not W - 1: a sample at x >= 1 - 1/(2W) ticks just right of the picture.
-            const int p = pixel(static_cast<long double>(mc_width) * mc_samples[i].x);
+            const int p = pixel(static_cast<long double>(mc_target.width()) * mc_samples[i].x);
             if (tick_columns.empty() || tick_columns.back() != p) tick_columns.push_back(p);
         }
         ticks_store = store_generation;
-        ticks_width = mc_width;
+        ticks_width = mc_target.width();
     }
     for (const int p : tick_columns) {
-        image->move_to(p, mc_height - 1);
-        image->line_to(p, mc_height - 7);
+        image->move_to(p, mc_target.height() - 1);
+        image->line_to(p, mc_target.height() - 7);
     }
 }
 
@@ -228,7 +219,7 @@ void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, dou
     const std::int64_t last_rejected = std::exchange(mc_rejected, 0);
     const std::uint64_t last_generation = std::exchange(store_generation, ++generations);
     try {
-        kernel_sums(mc_width, sigma);
+        kernel_sums(mc_target.width(), sigma);
     } catch (...) {
         mc_samples = std::move(last_store);
         mc_origin = std::move(last_origin);
@@ -349,9 +340,9 @@ void binned_sums(std::span<const double> h, double sigma, double f, const Kernel
 
 void draw_spread_bar(canvas::Picture& image, double sigma) {
     canvas::set_colour(image, 1);
-    const int yc = (mc_height - 1) / 2;
-    const int length = pixel(static_cast<long double>(mc_width - 1) * sigma);
-    const int xl = (mc_width - 1) / 2 - length / 2;
+    const int yc = (mc_target.height() - 1) / 2;
+    const int length = pixel(static_cast<long double>(mc_target.width() - 1) * sigma);
+    const int xl = (mc_target.width() - 1) / 2 - length / 2;
     image.move_to(xl, yc);
     spread_marker(xl, yc);
     const int xr = xl + length;
@@ -388,9 +379,9 @@ void kernel_sums(int columns, double sigma) {
     ++sums_computed;
     // Computed aside and kept only once complete: sums that fail half-way
     // must not pass for the sums of this spread.
-    std::vector<double> w(mc_width), uw(mc_width), uuw(mc_width);
+    std::vector<double> w(mc_target.width()), uw(mc_target.width()), uuw(mc_target.width());
     // Columns 0 .. columns - 1 of the picture: none for a count below 1.
-    const int filled = mc_count < 1 ? 0 : std::clamp(columns, 0, mc_width);
+    const int filled = mc_count < 1 ? 0 : std::clamp(columns, 0, mc_target.width());
     if (filled > 0) {
         const double f = kernel_cutoff(kernel_tail) * static_cast<long double>(sigma);
         std::vector<double> h(filled);
@@ -410,7 +401,7 @@ void kernel_sums(int columns, double sigma) {
     sum_uuw = std::move(uuw);
     sums_sigma_ = sigma;
     sums_columns = columns;
-    sums_width = mc_width;
+    sums_width = mc_target.width();
     sums_store = store_generation;
 }
 
@@ -447,13 +438,13 @@ void plot_derived(int type, double sigma) {
         mc_count >= 1 && image && type >= 0 && type <= 4 && numerics::drawable_length(sigma);
     if (!drawable) return;
     draw_sample_ticks();
-    if (!sums_fit(sigma)) kernel_sums(mc_width, sigma);
+    if (!sums_fit(sigma)) kernel_sums(mc_target.width(), sigma);
 
     const DerivedFunction& function = derived_functions[static_cast<std::size_t>(type)];
     canvas::Curve curve{function.curve_name, function.colour,
-                        std::vector<canvas::CurvePoint>(mc_width)};
-    for (int g = 0; g < mc_width; ++g)
-        curve.points[g] = {static_cast<double>(numerics::divide(g, mc_width - 1)),
+                        std::vector<canvas::CurvePoint>(mc_target.width())};
+    for (int g = 0; g < mc_target.width(); ++g)
+        curve.points[g] = {static_cast<double>(numerics::divide(g, mc_target.width() - 1)),
                            derived_value(type, g, sigma)};
     double hi = curve.points[0].value, lo = hi;
     for (const canvas::CurvePoint& p : curve.points) {
@@ -474,7 +465,7 @@ void plot_derived(int type, double sigma) {
         const int yz = rows(0.0);
         image->move_to(0, yz);
         canvas::set_colour(*image, 2);
-        image->line_to(mc_width - 1, yz);
+        image->line_to(mc_target.width() - 1, yz);
     }
     image->update();
 }
@@ -498,7 +489,7 @@ void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<dou
     sum_uw = std::move(uw);
     sum_uuw = std::move(uuw);
     sums_sigma_ = sigma;
-    sums_columns = sums_width = mc_width;
+    sums_columns = sums_width = mc_target.width();
     sums_store = store_generation;
 }
 
@@ -508,8 +499,7 @@ void reset() {
     binned.reset();
     tick_columns.clear();
     ticks_store = 0;
-    mc_image = {};
-    mc_width = mc_height = 0;
+    mc_target = {};
     mc_samples.clear();
     mc_origin.reset();
     mc_count = 0;
