@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ranges>
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
@@ -280,15 +281,13 @@ void draw_stops() {
     if (!image) return;
     const int w = state.plot.width(), h = state.plot.height();
     image->fill_rect(0, 0, w, h);
-    canvas::set_colour(*image, 5);
     // The Cauchy sentinels give columns of +-5.32e11, which saturate and
     // stay off the picture.
-    for (const double p : state.stop_positions) {
-        const int column = pixel(static_cast<long double>(p) * w);
-        if (column < 0 || column > w - 1) continue;
-        image->move_to(column, h - 1);
-        image->line_to(column, h - 7);
-    }
+    const auto column = [w](double p) { return pixel(static_cast<long double>(p) * w); };
+    const auto on_picture = [w](int c) { return c >= 0 && c <= w - 1; };
+    canvas::draw_ticks(
+        *image, h,
+        state.stop_positions | std::views::transform(column) | std::views::filter(on_picture));
 }
 
 void exact_stop_density(std::span<const double> x, std::span<double> value) {

@@ -177,7 +177,6 @@ void exchange_samples(TSample& a, TSample& b) {
 void draw_sample_ticks() {
     canvas::Picture* image = target();
     if (!image) return;
-    canvas::set_colour(*image, 5);
     if (ticks_store != store_generation || ticks_width != mc_target.width()) {
         tick_columns.clear();
         for (int i = 1; i <= mc_count; ++i) {
@@ -188,10 +187,7 @@ void draw_sample_ticks() {
         ticks_store = store_generation;
         ticks_width = mc_target.width();
     }
-    for (const int p : tick_columns) {
-        image->move_to(p, mc_target.height() - 1);
-        image->line_to(p, mc_target.height() - 7);
-    }
+    canvas::draw_ticks(*image, mc_target.height(), tick_columns);
 }
 
 void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, double sigma) {
