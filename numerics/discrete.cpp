@@ -64,17 +64,10 @@ long double inverse_triangular(std::int64_t m) {
     return (std::sqrt(static_cast<long double>(8 * m + 1)) - 1) / 2;
 }
 
-// Column i sums the centres first[i] .. last[i]; both ends never decrease
-// with i, since the columns and the centres are both in increasing order.
-struct Windows {
-    std::vector<std::int64_t> first, last;
-    explicit Windows(std::size_t columns) : first(columns), last(columns) {}
-};
-
 // For every column x, the sum of exp(-((x - p) / sigma)^2 / 2) over the
 // centres p of its window, added in increasing order of the centres.
 std::vector<double> gaussian_sums(std::span<const double> x, std::span<const double> centres,
-                                  const Windows& windows, double sigma) {
+                                  const numerics::Windows& windows, double sigma) {
     std::vector<double> sums(x.size());
     numerics::gauss_window_sums({centres, x, windows.first, windows.last, sigma},
                                 numerics::GaussLiteral::density, {sums, {}, {}});
@@ -193,7 +186,7 @@ void sensed_comb(std::span<const double> x, std::span<double> value) {
     const long double lowest = (x.front() - reach) / d, highest = (x.back() + reach) / d;
     if (!(lowest > INT_MIN + 1 && highest < INT_MAX - 1))
         throw numerics::ActionError::range_check();
-    Windows windows(x.size());
+    numerics::Windows windows(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
         windows.first[i] = static_cast<std::int64_t>((x[i] - reach) / d) - 1;
         windows.last[i] = static_cast<std::int64_t>((x[i] + reach) / d) + 1;
@@ -300,7 +293,7 @@ void exact_stop_density(std::span<const double> x, std::span<double> value) {
 void sensed_stop_density(std::span<const double> x, std::span<double> value) {
     const std::vector<double>& p = state.stop_positions;
     const auto count = static_cast<std::int64_t>(p.size());
-    Windows windows(x.size());
+    numerics::Windows windows(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
         const auto gap = [&](std::int64_t k) { return x[i] - static_cast<long double>(p[k]); };
         windows.first[i] = prefix_end(count, [&](std::int64_t k) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace numerics {
 
@@ -16,6 +17,12 @@ struct GaussWindows {
     std::span<const double> columns;  // evenly spaced positions h
     std::span<const std::int64_t> first, last;
     double sigma;
+};
+
+// The ends of the windows of a number of columns, as GaussWindows takes them.
+struct Windows {
+    std::vector<std::int64_t> first, last;
+    explicit Windows(std::size_t columns) : first(columns), last(columns) {}
 };
 
 // The literal sum the terms follow, with u = (centre - h) / sigma. Near the

@@ -269,12 +269,8 @@ struct KernelSums {
 
 // Each column's window of extended indices: from the last position below
 // h - f to the last one below h + f.
-struct Windows {
-    std::vector<std::int64_t> first, last;
-};
-
-Windows windows_of(std::span<const double> h, double f) {
-    Windows w{std::vector<std::int64_t>(h.size()), std::vector<std::int64_t>(h.size())};
+numerics::Windows windows_of(std::span<const double> h, double f) {
+    numerics::Windows w(h.size());
     for (std::size_t g = 0; g < h.size(); ++g) {
         w.first[g] = find_sample_index(h[g] - static_cast<long double>(f));
         w.last[g] = find_sample_index(h[g] + static_cast<long double>(f));
@@ -319,7 +315,7 @@ void binned_sums(std::span<const double> h, double sigma, double f, const Kernel
     }
     binned->kernel_sums(h, sigma, f, out.w, out.uw, out.uuw);
     constexpr std::int64_t few_samples = 4096;
-    Windows windows = windows_of(h, f);
+    numerics::Windows windows = windows_of(h, f);
     const auto sparse = [&](std::size_t g) {
         return windows.last[g] - windows.first[g] < few_samples;
     };
@@ -388,7 +384,7 @@ void kernel_sums(int columns, double sigma) {
         if (mc_count > exact_sums_limit && numerics::BinnedPositions::serves(sigma)) {
             binned_sums(h, sigma, f, sums);
         } else {
-            Windows windows = windows_of(h, f);
+            numerics::Windows windows = windows_of(h, f);
             term_by_term_sums(h, sigma, windows.first, windows.last, sums);
         }
     }
