@@ -12,7 +12,6 @@ namespace {
 
 using canvas::pixel;
 
-constexpr long double kTwoPi = 6.283185307179586477L;
 constexpr int cont_steps = 200;
 
 // Numerator factor, the two radii under the logarithm, last numerator
@@ -31,7 +30,7 @@ struct Window {
 Window window_of(int type, double sigma) {
     const double x_min = -0.5, x_max = 0.5, y_min = -0.1;
     double y_max = 1.1;
-    if (type == 7 || type == 8) y_max = 1 / (std::sqrt(kTwoPi) * sigma) + 0.1L;
+    if (type == 7 || type == 8) y_max = 1 / (std::sqrt(2 * numerics::kPi) * sigma) + 0.1L;
     return {canvas::Axis::across(x_min, x_max - static_cast<long double>(x_min),
                                  cont_target.width() - 1),
             canvas::Axis::down_from(y_max, y_max - static_cast<long double>(y_min),
@@ -101,7 +100,7 @@ void plot_continuous(int type, double spread) {
     const double sigma = spread;
     const auto cont_gauss_density = [sigma](double x) -> double {
         const long double u = x / static_cast<long double>(sigma);
-        return std::exp(u * u * -0.5L) / (std::sqrt(kTwoPi) * sigma);
+        return std::exp(u * u * -0.5L) / (std::sqrt(2 * numerics::kPi) * sigma);
     };
     const auto cont_gauss_cdf = [sigma](double x) -> double {
         const double u = x / static_cast<long double>(sigma);
@@ -202,7 +201,7 @@ void plot_electron(bool exact, bool sensed) {
     electron_ticks(*image);
     if (sensed)
         electron_curve(*image, "sensed", 1, 1, [&](double r) { return electron_sensed(table, r); });
-    const double K = std::sqrt(kTwoPi) * 2;
+    const double K = std::sqrt(2 * numerics::kPi) * 2;
     // K (1/r^2 + 1/r^4), the inverse square plus half its Laplacian, from r = 0.8.
     if (sensed)
         electron_curve(*image, "asymptotic", 0, electron_points_per_unit, [K](double r) -> double {
