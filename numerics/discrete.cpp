@@ -19,8 +19,6 @@ namespace {
 using canvas::pixel;
 using numerics::kPi;
 
-// A Gaussian term below this fraction of its peak is left out.
-constexpr long double kGaussianFloor = 1e-9L;
 // Scale of the Cauchy density and length of the guitar string, stored doubles.
 constexpr double kCauchyScale = 1.0 / 7;
 constexpr double kStringLength = 4.0 / 3;
@@ -143,7 +141,8 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
     if (distance == 0) distance = image.width();
     const int n = samples_count == 0 ? 1 : samples_count;
     const double d = distance / static_cast<long double>(n);
-    const double c = std::sqrt(2 * std::log(1.0L / kGaussianFloor));
+    // A Gaussian term beyond c sigma, below kernel_tail of its peak, is left out.
+    const double c = numerics::kernel_cutoff(numerics::kernel_tail);
     const double omega = 2 * kPi / d;
 
     // A negative count makes d, omega and N negative; N = -1 still leaves a

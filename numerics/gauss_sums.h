@@ -10,6 +10,11 @@
 
 namespace numerics {
 
+// The smallest Gaussian weight a window keeps, as a fraction of the peak.
+inline constexpr double kernel_tail = 1e-9;
+// The distance, in units of sigma, at which exp(-u^2/2) falls to p.
+double kernel_cutoff(double p);
+
 // Column g sums the terms of centres first[g] .. last[g] (none if last <
 // first); both ends never decrease with g.
 struct GaussWindows {

@@ -364,8 +364,6 @@ int find_sample_index(double x) {
     return saturate(hi);
 }
 
-double kernel_cutoff(double p) { return std::sqrt(2 * std::log(1 / static_cast<long double>(p))); }
-
 void kernel_sums(int columns, double sigma) {
     if (!numerics::drawable_length(sigma)) return;
     ++sums_computed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canvas/picture.h"
+#include "numerics/gauss_sums.h"
 #include "numerics/real.h"
 
 namespace montecarlo {
@@ -81,14 +82,14 @@ int index_offset(double x);
 // largest k with P(k) < x; 0 for an empty store.
 int find_sample_index(double x);
 
-// The smallest Gaussian weight a kernel window keeps.
-inline constexpr double kernel_tail = 1e-9;
+// The smallest Gaussian weight a kernel window keeps, and the distance in
+// units of sigma at which a weight falls to a given one.
+using numerics::kernel_cutoff;
+using numerics::kernel_tail;
 // Up to this many samples the kernel sums are taken term by term; above it
 // from binned moments (numerics/binned_sums.h), within about 1e-10 of them,
 // where the spread is at least 8 / 8192.
 inline constexpr int exact_sums_limit = 10'000;
-// The distance, in units of sigma, at which exp(-u^2/2) falls to p.
-double kernel_cutoff(double p);
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
 // sigma as the spread of the sums, with the columns, the width and the sample
 // set they belong to. Over an empty store every sum is 0; a spread that is
