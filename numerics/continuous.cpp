@@ -5,6 +5,7 @@
 #include "canvas/plot.h"
 #include "numerics/normdist.h"
 #include "numerics/real.h"
+#include "numerics/testing.h"
 
 namespace continuous {
 

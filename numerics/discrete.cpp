@@ -11,6 +11,7 @@
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
 #include "numerics/real.h"
+#include "numerics/testing.h"
 
 namespace discrete {
 

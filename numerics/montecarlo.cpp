@@ -13,6 +13,7 @@
 #include "numerics/gauss_sums.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
+#include "numerics/testing.h"
 
 namespace montecarlo {
 

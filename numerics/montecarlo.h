@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "canvas/picture.h"
 #include "numerics/gauss_sums.h"
@@ -133,16 +132,5 @@ void spread_marker(int x, int y);
 std::span<const TSample> sample_store();
 // Trials of the last run that fell above the test function; 0 for own samples.
 std::int64_t rejected_trials();
-// How often the kernel sums have been computed since reset() (tests).
-int kernel_sums_computed();
-// Puts given sums for spread sigma, the width and the store in place of the
-// computed ones (tests).
-void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<double> uuw,
-                  double sigma);
-// Back to the state at program start (tests).
-void reset();
-// Puts a given store in place of the last run's, slot 0 included: a new
-// sample set (tests).
-void replace_store(std::vector<TSample> slots);
 
 }  // namespace montecarlo

@@ -22,6 +22,7 @@
 #include "app/samples_dialog.h"
 #include "canvas/plot.h"
 #include "numerics/montecarlo.h"
+#include "numerics/testing.h"
 #include "support/pictures.h"
 #include "support/windows_test.h"
 
