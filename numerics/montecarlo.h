@@ -91,7 +91,10 @@ using numerics::kernel_tail;
 inline constexpr int exact_sums_limit = 10'000;
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
 // sigma as the spread of the sums, with the columns, the width and the sample
-// set they belong to. Over an empty store every sum is 0; a spread that is
+// set they belong to. They are cached for the picture's width W only, the
+// one count of columns the program passes: sums for another count fill the
+// first min(columns, W) of W columns (the others are 0), and the next display
+// computes them anew. Over an empty store every sum is 0; a spread that is
 // not drawable changes nothing. Column g sits at g / (columns - 1): a single
 // column is 0 / 0, "Invalid floating point operation"; windows spanning more
 // sample indices than the 32-bit range are a Range check error. Sums that
