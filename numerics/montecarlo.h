@@ -1,5 +1,8 @@
 // Monte Carlo sampling: rejection sampling from a test function on the unit
-// square, drawn point by point, then the sorted samples and their ticks.
+// square, drawn point by point, then the sorted samples and their ticks; own
+// samples in their place; the kernel sums of the samples and the functions
+// derived from them. The parts are numerics/montecarlo_*.cpp, over the state
+// they share (numerics/montecarlo_state.h).
 #pragma once
 
 #include <array>
