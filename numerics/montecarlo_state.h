@@ -74,5 +74,9 @@ double position_at(std::int64_t k);
 // Whether the sums hold what a computation for this spread would give now
 // (montecarlo_sums.cpp).
 bool sums_fit(double sigma);
+// Makes w, uw and uuw the sums, recorded as those for spread sigma and the
+// columns, at the picture's width and over the samples in the store.
+void keep_sums(std::vector<double> w, std::vector<double> uw, std::vector<double> uuw, double sigma,
+               int columns);
 
 }  // namespace montecarlo

@@ -118,6 +118,11 @@ void kernel_sums(int columns, double sigma) {
             term_by_term_sums(h, sigma, windows.first, windows.last, sums);
         }
     }
+    keep_sums(std::move(w), std::move(uw), std::move(uuw), sigma, columns);
+}
+
+void keep_sums(std::vector<double> w, std::vector<double> uw, std::vector<double> uuw, double sigma,
+               int columns) {
     sum_w = std::move(w);
     sum_uw = std::move(uw);
     sum_uuw = std::move(uuw);

@@ -11,12 +11,7 @@ int kernel_sums_computed() { return sums_computed; }
 
 void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<double> uuw,
                   double sigma) {
-    sum_w = std::move(w);
-    sum_uw = std::move(uw);
-    sum_uuw = std::move(uuw);
-    sums_sigma_ = sigma;
-    sums_columns = sums_width = mc_target.width();
-    sums_store = store_generation;
+    keep_sums(std::move(w), std::move(uw), std::move(uuw), sigma, mc_target.width());
 }
 
 void reset() {
