@@ -39,6 +39,7 @@
 #include "app/live_redraw.h"
 #include "app/main_window.h"
 #include "numerics/montecarlo.h"
+#include "numerics/testing.h"
 
 namespace {
 

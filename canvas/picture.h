@@ -46,8 +46,8 @@ struct Curve {
 class Picture;
 
 // Refers to a picture without keeping it: once the picture is gone, get()
-// gives nullptr. A module that keeps its target from one call to the next
-// keeps one of these.
+// gives nullptr. A module keeps its target from one call to the next in a
+// Target, which holds one of these.
 class PictureHandle {
   public:
     PictureHandle() = default;
@@ -137,6 +137,29 @@ class Picture {
     std::vector<Curve> curves_;
     std::function<void()> repaint_;
     Lifetime alive_;
+};
+
+// The picture a module draws on from one call to the next, with the size it
+// had when it was captured: the module draws to that size. get() gives
+// nullptr once the picture is gone, and for a picture without pixels, as
+// neither has anything to draw on.
+class Target {
+  public:
+    Target() = default;
+    explicit Target(Picture& picture)
+        : handle_(picture.handle()), width_(picture.width()), height_(picture.height()) {}
+
+    Picture* get() const {
+        Picture* picture = handle_.get();
+        return picture && width_ > 0 && height_ > 0 ? picture : nullptr;
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+  private:
+    PictureHandle handle_;
+    int width_ = 0;
+    int height_ = 0;
 };
 
 }  // namespace canvas

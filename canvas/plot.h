@@ -1,5 +1,5 @@
-// The colour table, the two drawing primitives every computation shares, and
-// the one way a curve's values become a polyline on the picture.
+// The colour table, the drawing primitives the computations share, and the
+// one way a curve's values become a polyline on the picture.
 #pragma once
 
 #include <array>
@@ -17,6 +17,17 @@ extern const std::array<Colour, 16> plot_colours;
 void set_colour(Picture& picture, std::uint8_t number);
 // Makes the whole picture white and its pen black.
 void clear_plot(Picture& picture);
+
+// Gray ticks six pixels high standing on the bottom row of a picture `height`
+// rows high, one at each of the columns in turn.
+template <class Columns>
+void draw_ticks(Picture& picture, int height, Columns&& columns) {
+    set_colour(picture, 5);
+    for (const int column : columns) {
+        picture.move_to(column, height - 1);
+        picture.line_to(column, height - 7);
+    }
+}
 
 // A linear scale from values to pixel coordinates, in the arithmetic the
 // pictures are made with: Round((v - from) / span * pixels), carried in

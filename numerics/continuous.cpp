@@ -5,6 +5,7 @@
 #include "canvas/plot.h"
 #include "numerics/normdist.h"
 #include "numerics/real.h"
+#include "numerics/testing.h"
 
 namespace continuous {
 
@@ -12,22 +13,14 @@ namespace {
 
 using canvas::pixel;
 
-constexpr long double kTwoPi = 6.283185307179586477L;
 constexpr int cont_steps = 200;
 
 // Numerator factor, the two radii under the logarithm, last numerator
 // factor, factor and divisor of the result.
 constexpr std::array<double, 6> ihx_constants = {846.0, 0.021, 0.0182, 20.0, 0.37, 1275.0};
 
-canvas::PictureHandle cont_image;
-int cont_width = 0;
-int cont_height = 0;
-
-// The picture to draw on, if it still exists and has pixels.
-canvas::Picture* target() {
-    canvas::Picture* image = cont_image.get();
-    return image && cont_width > 0 && cont_height > 0 ? image : nullptr;
-}
+// The picture every plot of the page draws on.
+canvas::Target cont_target;
 
 // The plotted part of the plane: x from -0.5 to 0.5 across the picture, y
 // from -0.1 to 1.1 up it; the delta's scale reaches its sensed peak.
@@ -38,10 +31,11 @@ struct Window {
 Window window_of(int type, double sigma) {
     const double x_min = -0.5, x_max = 0.5, y_min = -0.1;
     double y_max = 1.1;
-    if (type == 7 || type == 8) y_max = 1 / (std::sqrt(kTwoPi) * sigma) + 0.1L;
-    return {
-        canvas::Axis::across(x_min, x_max - static_cast<long double>(x_min), cont_width - 1),
-        canvas::Axis::down_from(y_max, y_max - static_cast<long double>(y_min), cont_height - 1)};
+    if (type == 7 || type == 8) y_max = 1 / (std::sqrt(2 * numerics::kPi) * sigma) + 0.1L;
+    return {canvas::Axis::across(x_min, x_max - static_cast<long double>(x_min),
+                                 cont_target.width() - 1),
+            canvas::Axis::down_from(y_max, y_max - static_cast<long double>(y_min),
+                                    cont_target.height() - 1)};
 }
 
 // The exact delta's line through the origin, from the top edge down to the
@@ -64,16 +58,17 @@ constexpr double electron_r_scale = electron_range;
 double electron_r(int n) { return (n - 1) * static_cast<long double>(electron_dr); }
 
 void electron_ticks(canvas::Picture& image) {
-    const int bottom = cont_height - 1;
-    const int tick_top = pixel((cont_height - 1) * 0.99L);
+    const int bottom = cont_target.height() - 1;
+    const int tick_top = pixel((cont_target.height() - 1) * 0.99L);
     for (int n = 1; n <= electron_range; ++n) {  // r = 0 .. 7; r = 8 has none
-        const int x = pixel(static_cast<long double>(n - 1) / electron_range * (cont_width - 1));
+        const int x =
+            pixel(static_cast<long double>(n - 1) / electron_range * (cont_target.width() - 1));
         image.move_to(x, bottom);
         image.line_to(x, tick_top);
     }
-    const int tick_right = pixel((cont_width - 1) * 0.01L);
+    const int tick_right = pixel((cont_target.width() - 1) * 0.01L);
     for (int n = 1; n <= 6; ++n) {  // V = 6 .. 1; V = 0 has none
-        const int y = pixel(static_cast<long double>(n - 1) / 6 * (cont_height - 1));
+        const int y = pixel(static_cast<long double>(n - 1) / 6 * (cont_target.height() - 1));
         image.move_to(0, y);
         image.line_to(tick_right, y);
     }
@@ -90,27 +85,23 @@ void electron_curve(canvas::Picture& image, const char* name, std::uint8_t colou
         const double r = electron_r(n);
         curve.points.push_back({r, value_at(r)});
     }
-    const canvas::Axis heights = canvas::Axis::down_from(1, 1, cont_height - 1);
+    const canvas::Axis heights = canvas::Axis::down_from(1, 1, cont_target.height() - 1);
     canvas::draw_curve(image, std::move(curve),
-                       canvas::Axis::across(0, electron_r_scale, cont_width - 1),
+                       canvas::Axis::across(0, electron_r_scale, cont_target.width() - 1),
                        [&](double v) { return heights(v / static_cast<long double>(electron_R)); });
 }
 
 }  // namespace
 
-void cont_set_target(canvas::Picture& image) {
-    cont_image = image.handle();
-    cont_width = image.width();
-    cont_height = image.height();
-}
+void cont_set_target(canvas::Picture& image) { cont_target = canvas::Target(image); }
 
 void plot_continuous(int type, double spread) {
-    canvas::Picture* image = target();
+    canvas::Picture* image = cont_target.get();
     if (type < 1 || type > 8 || !numerics::drawable_length(spread) || !image) return;
     const double sigma = spread;
     const auto cont_gauss_density = [sigma](double x) -> double {
         const long double u = x / static_cast<long double>(sigma);
-        return std::exp(u * u * -0.5L) / (std::sqrt(kTwoPi) * sigma);
+        return std::exp(u * u * -0.5L) / (std::sqrt(2 * numerics::kPi) * sigma);
     };
     const auto cont_gauss_cdf = [sigma](double x) -> double {
         const double u = x / static_cast<long double>(sigma);
@@ -204,14 +195,14 @@ double electron_sensed(const TElectronTable& table, double r) {
 }
 
 void plot_electron(bool exact, bool sensed) {
-    canvas::Picture* image = target();
+    canvas::Picture* image = cont_target.get();
     if (!image) return;
     const TElectronTable table = electron_table();
     canvas::clear_plot(*image);
     electron_ticks(*image);
     if (sensed)
         electron_curve(*image, "sensed", 1, 1, [&](double r) { return electron_sensed(table, r); });
-    const double K = std::sqrt(kTwoPi) * 2;
+    const double K = std::sqrt(2 * numerics::kPi) * 2;
     // K (1/r^2 + 1/r^4), the inverse square plus half its Laplacian, from r = 0.8.
     if (sensed)
         electron_curve(*image, "asymptotic", 0, electron_points_per_unit, [K](double r) -> double {
@@ -232,9 +223,6 @@ double critical_mass_flow() {
     return static_cast<long double>(factor) * Q / divisor;
 }
 
-void reset() {
-    cont_image = {};
-    cont_width = cont_height = 0;
-}
+void reset() { cont_target = {}; }
 
 }  // namespace continuous

@@ -45,7 +45,4 @@ double electron_sensed(const TElectronTable& table, double r);
 // The heat exchanger's critical mass flow in kg/s.
 double critical_mass_flow();
 
-// Back to the state at program start (tests).
-void reset();
-
 }  // namespace continuous

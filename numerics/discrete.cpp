@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ranges>
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
@@ -10,6 +11,7 @@
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
 #include "numerics/real.h"
+#include "numerics/testing.h"
 
 namespace discrete {
 
@@ -18,8 +20,6 @@ namespace {
 using canvas::pixel;
 using numerics::kPi;
 
-// A Gaussian term below this fraction of its peak is left out.
-constexpr long double kGaussianFloor = 1e-9L;
 // Scale of the Cauchy density and length of the guitar string, stored doubles.
 constexpr double kCauchyScale = 1.0 / 7;
 constexpr double kStringLength = 4.0 / 3;
@@ -35,9 +35,7 @@ constexpr double kTurnHigh = 6.283185307179586;
 constexpr double kTurnLow = 2.4492935982947064e-16;
 
 struct State {
-    canvas::PictureHandle plot_image;
-    int plot_width = 0;
-    int plot_height = 0;
+    canvas::Target plot;
     double spread = 0.0;
     double sample_distance = 0.0;
     int samples_count = 0;
@@ -57,7 +55,7 @@ State state;
 long double gaussian_divisor() { return std::sqrt(state.spread * std::sqrt(2 * kPi)); }
 
 // x = i / W, the position of pixel column i, passed on as a double.
-double column_position(int i) { return static_cast<long double>(i) / state.plot_width; }
+double column_position(int i) { return static_cast<long double>(i) / state.plot.width(); }
 
 // The real root of k (k + 1) / 2 = m. 8m + 1 is formed in 64 bits: the count
 // has no upper bound, and from 2^28 on it no longer fits in 32.
@@ -65,17 +63,10 @@ long double inverse_triangular(std::int64_t m) {
     return (std::sqrt(static_cast<long double>(8 * m + 1)) - 1) / 2;
 }
 
-// Column i sums the centres first[i] .. last[i]; both ends never decrease
-// with i, since the columns and the centres are both in increasing order.
-struct Windows {
-    std::vector<std::int64_t> first, last;
-    explicit Windows(std::size_t columns) : first(columns), last(columns) {}
-};
-
 // For every column x, the sum of exp(-((x - p) / sigma)^2 / 2) over the
 // centres p of its window, added in increasing order of the centres.
 std::vector<double> gaussian_sums(std::span<const double> x, std::span<const double> centres,
-                                  const Windows& windows, double sigma) {
+                                  const numerics::Windows& windows, double sigma) {
     std::vector<double> sums(x.size());
     numerics::gauss_window_sums({centres, x, windows.first, windows.last, sigma},
                                 numerics::GaussLiteral::density, {sums, {}, {}});
@@ -151,7 +142,8 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
     if (distance == 0) distance = image.width();
     const int n = samples_count == 0 ? 1 : samples_count;
     const double d = distance / static_cast<long double>(n);
-    const double c = std::sqrt(2 * std::log(1.0L / kGaussianFloor));
+    // A Gaussian term beyond c sigma, below kernel_tail of its peak, is left out.
+    const double c = numerics::kernel_cutoff(numerics::kernel_tail);
     const double omega = 2 * kPi / d;
 
     // A negative count makes d, omega and N negative; N = -1 still leaves a
@@ -166,9 +158,7 @@ void discrete_setup(int samples_count, canvas::Picture& image, double spread, do
     numerics::require_memory(static_cast<std::uint64_t>(n_terms + 1), sizeof(double));
     state.fourier_coefficients.resize(static_cast<std::size_t>(n_terms + 1));
 
-    state.plot_image = image.handle();
-    state.plot_width = image.width();
-    state.plot_height = image.height();
+    state.plot = canvas::Target(image);
     state.spread = spread;
     state.samples_count = n;
     state.sample_distance = d;
@@ -196,7 +186,7 @@ void sensed_comb(std::span<const double> x, std::span<double> value) {
     const long double lowest = (x.front() - reach) / d, highest = (x.back() + reach) / d;
     if (!(lowest > INT_MIN + 1 && highest < INT_MAX - 1))
         throw numerics::ActionError::range_check();
-    Windows windows(x.size());
+    numerics::Windows windows(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
         windows.first[i] = static_cast<std::int64_t>((x[i] - reach) / d) - 1;
         windows.last[i] = static_cast<std::int64_t>((x[i] + reach) / d) + 1;
@@ -231,10 +221,10 @@ double grid_maximum(std::span<const double> grid) {
 }
 
 void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear, const char* name) {
-    canvas::Picture* image = state.plot_image.get();
+    canvas::Picture* image = state.plot.get();
     if (!image) return;
-    const int w = state.plot_width;
-    if (clear) image->fill_rect(0, 0, w, state.plot_height);
+    const int w = state.plot.width();
+    if (clear) image->fill_rect(0, 0, w, state.plot.height());
     std::vector<double> x(static_cast<std::size_t>(w) + 1), value(x.size());
     for (int i = 0; i <= w; ++i)
         x[i] = column_position(i);
@@ -242,7 +232,7 @@ void plot_scaled(TCurveFunc f, std::uint8_t colour, bool clear, const char* name
     const double m = grid_maximum(std::span(value).first(static_cast<std::size_t>(w)));
     // H / m: a curve that is 0 over the whole grid has no scale.
     if (m == 0) throw numerics::ActionError::division_by_zero();
-    const double s = state.plot_height / static_cast<long double>(m);
+    const double s = state.plot.height() / static_cast<long double>(m);
 
     canvas::Curve curve{name, colour, std::vector<canvas::CurvePoint>(x.size())};
     for (std::size_t i = 0; i < x.size(); ++i)
@@ -280,19 +270,17 @@ double stop_position(std::int64_t i) {
 }
 
 void draw_stops() {
-    canvas::Picture* image = state.plot_image.get();
+    canvas::Picture* image = state.plot.get();
     if (!image) return;
-    const int w = state.plot_width, h = state.plot_height;
+    const int w = state.plot.width(), h = state.plot.height();
     image->fill_rect(0, 0, w, h);
-    canvas::set_colour(*image, 5);
     // The Cauchy sentinels give columns of +-5.32e11, which saturate and
     // stay off the picture.
-    for (const double p : state.stop_positions) {
-        const int column = pixel(static_cast<long double>(p) * w);
-        if (column < 0 || column > w - 1) continue;
-        image->move_to(column, h - 1);
-        image->line_to(column, h - 7);
-    }
+    const auto column = [w](double p) { return pixel(static_cast<long double>(p) * w); };
+    const auto on_picture = [w](int c) { return c >= 0 && c <= w - 1; };
+    canvas::draw_ticks(
+        *image, h,
+        state.stop_positions | std::views::transform(column) | std::views::filter(on_picture));
 }
 
 void exact_stop_density(std::span<const double> x, std::span<double> value) {
@@ -305,7 +293,7 @@ void exact_stop_density(std::span<const double> x, std::span<double> value) {
 void sensed_stop_density(std::span<const double> x, std::span<double> value) {
     const std::vector<double>& p = state.stop_positions;
     const auto count = static_cast<std::int64_t>(p.size());
-    Windows windows(x.size());
+    numerics::Windows windows(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
         const auto gap = [&](std::int64_t k) { return x[i] - static_cast<long double>(p[k]); };
         windows.first[i] = prefix_end(count, [&](std::int64_t k) {
@@ -322,7 +310,7 @@ void sensed_stop_density(std::span<const double> x, std::span<double> value) {
 }
 
 void plot_stop_density(int density_type, int mode) {
-    canvas::Picture* image = state.plot_image.get();
+    canvas::Picture* image = state.plot.get();
     if (!image || density_type < 0 || density_type > 2) return;
     const int n = density_type == 2 ? kGuitarStops : state.samples_count;
     const std::int64_t stops = std::max<std::int64_t>(0, std::int64_t{n} + 1);

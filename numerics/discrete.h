@@ -76,7 +76,5 @@ double angular_frequency();
 int fourier_terms();
 std::span<const double> fourier_coefficients();
 int density_type();
-// Back to the state at program start (tests).
-void reset();
 
 }  // namespace discrete

@@ -16,6 +16,8 @@ const bool wide = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
+double kernel_cutoff(double p) { return std::sqrt(2 * std::log(1 / static_cast<long double>(p))); }
+
 const std::vector<double>& exp_table() {
     static const std::vector<double> table = [] {
         std::vector<double> t(static_cast<std::size_t>(-kExpTableLowest * kExpTableSteps) + 1);

@@ -6,8 +6,14 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace numerics {
+
+// The smallest Gaussian weight a window keeps, as a fraction of the peak.
+inline constexpr double kernel_tail = 1e-9;
+// The distance, in units of sigma, at which exp(-u^2/2) falls to p.
+double kernel_cutoff(double p);
 
 // Column g sums the terms of centres first[g] .. last[g] (none if last <
 // first); both ends never decrease with g.
@@ -16,6 +22,12 @@ struct GaussWindows {
     std::span<const double> columns;  // evenly spaced positions h
     std::span<const std::int64_t> first, last;
     double sigma;
+};
+
+// The ends of the windows of a number of columns, as GaussWindows takes them.
+struct Windows {
+    std::vector<std::int64_t> first, last;
+    explicit Windows(std::size_t columns) : first(columns), last(columns) {}
 };
 
 // The literal sum the terms follow, with u = (centre - h) / sigma. Near the

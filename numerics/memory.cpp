@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "numerics/testing.h"
+
 namespace numerics {
 
 namespace {

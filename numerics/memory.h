@@ -17,9 +17,8 @@ void require_memory(std::uint64_t count, std::uint64_t element_size);
 // where the system does not take it, nothing changes.
 void advise_huge_pages(const void* data, std::uint64_t bytes);
 
-// Half of the physical memory, unless a test set another figure.
+// Half of the physical memory, unless a test set another figure
+// (numerics/testing.h).
 std::uint64_t memory_budget();
-// Replaces the budget; 0 restores half of the physical memory (tests).
-void set_memory_budget(std::uint64_t bytes);
 
 }  // namespace numerics

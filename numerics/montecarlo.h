@@ -1,14 +1,17 @@
 // Monte Carlo sampling: rejection sampling from a test function on the unit
-// square, drawn point by point, then the sorted samples and their ticks.
+// square, drawn point by point, then the sorted samples and their ticks; own
+// samples in their place; the kernel sums of the samples and the functions
+// derived from them. The parts are numerics/montecarlo_*.cpp, over the state
+// they share (numerics/montecarlo_state.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "canvas/picture.h"
+#include "numerics/gauss_sums.h"
 #include "numerics/real.h"
 
 namespace montecarlo {
@@ -81,17 +84,20 @@ int index_offset(double x);
 // largest k with P(k) < x; 0 for an empty store.
 int find_sample_index(double x);
 
-// The smallest Gaussian weight a kernel window keeps.
-inline constexpr double kernel_tail = 1e-9;
+// The smallest Gaussian weight a kernel window keeps, and the distance in
+// units of sigma at which a weight falls to a given one.
+using numerics::kernel_cutoff;
+using numerics::kernel_tail;
 // Up to this many samples the kernel sums are taken term by term; above it
 // from binned moments (numerics/binned_sums.h), within about 1e-10 of them,
 // where the spread is at least 8 / 8192.
 inline constexpr int exact_sums_limit = 10'000;
-// The distance, in units of sigma, at which exp(-u^2/2) falls to p.
-double kernel_cutoff(double p);
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
 // sigma as the spread of the sums, with the columns, the width and the sample
-// set they belong to. Over an empty store every sum is 0; a spread that is
+// set they belong to. They are cached for the picture's width W only, the
+// one count of columns the program passes: sums for another count fill the
+// first min(columns, W) of W columns (the others are 0), and the next display
+// computes them anew. Over an empty store every sum is 0; a spread that is
 // not drawable changes nothing. Column g sits at g / (columns - 1): a single
 // column is 0 / 0, "Invalid floating point operation"; windows spanning more
 // sample indices than the 32-bit range are a Range check error. Sums that
@@ -132,16 +138,5 @@ void spread_marker(int x, int y);
 std::span<const TSample> sample_store();
 // Trials of the last run that fell above the test function; 0 for own samples.
 std::int64_t rejected_trials();
-// How often the kernel sums have been computed since reset() (tests).
-int kernel_sums_computed();
-// Puts given sums for spread sigma, the width and the store in place of the
-// computed ones (tests).
-void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<double> uuw,
-                  double sigma);
-// Back to the state at program start (tests).
-void reset();
-// Puts a given store in place of the last run's, slot 0 included: a new
-// sample set (tests).
-void replace_store(std::vector<TSample> slots);
 
 }  // namespace montecarlo

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include "numerics/testing.h"
 
 namespace numerics {
 

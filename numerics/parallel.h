@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <thread>
 
 namespace numerics {
 
@@ -32,11 +30,5 @@ void for_each_share(std::int64_t count, std::int64_t grain, const Work& work) {
 
 // How many worker threads the calls may use: one fewer than the cores, at most 7.
 int worker_threads();
-
-// Starts a thread that runs `run`.
-using ThreadStarter = std::thread (*)(std::function<void()> run);
-// Ends the worker threads; later calls start theirs with `start`, or with
-// std::thread for nullptr (tests).
-void restart_workers(ThreadStarter start);
 
 }  // namespace numerics

@@ -10,6 +10,7 @@
 #include "fuzz_input.h"
 #include "numerics/continuous.h"
 #include "numerics/normdist.h"
+#include "numerics/testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);

@@ -11,7 +11,7 @@
 #include "fuzz_input.h"
 #include "numerics/action_error.h"
 #include "numerics/discrete.h"
-#include "numerics/memory.h"
+#include "numerics/testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);

@@ -14,8 +14,8 @@
 #include "canvas/plot.h"
 #include "fuzz_input.h"
 #include "numerics/action_error.h"
-#include "numerics/memory.h"
 #include "numerics/montecarlo.h"
+#include "numerics/testing.h"
 
 namespace {
 

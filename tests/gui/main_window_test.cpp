@@ -20,9 +20,9 @@
 #include "app/main_window.h"
 #include "app/window_placement.h"
 #include "canvas/picture.h"
-#include "numerics/memory.h"
 #include "numerics/montecarlo.h"
 #include "numerics/parallel.h"
+#include "numerics/testing.h"
 #include "support/pictures.h"
 #include "support/windows_test.h"
 

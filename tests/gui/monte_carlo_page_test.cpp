@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "canvas/plot.h"
 #include "numerics/montecarlo.h"
+#include "numerics/testing.h"
 #include "support/pictures.h"
 #include "support/windows_test.h"
 

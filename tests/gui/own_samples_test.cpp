@@ -25,6 +25,7 @@
 #include "canvas/plot.h"
 #include "numerics/memory.h"
 #include "numerics/montecarlo.h"
+#include "numerics/testing.h"
 #include "support/pictures.h"
 #include "support/windows_test.h"
 

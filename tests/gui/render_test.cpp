@@ -18,6 +18,7 @@
 #include "app/command_line.h"
 #include "app/render.h"
 #include "app/samples_dialog.h"
+#include "numerics/testing.h"
 #include "support/windows.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "numerics/continuous.h"
 #include "numerics/discrete.h"
 #include "numerics/montecarlo.h"
+#include "numerics/testing.h"
 
 namespace test_support {
 

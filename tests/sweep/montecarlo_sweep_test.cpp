@@ -8,6 +8,7 @@
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
+#include "numerics/testing.h"
 #include "oracle/montecarlo_oracle.h"
 #include "support/pictures.h"
 

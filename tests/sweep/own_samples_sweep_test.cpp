@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "numerics/montecarlo.h"
+#include "numerics/testing.h"
 #include "oracle/montecarlo_oracle.h"
 #include "support/derived_curves.h"
 #include "support/uniform.h"

@@ -10,6 +10,7 @@
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
+#include "numerics/testing.h"
 #include "support/pictures.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
-#include "numerics/memory.h"
+#include "numerics/testing.h"
 #include "support/pictures.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "canvas/plot.h"
-#include "numerics/memory.h"
+#include "numerics/testing.h"
 #include "support/pictures.h"
 
 namespace {

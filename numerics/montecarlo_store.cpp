@@ -1,0 +1,119 @@
+// The store of samples: own samples put in place of a run's, and the sorted
+// samples continued to every integer index by reflection.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "numerics/action_error.h"
+#include "numerics/memory.h"
+#include "numerics/montecarlo.h"
+#include "numerics/montecarlo_state.h"
+#include "numerics/parallel.h"
+#include "numerics/real.h"
+
+namespace montecarlo {
+
+using std::int64_t;
+
+void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, double sigma) {
+    canvas::Picture* image = target();
+    const bool drawable = !sorted.empty() && sorted.size() < INT_MAX && origin.from < origin.to &&
+                          numerics::drawable_length(sigma) && image;
+    if (!drawable) return;
+    numerics::require_memory(sorted.size() + 1, sizeof(TSample));
+    std::vector<TSample> store;
+    store.reserve(sorted.size() + 1);
+    numerics::advise_huge_pages(store.data(), store.capacity() * sizeof(TSample));
+    store.resize(sorted.size() + 1);
+    const long double a = origin.from, span = origin.to - a;
+    numerics::for_each_share(static_cast<std::int64_t>(sorted.size()), 1,
+                             [&](std::int64_t begin, std::int64_t end) {
+                                 for (std::int64_t i = begin; i < end; ++i)
+                                     store[i + 1] = {static_cast<double>((sorted[i] - a) / span),
+                                                     static_cast<std::int32_t>(i + 1)};
+                             });
+    // The new store is summed in place of the last one, which comes back if
+    // the sums fail; the sums that stay then still belong to it.
+    std::vector<TSample> last_store = std::exchange(mc_samples, std::move(store));
+    std::optional<SamplesOrigin> last_origin = std::exchange(mc_origin, std::move(origin));
+    const int last_count = std::exchange(mc_count, static_cast<int>(sorted.size()));
+    const std::int64_t last_rejected = std::exchange(mc_rejected, 0);
+    const std::uint64_t last_generation = std::exchange(store_generation, ++generations);
+    try {
+        kernel_sums(mc_target.width(), sigma);
+    } catch (...) {
+        mc_samples = std::move(last_store);
+        mc_origin = std::move(last_origin);
+        mc_count = last_count;
+        mc_rejected = last_rejected;
+        store_generation = last_generation;
+        throw;
+    }
+    image->fill_rect(0, 0, image->width(), image->height());
+    draw_sample_ticks();
+    image->update();
+}
+
+const SamplesOrigin* samples_origin() { return mc_origin ? &*mc_origin : nullptr; }
+
+std::span<const TSample> sample_store() { return mc_samples; }
+
+std::int64_t rejected_trials() { return mc_rejected; }
+
+// P(k) over 64-bit indices, so that no offset arithmetic can overflow.
+double position_at(int64_t k) {
+    if (mc_count < 1) throw numerics::ActionError::range_check();
+    const int64_t n2 = int64_t{2} * mc_count;
+    // Whole periods of 2N indices (2 in position) that bring k into 1..2N.
+    int64_t periods = 0;
+    if (k <= 0) periods = -((n2 - k) / n2);
+    if (k > n2) periods = (k - 1) / n2;
+    const int64_t j = k - periods * n2;
+    const double shift = 2.0 * static_cast<double>(periods);
+    if (j <= mc_count) return mc_samples[j].x + static_cast<long double>(shift);
+    return (2.0L - mc_samples[n2 + 1 - j].x) + shift;  // reflection at 1
+}
+
+namespace {
+
+// How many times 1 must be added to a negative x until it is no longer
+// negative (counted negative), or subtracted from x above 1 until it is no
+// longer above 1; times N. Below 2^53 each step is exact, so the count is a
+// ceiling; beyond that, and for infinities, it saturates.
+int64_t offset_of(double x) {
+    long double count = 0;
+    if (x < 0) count = -std::ceil(-static_cast<long double>(x));
+    if (x > 1.0) count = std::ceil(x - 1.0L);
+    count = std::clamp(count, static_cast<long double>(INT_MIN), static_cast<long double>(INT_MAX));
+    return static_cast<int64_t>(count) * mc_count;
+}
+
+int saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+}  // namespace
+
+double sample_position(int k) { return position_at(k); }
+
+int index_offset(double x) { return saturate(offset_of(x)); }
+
+int find_sample_index(double x) {
+    const int64_t off = offset_of(x);
+    int64_t lo = off + 1, hi = off + mc_count;
+    while (lo <= hi) {
+        const int64_t mid = (lo + hi) / 2;  // truncates toward zero, also below 0
+        const double p = position_at(mid);
+        if (p == x) return saturate(mid);
+        if (p > x)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return saturate(hi);
+}
+
+}  // namespace montecarlo
