@@ -34,8 +34,6 @@ void advise_huge_pages(const void* data, std::uint64_t bytes) {
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint
 }
 
-std::uint64_t memory_budget() { return budget; }
-
 void set_memory_budget(std::uint64_t bytes) {
     budget = bytes == 0 ? half_of_physical_memory() : bytes;
 }

@@ -1,6 +1,7 @@
 // The working memory an action may take: half of the machine's physical
-// memory. Beyond it an action ends with "Out of memory" before it allocates,
-// rather than swapping the machine to a halt or being killed.
+// memory, unless a test set another figure (numerics/testing.h). Beyond it
+// an action ends with "Out of memory" before it allocates, rather than
+// swapping the machine to a halt or being killed.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +17,5 @@ void require_memory(std::uint64_t count, std::uint64_t element_size);
 // touched, which spares most of the page faults of filling it. A hint only:
 // where the system does not take it, nothing changes.
 void advise_huge_pages(const void* data, std::uint64_t bytes);
-
-// Half of the physical memory, unless a test set another figure
-// (numerics/testing.h).
-std::uint64_t memory_budget();
 
 }  // namespace numerics

@@ -23,7 +23,6 @@
 #include "app/live_redraw.h"
 #include "app/samples_dialog.h"
 #include "canvas/plot.h"
-#include "numerics/memory.h"
 #include "numerics/montecarlo.h"
 #include "numerics/testing.h"
 #include "support/pictures.h"
