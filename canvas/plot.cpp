@@ -33,4 +33,12 @@ void clear_plot(Picture& picture) {
     set_colour(picture, 15);
 }
 
+void draw_ticks(Picture& picture, int height, std::span<const int> columns) {
+    set_colour(picture, 5);
+    for (const int column : columns) {
+        picture.move_to(column, height - 1);
+        picture.line_to(column, height - 7);
+    }
+}
+
 }  // namespace canvas

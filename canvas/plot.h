@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "canvas/picture.h"
@@ -20,14 +21,7 @@ void clear_plot(Picture& picture);
 
 // Gray ticks six pixels high standing on the bottom row of a picture `height`
 // rows high, one at each of the columns in turn.
-template <class Columns>
-void draw_ticks(Picture& picture, int height, Columns&& columns) {
-    set_colour(picture, 5);
-    for (const int column : columns) {
-        picture.move_to(column, height - 1);
-        picture.line_to(column, height - 7);
-    }
-}
+void draw_ticks(Picture& picture, int height, std::span<const int> columns);
 
 // A linear scale from values to pixel coordinates, in the arithmetic the
 // pictures are made with: Round((v - from) / span * pixels), carried in

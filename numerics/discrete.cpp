@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <ranges>
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
@@ -276,11 +275,11 @@ void draw_stops() {
     image->fill_rect(0, 0, w, h);
     // The Cauchy sentinels give columns of +-5.32e11, which saturate and
     // stay off the picture.
-    const auto column = [w](double p) { return pixel(static_cast<long double>(p) * w); };
-    const auto on_picture = [w](int c) { return c >= 0 && c <= w - 1; };
-    canvas::draw_ticks(
-        *image, h,
-        state.stop_positions | std::views::transform(column) | std::views::filter(on_picture));
+    std::vector<int> columns;
+    for (const double p : state.stop_positions)
+        if (const int c = pixel(static_cast<long double>(p) * w); c >= 0 && c <= w - 1)
+            columns.push_back(c);
+    canvas::draw_ticks(*image, h, columns);
 }
 
 void exact_stop_density(std::span<const double> x, std::span<double> value) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "data/samples_reader.h"
+#include "numerics/bandwidth.h"
 #include "fuzz_input.h"
 
 namespace {
