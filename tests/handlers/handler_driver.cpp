@@ -73,14 +73,17 @@ QStringList Driver::act(const QString& what, const std::function<void()>& action
 QStringList Driver::press(QPushButton* button, const QString& what) {
     if (!button->isEnabled()) qFatal("%s: the button is disabled", qPrintable(what));
     const QStringList errors = act(what, [button] { button->click(); });
-    if (button == windows_.form1->Button5 && errors.isEmpty()) expected_.button6 = true;
+    if (button == windows_.form1->Button5 && errors.isEmpty()) {
+        expected_.button6 = true;
+        expected_.file_samples = false;
+    }
     return errors;
 }
 
 QStringList Driver::choose(RadioGroup* group, int item, const QString& what) {
     if (group->ItemIndex() == item) qFatal("%s: the item is chosen already", qPrintable(what));
     const QStringList errors = act(what, [group, item] { group->setItemIndex(item); });
-    if (group == windows_.form1->RadioGroup1) expected_.button6 = false;
+    if (group == windows_.form1->RadioGroup1) expected_.button6 = expected_.file_samples;
     if (group == windows_.form1->RadioGroup3) {
         expected_.button3 = item != 5;
         expected_.slider3 = item != 4 && item != 5;
@@ -93,14 +96,14 @@ QStringList Driver::set_samples(int value) {
     if (spin->value() == value) qFatal("# samples : is %d already", value);
     const QStringList errors =
         act(QStringLiteral("# samples : %1").arg(value), [spin, value] { spin->setValue(value); });
-    expected_.button6 = false;
+    expected_.button6 = expected_.file_samples;
     return errors;
 }
 
 QStringList Driver::load(const QString& path, const SamplesOptions& options) {
     const QStringList errors =
         act("open " + path, [&] { windows_.form1->load_file(path, options); });
-    if (errors.isEmpty()) expected_.button6 = true;
+    if (errors.isEmpty()) expected_.button6 = expected_.file_samples = true;
     return errors;
 }
 

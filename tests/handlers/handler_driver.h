@@ -44,9 +44,12 @@ class Watchdog {
 
 // The seven controls governed by ui_flags, as the table says they must be.
 struct Governed {
-    bool button3 = true;   // false exactly while "Heat eXchanger " is chosen
-    bool button6 = false;  // true after a run, false after another function or count
-    bool slider3 = true;   // false while the electron or the heat exchanger is chosen
+    bool button3 = true;  // false exactly while "Heat eXchanger " is chosen
+    // True after a run or a file, false after another function or count
+    // while the store holds a run's samples: a file's come from no function.
+    bool button6 = false;
+    bool file_samples = false;  // the store holds a file's samples
+    bool slider3 = true;        // false while the electron or the heat exchanger is chosen
 };
 
 class Driver {
