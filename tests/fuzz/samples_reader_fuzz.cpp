@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "data/samples_reader.h"
-#include "numerics/bandwidth.h"
 #include "fuzz_input.h"
+#include "numerics/bandwidth.h"
 
 namespace {
 
