@@ -174,7 +174,8 @@ std::optional<QString> TForm1::perform(ActionKind kind, const std::function<void
     // Whatever was drawn shows once the event loop runs again, as on any
     // image that is drawn on; the modules repaint at once where they must.
     Form2->Image1->update();
-    show_loaded_samples();
+    // Only a run or a load changes the store; a live redraw leaves the label be.
+    if (kind == ActionKind::run || kind == ActionKind::samples) show_loaded_samples();
     // A picture left as it was keeps the name and the description of what it shows.
     if (picture.revision() != before) {
         const bool own_samples = kind == ActionKind::samples || kind == ActionKind::derived;
@@ -188,9 +189,11 @@ std::optional<QString> TForm1::perform(ActionKind kind, const std::function<void
     return failure;
 }
 
-double TForm1::track_fraction(const TrackBar& bar) const {
-    return static_cast<long double>(bar.value()) / Form2->graphics_width;
+double TForm1::track_fraction(int position) const {
+    return static_cast<long double>(position) / Form2->graphics_width;
 }
+
+double TForm1::track_fraction(const TrackBar& bar) const { return track_fraction(bar.value()); }
 
 void TForm1::Button1Click() { showMinimized(); }
 

@@ -206,6 +206,7 @@ class TForm1 : public QWidget {
     static bool samples_from_file();
 
     // A track-bar position as a fraction of the picture width.
+    double track_fraction(int position) const;
     double track_fraction(const TrackBar& bar) const;
 
     TForm2* Form2 = nullptr;

@@ -84,7 +84,7 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
     montecarlo::mc_set_target(Form2->Image1->picture());
     montecarlo::store_own_samples(
         samples.sorted, {samples.file, std::move(name), column + 1, samples.missing, a, b},
-        static_cast<long double>(position) / Form2->graphics_width);
+        track_fraction(position));
 
     PageControl1->setCurrentWidget(TabSheet2);
     TrackBar2->setValue(position);
