@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace number_text {
 
@@ -39,7 +40,14 @@ bool beyond_largest(std::string_view s) {
 
 }  // namespace
 
-Kind classify(std::string_view s, double& value) {
+Kind classify(std::string_view s, double& value, bool decimal_comma) {
+    if (decimal_comma && s.find(',') != std::string_view::npos) {
+        if (s.find('.') != std::string_view::npos) return Kind::not_number;
+        std::string pointed(s);
+        std::replace(pointed.begin(), pointed.end(), ',', '.');
+        return classify(pointed, value);
+    }
+    if (decimal_comma && s.find('.') != std::string_view::npos) return Kind::not_number;
     if (s.empty()) return Kind::missing;
     if ((s[0] | 0x20) == 'n' && (same_letters(s, "NA") || same_letters(s, "NaN")))
         return Kind::missing;
@@ -70,6 +78,14 @@ std::string shortest(double x) {
     std::array<char, 32> text{};
     const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), x);
     return error == std::errc() ? std::string(text.data(), end) : std::string("?");
+}
+
+std::string grouped(long long count) {
+    std::string digits = std::to_string(count);
+    const std::size_t first = digits[0] == '-' ? 1 : 0;
+    for (std::size_t at = digits.size(); at > first + 3; at -= 3)
+        digits.insert(at - 3, 1, ' ');
+    return digits;
 }
 
 }  // namespace number_text

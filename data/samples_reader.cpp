@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -24,15 +25,34 @@ using number_text::classify;
 using number_text::Kind;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
+bool line_end(char c) { return c == '\n' || c == '\r'; }
+bool has(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
-// A cell as a message quotes it: on one line, and not too long.
-std::string quoted(std::string_view text) {
+// A cell as a message quotes it: on one line, its control bytes escaped, and
+// not too long, cut between characters.
+std::string in_quotes(std::string_view text) {
     constexpr std::size_t longest = 40;
-    std::string s(text.substr(0, longest));
-    std::replace_if(
-        s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    if (text.size() > longest) s += "…";
-    return '"' + s + '"';
+    std::string s = "\"";
+    std::size_t i = 0;
+    for (; i < text.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            s += "\\n";
+        } else if (c == '\r') {
+            s += "\\r";
+        } else if (c == '\t') {
+            s += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            constexpr char hex[] = "0123456789ABCDEF";
+            s += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        s += text[i++];  // the rest of a character of several bytes
+    if (i < text.size()) s += "…";
+    return s + '"';
 }
 
 // The separator, found in the first line that holds data: a tab, else a
@@ -40,73 +60,106 @@ std::string quoted(std::string_view text) {
 // as many cells by them; else none, one cell to a line.
 enum class Separator { unknown, tab, semicolon, comma, blanks, none };
 
-// Splits the scan's text into lines without looking into quotes further
-// than it must: enough to find the separator.
-struct FirstLines {
-    std::vector<std::string_view> lines;
-    int ended = 0;  // lines whose end has been seen
+// The separator is found within this many bytes of the file's beginning.
+constexpr std::size_t sniffed_bytes = 4 << 20;
+
+// A line as the scan splits it, found before the scan by the same rule: a
+// quote opens a quoted cell only where the cell so far is blanks; inside, a
+// doubled quote stands for one, a single one closes it, and line ends
+// belong to the cell. A line ends at LF, CR or CR LF; one that begins with
+// '#' is a comment. `separator` 0 splits at blanks.
+struct Line {
+    std::string_view text;
+    bool ended = false;
+    std::size_t next = 0;  // where the next line begins
+    int separators = 0;    // outside quotes
+    int cells = 0;         // split at blanks
 };
 
-FirstLines first_lines(std::string_view text) {
-    FirstLines found;
-    std::size_t start = 0;
-    while (start < text.size() && found.lines.size() < 2) {
-        std::size_t end = start;
-        if (text[start] == '#') {
-            end = text.find('\n', start);
+Line split_line(std::string_view text, std::size_t start, char separator) {
+    Line line;
+    std::size_t i = start;
+    if (i < text.size() && text[i] == '#') {
+        while (i < text.size() && !line_end(text[i]))
+            ++i;
+    } else {
+        bool quotes = false, cell_blank = true, in_cell = false;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quotes) {
+                if (c != '"') continue;
+                if (i + 1 < text.size() && text[i + 1] == '"')
+                    ++i;
+                else
+                    quotes = false;
+                continue;
+            }
+            if (line_end(c)) break;
+            const bool separates = separator ? c == separator : blank(c);
+            if (separates) {
+                ++line.separators;
+                cell_blank = true;
+                in_cell = false;
+                continue;
+            }
+            if (!blank(c) && !in_cell) {
+                ++line.cells;
+                in_cell = true;
+            }
+            if (c == '"' && cell_blank) quotes = true;
+            if (!blank(c)) cell_blank = false;
+        }
+    }
+    line.text = text.substr(start, i - start);
+    line.ended = i < text.size();
+    line.next = i + 1;
+    if (line.ended && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++line.next;
+    return line;
+}
+
+// The first two lines that hold data, the last of them perhaps without its end.
+std::vector<Line> first_lines(std::string_view text, char separator) {
+    std::vector<Line> lines;
+    for (std::size_t start = 0; start < text.size() && lines.size() < 2;) {
+        const Line line = split_line(text, start, separator);
+        if (line.text.starts_with('#') ||
+            line.text.find_first_not_of(" \t") == std::string_view::npos) {
+            if (!line.ended) break;
         } else {
-            bool quotes = false;
-            while (end < text.size() && (quotes || text[end] != '\n'))
-                quotes ^= text[end++] == '"';
+            lines.push_back(line);
         }
-        if (end == std::string_view::npos || end == text.size()) {  // no end yet
-            const std::string_view rest = text.substr(start);
-            if (rest[0] != '#' && rest.find_first_not_of(" \t\r") != std::string_view::npos)
-                found.lines.push_back(rest);
-            return found;
-        }
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line[0] != '#' &&
-            line.find_first_not_of(" \t") != std::string_view::npos) {
-            found.lines.push_back(line);
-            ++found.ended;
-        }
+        if (!line.ended) break;
+        start = line.next;
     }
-    return found;
+    return lines;
 }
 
-int count_outside_quotes(std::string_view line, char c) {
-    int n = 0;
-    bool quotes = false;
-    for (const char x : line) {
-        if (x == '"') quotes = !quotes;
-        n += !quotes && x == c;
-    }
-    return n;
-}
-
-int blank_cells(std::string_view line) {
-    int n = 0;
-    bool in_cell = false, quotes = false;
-    for (const char x : line) {
-        if (x == '"') quotes = !quotes;
-        const bool separates = !quotes && blank(x);
-        if (!separates && !in_cell) ++n;
-        in_cell = !separates;
-    }
-    return n;
-}
-
-Separator separator_of(const std::vector<std::string_view>& lines) {
-    if (lines.empty()) return Separator::none;
+// The separator of a text that begins with `prefix`, or unknown while more
+// of it could change the answer; `complete`: no more will be looked at.
+Separator separator_of(std::string_view prefix, bool complete, bool comma_allowed) {
     for (const auto& [c, s] :
-         {std::pair{'\t', Separator::tab}, {';', Separator::semicolon}, {',', Separator::comma}})
-        if (count_outside_quotes(lines[0], c) > 0) return s;
-    const int cells = blank_cells(lines[0]);
-    if (cells > 1 && (lines.size() < 2 || blank_cells(lines[1]) == cells)) return Separator::blanks;
+         {std::pair{'\t', Separator::tab}, {';', Separator::semicolon}, {',', Separator::comma}}) {
+        if (c == ',' && !comma_allowed) continue;
+        const std::vector<Line> lines = first_lines(prefix, c);
+        if (!complete && (lines.empty() || !lines[0].ended)) return Separator::unknown;
+        if (!lines.empty() && lines[0].separators > 0) return s;
+    }
+    const std::vector<Line> lines = first_lines(prefix, 0);
+    if (!complete && (lines.size() < 2 || !lines[1].ended)) return Separator::unknown;
+    if (lines.empty()) return Separator::none;
+    const int cells = lines[0].cells;
+    if (cells > 1 && (lines.size() < 2 || lines[1].cells == cells)) return Separator::blanks;
     return Separator::none;
+}
+
+// Whole numbers, as decimal commas written with a comma separator leave them.
+bool digits_only(std::string_view text, bool signed_) {
+    if (signed_ && text.starts_with('-')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool utf16_mark(std::string_view text) {
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
 }
 
 }  // namespace
@@ -117,7 +170,11 @@ class Parser {
   public:
     // The file's size, where known, sizes the column of a one-column file
     // at once.
-    Parser(std::string file, std::uint64_t bytes) : bytes_(bytes) { table_.file = std::move(file); }
+    Parser(std::string file, std::uint64_t bytes, ReadOptions options)
+        : bytes_(bytes), options_(options) {
+        table_.file = std::move(file);
+        if (options.decimal_comma) decimal_sign_ = ',';
+    }
 
     void feed(std::string_view chunk);
     Table finish();
@@ -125,29 +182,38 @@ class Parser {
   private:
     void scan(std::string_view text);
     const char* plain_line(const char* p, const char* end);
+    void count_lines(const char* p, const char* end);
+    void check_text(const char* p, const char* end);
     void append(const char* first, const char* last);
     void keep_cell();
     std::string_view cell() const { return cell_view_.data() ? cell_view_ : cell_; }
     void clear_cell();
-    void begin_scanning();
+    void begin_scanning(bool complete);
     void end_line();
     void end_cell();
     void end_record();
+    std::string_view first_cell(std::size_t i) const;
+    void make_columns(bool only_row);
+    Kind kind_of(std::string_view text, double& value) const;
     void data_cell(std::size_t column, std::string_view text);
+    std::string fault(std::string_view text, Kind kind) const;
     std::string message(std::int64_t line, const std::string& what) const;
     [[noreturn]] void fail(std::int64_t line, const std::string& what) const;
 
     Table table_;
     std::uint64_t bytes_;
+    ReadOptions options_;
     std::uint64_t line_bytes_ = 1;  // of a line of data near the beginning
     Separator separator_ = Separator::unknown;
     char separator_char_ = 0;
     std::string pending_;  // what came before the separator was known
     bool bom_checked_ = false;
+    bool nul_ = false;  // the text being scanned holds a NUL byte
 
     std::int64_t line_ = 1;         // of the character being read
     std::int64_t record_line_ = 1;  // where the record began
     bool record_start_ = true;
+    bool after_cr_ = false;  // the last character was a CR, which ended a line
     bool comment_ = false;
     bool quotes_ = false;       // inside a quoted cell
     bool quote_ended_ = false;  // the last character closed quotes
@@ -158,9 +224,21 @@ class Parser {
     std::string_view cell_view_;
     std::size_t cells_ = 0;  // of the record so far
     bool header_decided_ = false;
-    std::vector<std::string> first_record_;
+    // The first record's cells, end to end, until the second record shows
+    // whether the file is a table or one line of samples.
+    std::string first_text_;
+    std::vector<std::size_t> first_ends_;
     std::int64_t first_record_line_ = 0;
+    bool columns_made_ = false;
     std::int64_t values_ = 0;
+
+    // A comma may be the decimal sign: in a file separated by semicolons or
+    // tabs, or where the reader was told so. The sign of the first number
+    // with a fraction holds for the whole file.
+    bool comma_possible_ = false;
+    char decimal_sign_ = 0;  // '.', ',', or 0 before any fraction
+    std::int64_t decimal_line_ = 0;
+    bool digit_pairs_ = true;  // every record so far is two cells of digits only
 };
 
 std::string Parser::message(std::int64_t line, const std::string& what) const {
@@ -177,37 +255,62 @@ void Parser::feed(std::string_view chunk) {
         return;
     }
     pending_.append(chunk);
+    if (!bom_checked_ && utf16_mark(pending_))
+        throw FileError(table_.file + ": not a UTF-8 text file (UTF-16?)");
     if (!bom_checked_ && pending_.size() >= 3) {
         if (pending_.starts_with("\xEF\xBB\xBF")) pending_.erase(0, 3);
         bom_checked_ = true;
     }
-    // The separator is found in the first two lines of data; in the first
-    // alone, when that one is long.
-    constexpr std::size_t long_line = 1 << 20;
-    const int ended = first_lines(pending_).ended;
-    if (ended == 2 || (ended == 1 && pending_.size() >= long_line)) begin_scanning();
+    // Only a line's end, or the end of what is looked at, can decide.
+    const bool ends = std::find_if(chunk.begin(), chunk.end(), line_end) != chunk.end();
+    if (bom_checked_ && (ends || pending_.size() >= sniffed_bytes))
+        begin_scanning(pending_.size() >= sniffed_bytes);
 }
 
-void Parser::begin_scanning() {
+void Parser::begin_scanning(bool complete) {
     if (!bom_checked_ && pending_.starts_with("\xEF\xBB\xBF")) pending_.erase(0, 3);
     bom_checked_ = true;
-    const FirstLines first = first_lines(pending_);
-    separator_ = separator_of(first.lines);
-    if (!first.lines.empty()) line_bytes_ = first.lines.back().size() + 1;
+    const std::string_view prefix = std::string_view(pending_).substr(0, sniffed_bytes);
+    const Separator separator = separator_of(prefix, complete, !options_.decimal_comma);
+    if (separator == Separator::unknown) return;
+    separator_ = separator;
     separator_char_ = separator_ == Separator::tab         ? '\t'
                       : separator_ == Separator::semicolon ? ';'
                       : separator_ == Separator::comma     ? ','
                                                            : 0;
+    const std::vector<Line> lines = first_lines(prefix, separator_char_);
+    if (!lines.empty()) line_bytes_ = lines.back().text.size() + 1;
+    comma_possible_ = options_.decimal_comma || separator_ == Separator::tab ||
+                      separator_ == Separator::semicolon;
+    digit_pairs_ = separator_ == Separator::comma && !options_.decimal_comma;
     std::string text = std::move(pending_);
     pending_.clear();
     scan(text);
 }
 
+void Parser::count_lines(const char* p, const char* end) {
+    for (; p < end; ++p) {
+        if (*p == '\n' && !after_cr_) ++line_;
+        if (*p == '\r') ++line_;
+        after_cr_ = *p == '\r';
+    }
+}
+
+// A NUL byte is no text's, and says most often UTF-16.
+void Parser::check_text(const char* p, const char* end) {
+    if (!nul_) return;
+    if (const auto* nul = static_cast<const char*>(std::memchr(p, 0, end - p))) {
+        count_lines(p, nul);
+        fail(line_, "a NUL byte: not a UTF-8 text file (UTF-16?)");
+    }
+}
+
 void Parser::scan(std::string_view text) {
+    nul_ = std::memchr(text.data(), 0, text.size()) != nullptr;
     const bool blanks = separator_ == Separator::blanks;
     // The characters that end a run of plain ones.
     std::array<bool, 256> special{};
-    for (const char c : {'\n', '\r', '"'})
+    for (const char c : {'\n', '\r', '"', '\0'})
         special[static_cast<unsigned char>(c)] = true;
     if (separator_char_ != 0) special[static_cast<unsigned char>(separator_char_)] = true;
     if (blanks) special[' '] = special['\t'] = true;
@@ -215,6 +318,13 @@ void Parser::scan(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
+        if (after_cr_ && !quotes_) {  // a CR LF ends one line
+            after_cr_ = false;
+            if (*p == '\n') {
+                ++p;
+                continue;
+            }
+        }
         if (record_start_ && !comment_ && !quote_ended_) {
             if (const char* next = plain_line(p, end)) {
                 p = next;
@@ -222,19 +332,23 @@ void Parser::scan(std::string_view text) {
             }
         }
         if (comment_) {
-            const auto* line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            if (!line_end) break;
+            const char* line_end_at = std::find_if(p, end, line_end);
+            check_text(p, line_end_at);
+            if (line_end_at == end) break;
             comment_ = false;
             ++line_;
-            p = line_end + 1;
+            after_cr_ = *line_end_at == '\r';
+            p = line_end_at + 1;
             continue;
         }
         if (quotes_) {
             const auto* quote = static_cast<const char*>(std::memchr(p, '"', end - p));
             const char* stop = quote ? quote : end;
-            line_ += std::count(p, stop, '\n');
+            check_text(p, stop);
+            count_lines(p, stop);
             append(p, stop);
             if (!quote) break;
+            after_cr_ = false;
             quotes_ = false;
             quote_ended_ = true;
             p = quote + 1;
@@ -271,10 +385,13 @@ void Parser::scan(std::string_view text) {
             continue;
         }
         ++p;
-        if (c == '\n') {
+        if (c == '\0') {
+            fail(line_, "a NUL byte: not a UTF-8 text file (UTF-16?)");
+        } else if (c == '\n' || c == '\r') {
             end_line();
             ++line_;
             record_start_ = true;
+            after_cr_ = c == '\r';
         } else if (c == '"') {
             const std::string_view so_far = cell();
             if (quoted_) fail(record_line_, "text after a closing quote");
@@ -284,7 +401,7 @@ void Parser::scan(std::string_view text) {
             } else {
                 append(p - 1, p);
             }
-        } else if (c != '\r' && (!blanks || !cell().empty() || quoted_)) {
+        } else if (!blanks || !cell().empty() || quoted_) {
             end_cell();  // a separator
         }
     }
@@ -302,6 +419,7 @@ const char* Parser::plain_line(const char* p, const char* end) {
     if (line.find('"') != std::string_view::npos) return nullptr;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.find('\r') != std::string_view::npos) return nullptr;
+    if (nul_ && line.find('\0') != std::string_view::npos) return nullptr;
     record_line_ = line_++;
     // Blanks alone make an empty line, but a separating tab makes cells.
     const bool empty = std::all_of(line.begin(), line.end(),
@@ -376,28 +494,45 @@ void Parser::end_cell() {
         while (!text.empty() && trims(text.back()))
             text.remove_suffix(1);
     }
-    if (header_decided_)
+    if (digit_pairs_) digit_pairs_ = !quoted_ && digits_only(text, cells_ == 0);
+    if (header_decided_) {
+        if (!columns_made_) make_columns(false);
         data_cell(cells_, text);
-    else
-        first_record_.emplace_back(text);
+    } else {
+        first_text_.append(text);
+        first_ends_.push_back(first_text_.size());
+        // A very wide first row counts against the memory budget: each cell
+        // becomes a column.
+        if (const std::size_t n = first_ends_.size(); n >= 4096 && (n & (n - 1)) == 0)
+            numerics::require_memory(2 * n, sizeof(Column) + sizeof(std::size_t));
+    }
     ++cells_;
     clear_cell();
     quoted_ = false;
 }
 
-void Parser::end_record() {
-    const std::size_t cells = cells_;
-    cells_ = 0;
-    if (cells == 0) return;
-    if (!header_decided_) {
-        header_decided_ = true;
-        first_record_line_ = record_line_;
-        for (const std::string& text : first_record_) {
-            double value = 0;
-            table_.header |= classify(text, value) == Kind::not_number;
-        }
-        table_.columns.resize(first_record_.size());
-        if (table_.columns.size() == 1) {
+std::string_view Parser::first_cell(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : first_ends_[i - 1];
+    return std::string_view(first_text_).substr(begin, first_ends_[i] - begin);
+}
+
+// The columns, once a second record shows the first is one row of a table,
+// or at the end: a file of one line of several numbers without a header is
+// read as one sample to a cell.
+void Parser::make_columns(bool only_row) {
+    columns_made_ = true;
+    const std::size_t n = first_ends_.size();
+    const std::int64_t line = std::exchange(record_line_, first_record_line_);
+    if (only_row && !table_.header && n > 1) {
+        numerics::require_memory(n, sizeof(double));
+        table_.columns.resize(1);
+        table_.columns[0].values.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            data_cell(0, first_cell(i));
+    } else {
+        numerics::require_memory(n, sizeof(Column));
+        table_.columns.resize(n);
+        if (n == 1) {
             // A quarter more than the lines the file seems to hold, in
             // address space; only what is filled takes memory.
             const std::uint64_t lines = bytes_ / line_bytes_;
@@ -405,14 +540,31 @@ void Parser::end_record() {
             values.reserve(std::min<std::uint64_t>(lines + lines / 4 + 16, max_values + 1));
             numerics::advise_huge_pages(values.data(), values.capacity() * sizeof(double));
         }
-        if (table_.header) {
-            for (std::size_t i = 0; i < first_record_.size(); ++i)
-                table_.columns[i].name = first_record_[i];
-        } else {
-            for (std::size_t i = 0; i < first_record_.size(); ++i)
-                data_cell(i, first_record_[i]);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (table_.header)
+                table_.columns[i].name = first_cell(i);
+            else
+                data_cell(i, first_cell(i));
         }
-        first_record_.clear();
+    }
+    record_line_ = line;
+    first_text_ = {};
+    first_ends_ = {};
+}
+
+void Parser::end_record() {
+    const std::size_t cells = cells_;
+    cells_ = 0;
+    if (cells == 0) return;
+    if (cells != 2) digit_pairs_ = false;
+    if (!header_decided_) {
+        header_decided_ = true;
+        first_record_line_ = record_line_;
+        for (std::size_t i = 0; i < first_ends_.size(); ++i) {
+            double value = 0;
+            table_.header |= kind_of(first_cell(i), value) == Kind::not_number;
+        }
+        if (table_.header) digit_pairs_ = false;
         return;
     }
     if (cells < table_.columns.size())
@@ -423,33 +575,65 @@ void Parser::end_record() {
                  std::to_string(table_.columns.size()));
 }
 
+Kind Parser::kind_of(std::string_view text, double& value) const {
+    return classify(text, value, decimal_sign_ == ',' || (comma_possible_ && has(text, ',')));
+}
+
 void Parser::data_cell(std::size_t column, std::string_view text) {
     if (column >= table_.columns.size()) return;  // beyond the header: not read
     Column& c = table_.columns[column];
     double value = 0;
-    const Kind kind = classify(text, value);
+    const Kind kind = kind_of(text, value);
     if (kind == Kind::missing) {
         ++c.missing;
         return;
     }
     if (!c.fault.empty()) return;
-    if (kind == Kind::number) {
+    const bool comma = has(text, ',');
+    if (kind == Kind::number && !(comma && decimal_sign_ == '.')) {
+        if (comma_possible_ && decimal_sign_ == 0 && (comma || has(text, '.'))) {
+            decimal_sign_ = comma ? ',' : '.';
+            decimal_line_ = record_line_;
+        }
         c.values.push_back(value);
         if (++values_ > max_values)
             throw FileError(table_.file + ": more than " + std::to_string(max_values) + " values");
         return;
     }
-    c.fault = message(
-        record_line_,
-        quoted(text) + (kind == Kind::not_finite ? " is not a finite number" : " is not a number"));
+    c.fault = message(record_line_, in_quotes(text) + fault(text, kind));
     values_ -= static_cast<std::int64_t>(c.values.size());
     c.values = {};
 }
 
+// Why a cell is no number, with what its decimal sign suggests.
+std::string Parser::fault(std::string_view text, Kind kind) const {
+    if (kind == Kind::not_finite) return " is not a finite number";
+    const bool comma = has(text, ','), point = has(text, '.');
+    double value = 0;
+    const bool with_point = classify(text, value) == Kind::number;
+    const bool with_comma = !point && classify(text, value, true) == Kind::number;
+    const std::string where =
+        decimal_line_ > 0 ? "where line " + std::to_string(decimal_line_) : "where the numbers";
+    if (comma_possible_ && comma && point &&
+        text.find_first_not_of("0123456789+-.,eE") == std::string_view::npos)
+        return " holds both a point and a comma";
+    if (decimal_sign_ == ',' && with_point)
+        return " has a decimal point, " + where + " " + (decimal_line_ > 0 ? "has" : "have") +
+               " a decimal comma";
+    if (decimal_sign_ == '.' && comma && with_comma)
+        return " has a decimal comma, " + where + " has a decimal point";
+    if (comma && with_comma)
+        return " is not a number (if the comma is a decimal sign: --decimal-comma)";
+    return " is not a number";
+}
+
 Table Parser::finish() {
-    if (separator_ == Separator::unknown) begin_scanning();
+    if (separator_ == Separator::unknown) begin_scanning(true);
     if (quotes_) fail(record_line_, "a quoted cell has no end");
     if (!record_start_ && !comment_) end_line();  // the last line has no end
+    if (header_decided_ && !columns_made_) make_columns(true);
+    table_.decimal_comma = decimal_sign_ == ',';
+    table_.two_digit_columns = digit_pairs_ && header_decided_;
     return std::move(table_);
 }
 
@@ -517,8 +701,8 @@ std::string Column::label(std::size_t index) const {
     return name.empty() ? "column " + std::to_string(index + 1) : name;
 }
 
-TableReader::TableReader(std::string file, std::uint64_t expected_bytes)
-    : parser_(std::make_unique<Parser>(std::move(file), expected_bytes)) {}
+TableReader::TableReader(std::string file, std::uint64_t expected_bytes, ReadOptions options)
+    : parser_(std::make_unique<Parser>(std::move(file), expected_bytes, options)) {}
 
 TableReader::~TableReader() = default;
 
@@ -526,25 +710,43 @@ void TableReader::feed(std::string_view piece) { parser_->feed(piece); }
 
 Table TableReader::finish() { return parser_->finish(); }
 
-Table parse(std::string_view text, const std::string& file) {
-    TableReader reader(file, text.size());
+Table parse(std::string_view text, const std::string& file, ReadOptions options) {
+    TableReader reader(file, text.size(), options);
     reader.feed(text);
     return reader.finish();
 }
 
-Table read(const std::string& path) {
+std::string decimal_comma_warning(const Table& table) {
+    if (!table.two_digit_columns) return {};
+    return table.file +
+           ": every line is two whole numbers separated by a comma, read as two columns; if "
+           "the comma is a decimal sign, read it with --decimal-comma";
+}
+
+Table read(const std::string& path, ReadOptions options) {
     const std::string name = file_name(path);
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error) throw FileError(name + ": " + error.message());
-    if (size > max_file_bytes) throw FileError(name + ": larger than 2 GiB");
+    if (std::filesystem::is_directory(status)) throw FileError(name + ": " + std::strerror(EISDIR));
+    // A pipe has no size: its limit holds while it is read.
+    std::uintmax_t size = 0;
+    if (std::filesystem::is_regular_file(status)) {
+        size = std::filesystem::file_size(path, error);
+        if (error) throw FileError(name + ": " + error.message());
+    }
+    const std::string too_large = name + ": larger than 2 GiB";
+    if (size > max_file_bytes) throw FileError(too_large);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                std::fclose);
     if (!file) throw FileError(name + ": " + std::strerror(errno));
-    TableReader reader(name, size);
+    TableReader reader(name, size, options);
     std::vector<char> buffer(1 << 20);
+    std::uint64_t total = 0;
     for (;;) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        total += got;
+        if (total > max_file_bytes) throw FileError(too_large);
         if (got > 0) reader.feed(std::string_view(buffer.data(), got));
         if (got < buffer.size()) {
             if (std::ferror(file.get())) throw FileError(name + ": " + std::strerror(errno));
@@ -554,20 +756,48 @@ Table read(const std::string& path) {
     return reader.finish();
 }
 
-std::size_t choose(const Table& table, const std::string& column) {
+namespace {
+
+// "its columns are "a", "b" and "c"", or "it has 2 columns": what a column
+// that is not there could have been.
+std::string columns_there(const Table& table) {
+    const auto& columns = table.columns;
+    if (!table.header)
+        return columns.size() == 1 ? "it has 1 column"
+                                   : "it has columns 1 to " + std::to_string(columns.size());
+    constexpr std::size_t listed = 10;
+    std::string names;
+    for (std::size_t i = 0; i < columns.size() && i < listed; ++i) {
+        if (i > 0) names += i + 1 == columns.size() ? " and " : ", ";
+        names += in_quotes(columns[i].name);
+    }
+    if (columns.size() > listed)
+        names += " and " + std::to_string(columns.size() - listed) + " more";
+    return (columns.size() == 1 ? "its column is " : "its columns are ") + names;
+}
+
+}  // namespace
+
+std::size_t choose(const Table& table, const std::string& column, std::string* note) {
     const auto& columns = table.columns;
     if (!column.empty()) {
         auto named = std::find_if(columns.begin(), columns.end(),
                                   [&](const Column& c) { return c.name == column; });
         std::size_t index = static_cast<std::size_t>(named - columns.begin());
+        std::size_t number = 0;
+        const auto [stop, error] =
+            std::from_chars(column.data(), column.data() + column.size(), number);
+        const bool a_number = error == std::errc() && stop == column.data() + column.size() &&
+                              number >= 1 && number <= columns.size();
         if (named == columns.end()) {
-            std::size_t number = 0;
-            const auto [stop, error] =
-                std::from_chars(column.data(), column.data() + column.size(), number);
-            if (error != std::errc() || stop != column.data() + column.size() || number < 1 ||
-                number > columns.size())
-                throw FileError(table.file + ": no column \"" + column + "\"");
+            if (!a_number)
+                throw FileError(table.file + ": no column " + in_quotes(column) + "; " +
+                                columns_there(table));
             index = number - 1;
+        } else if (a_number && number - 1 != index && note) {
+            *note = table.file + ": column " + in_quotes(column) + " is the one named so, column " +
+                    std::to_string(index + 1) + ", not column " + std::to_string(number) + " (" +
+                    columns[number - 1].label(number - 1) + ")";
         }
         const Column& c = columns[index];
         if (!c.fault.empty()) throw FileError(c.fault);

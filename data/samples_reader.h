@@ -1,8 +1,11 @@
-// Samples from a text file: one number per line, or a table as CSV writes it
-// (RFC 4180 quoting, an optional header line, cells separated by commas,
-// semicolons, tabs or blanks). Numbers are C-locale decimals with an optional
-// sign and exponent, whatever the user's locale. Lines starting with '#' and
-// empty lines are skipped; an empty cell, NA or NaN (in any case) is a
+// Samples from a text file: one number per line, one line of numbers, or a
+// table as CSV writes it (RFC 4180 quoting, an optional header line, cells
+// separated by commas, semicolons, tabs or blanks; lines end at LF, CR LF or
+// CR). Numbers are C-locale decimals with an optional sign and exponent,
+// whatever the user's locale; where cells are separated by semicolons or
+// tabs, or where the reader is told so, the decimal sign may be a comma, as
+// spreadsheets write them where that is the custom. Lines starting with '#'
+// and empty lines are skipped; an empty cell, NA or NaN (in any case) is a
 // missing value, skipped and counted.
 #pragma once
 
@@ -43,14 +46,28 @@ struct Table {
     std::string file;  // the file's name, as the messages give it
     bool header = false;
     std::vector<Column> columns;
+    bool decimal_comma = false;  // its numbers were read with a decimal comma
+    // Every line is two cells of digits only, separated by a comma, without
+    // a header: the mark of numbers written with a decimal comma, though
+    // read as two columns.
+    bool two_digit_columns = false;
 };
+
+// How a file is read.
+struct ReadOptions {
+    bool decimal_comma = false;  // cells use a comma as the decimal sign, which cannot separate
+};
+
+// For a table that bears the mark of decimal commas, the warning that says
+// so, naming the file; else an empty string.
+std::string decimal_comma_warning(const Table& table);
 
 // Reads a table from text that comes piece by piece, as from a file; the
 // pieces may end anywhere. expected_bytes, the whole text's size where it is
 // known, sizes the column of a one-column file at once.
 class TableReader {
   public:
-    TableReader(std::string file, std::uint64_t expected_bytes);
+    TableReader(std::string file, std::uint64_t expected_bytes, ReadOptions options = {});
     ~TableReader();
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
@@ -65,20 +82,23 @@ class TableReader {
 
 // The table a file's text holds; `file` names it in messages. Throws
 // FileError for a row with fewer cells than the header (or than the first
-// row, without one), a quoted cell that does not end, or more than
-// max_values numbers.
-Table parse(std::string_view text, const std::string& file);
-// The same for a file on disk, read piece by piece; also throws FileError
-// for a file that cannot be read (with the system's reason) or is larger
-// than max_file_bytes.
-Table read(const std::string& path);
+// row, without one), a quoted cell that does not end, a UTF-16 text or a
+// NUL byte, or more than max_values numbers; std::bad_alloc for a first row
+// too wide for the memory budget.
+Table parse(std::string_view text, const std::string& file, ReadOptions options = {});
+// The same for a file on disk or a stream (a pipe), read piece by piece;
+// also throws FileError for a file that cannot be read (with the system's
+// reason) or is larger than max_file_bytes.
+Table read(const std::string& path, ReadOptions options = {});
 
 // The index of the column `column` names (a header name, else a number
 // counting from 1), or without a name the first column whose every
 // non-empty cell is a number. Throws FileError for a column that is missing
-// or not all numbers, for a file without any such column (naming the first
-// line that breaks the first column) and for a file without numbers.
-std::size_t choose(const Table& table, const std::string& column = {});
+// (listing those there are) or not all numbers, for a file without any such
+// column (naming the first line that breaks the first column) and for a
+// file without numbers. Where `column` is both a header name and another
+// column's number, the name holds, and `note` (if given) says so.
+std::size_t choose(const Table& table, const std::string& column = {}, std::string* note = nullptr);
 
 // The numbers of one column, sorted, and what the window says of them.
 struct Samples {

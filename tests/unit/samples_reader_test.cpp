@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -12,10 +15,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "numerics/testing.h"
 
 namespace {
 
@@ -28,6 +35,8 @@ struct Read {
     std::string label;
     std::vector<double> values;  // in file order
     std::int64_t missing;
+    bool decimal_comma = false;      // the reader is told that cells use a decimal comma
+    bool two_digit_columns = false;  // the table bears the mark of decimal commas
 };
 
 void PrintTo(const Read& r, std::ostream* out) { *out << r.name; }
@@ -38,16 +47,18 @@ class Reads : public ::testing::TestWithParam<Read> {};
 // comes in: a byte at a time, each gone once it has been read.
 TEST_P(Reads, TheChosenColumnHoldsItsNumbers) {
     const Read& r = GetParam();
-    samples_reader::TableReader bytes("data.csv", r.text.size());
+    const samples_reader::ReadOptions options{r.decimal_comma};
+    samples_reader::TableReader bytes("data.csv", r.text.size(), options);
     for (const char c : r.text)
         bytes.feed(*std::make_unique<std::string>(1, c));
     for (const samples_reader::Table& table :
-         {samples_reader::parse(r.text, "data.csv"), bytes.finish()}) {
+         {samples_reader::parse(r.text, "data.csv", options), bytes.finish()}) {
         const std::size_t index = samples_reader::choose(table, r.column);
         const samples_reader::Column& c = table.columns[index];
         EXPECT_EQ(c.label(index), r.label);
         EXPECT_EQ(c.values, r.values);
         EXPECT_EQ(c.missing, r.missing);
+        EXPECT_EQ(table.two_digit_columns, r.two_digit_columns);
     }
 }
 
@@ -81,7 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
         Read{"MissingValuesOfTheSecond", "x,y\n1,\n2,3\nNA,4\n", "y", "y", {3, 4}, 1},
         Read{"ColumnByNumber", "a,b\n1,2\n", "2", "b", {2}, 0},
         Read{"BelowTheSmallestDouble", "1e-999\n-1e-999\n1\n", "", "column 1", {0, -0.0, 1}, 0},
-        Read{"ExtraCellsAreNotRead", "a,b\n1,2,x\n3,4,y\n", "", "a", {1, 3}, 0}),
+        Read{"ExtraCellsAreNotRead", "a,b\n1,2,x\n3,4,y\n", "", "a", {1, 3}, 0},
+        Read{"DecimalCommasWithSemicolons", "a;b\n1,5;x\n-2,25;y\n", "", "a", {1.5, -2.25}, 0},
+        Read{"DecimalCommasWithTabs", "1\t2,5e1\n\"3,5\"\t4\n", "", "column 1", {1, 3.5}, 0},
+        Read{"DecimalCommasAsTold", "1,5\n2,25\n3\n", "", "column 1", {1.5, 2.25, 3}, 0, true},
+        Read{"DecimalCommasAsToldWithSemicolons", "x;y\n1;2,5\n", "y", "y", {2.5}, 0, true},
+        Read{"TwoColumnsOfDigitsBearTheMark",
+             "1,5\n2,25\n3,75\n",
+             "",
+             "column 1",
+             {1, 2, 3},
+             0,
+             false,
+             true},
+        Read{"AQuoteInsideAHeaderName", "height\",weight\n1,2\n3,4\n", "", "height\"", {1, 3}, 0},
+        Read{"LoneCarriageReturns", "1\r2\r3\r", "", "column 1", {1, 2, 3}, 0},
+        Read{"EveryLineEnd", "x;y\r\n1;2\r3;4\n5;6", "y", "y", {2, 4, 6}, 0},
+        Read{"OneLineOfNumbers", "3.1 2.7 NA 5.0\n", "", "column 1", {3.1, 2.7, 5.0}, 1},
+        Read{"OneLineWithCommas", "3.1,2.7,4.4", "", "column 1", {3.1, 2.7, 4.4}, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct Refusal {
@@ -89,6 +117,7 @@ struct Refusal {
     std::string text;
     std::string column;
     std::string message;
+    bool decimal_comma = false;
 };
 
 // A failure names the case, not the row's bytes.
@@ -100,9 +129,10 @@ class Refusals : public ::testing::TestWithParam<Refusal> {};
 // also where a line end lies inside quotes or a comment holds a quote.
 TEST_P(Refusals, NameTheFileTheLineAndTheFault) {
     const Refusal& r = GetParam();
-    const auto whole = [&] { return samples_reader::parse(r.text, "data.csv"); };
+    const samples_reader::ReadOptions options{r.decimal_comma};
+    const auto whole = [&] { return samples_reader::parse(r.text, "data.csv", options); };
     const auto bytes = [&] {
-        samples_reader::TableReader reader("data.csv", r.text.size());
+        samples_reader::TableReader reader("data.csv", r.text.size(), options);
         for (const char c : r.text)
             reader.feed(std::string(1, c));
         return reader.finish();
@@ -124,7 +154,35 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, Refusals,
     ::testing::Values(
         Refusal{"NotANumber", "x\n1\nabc\n2\n", "", "data.csv, line 3: \"abc\" is not a number"},
-        Refusal{"ADecimalComma", "x\n1\n2,5\n", "", "data.csv, line 3: \"2,5\" is not a number"},
+        Refusal{"ADecimalComma", "x\n1\n2,5\n", "",
+                "data.csv, line 3: \"2,5\" is not a number (if the comma is a decimal sign: "
+                "--decimal-comma)"},
+        Refusal{"APointAndAComma", "a;b\n1,5;2\n1.234,5;3\n", "a",
+                "data.csv, line 3: \"1.234,5\" holds both a point and a comma"},
+        Refusal{"APointAfterACommaWithSemicolons", "a;b\n1,5;2\n2.5;3\n", "a",
+                "data.csv, line 3: \"2.5\" has a decimal point, where line 2 has a decimal comma"},
+        Refusal{"ACommaAfterAPointWithTabs", "a\tb\n1.5\t2\n2,5\t3\n", "a",
+                "data.csv, line 3: \"2,5\" has a decimal comma, where line 2 has a decimal point"},
+        Refusal{"APointWhereToldOfCommas", "1,5\n2.5\n", "",
+                "data.csv, line 2: \"2.5\" has a decimal point, where the numbers have a decimal "
+                "comma",
+                true},
+        Refusal{"UTF16WithItsMark",
+                std::string("\xFF\xFE"
+                            "1\0\n\0",
+                            6),
+                "", "data.csv: not a UTF-8 text file (UTF-16?)"},
+        Refusal{"UTF16WithoutAMark",
+                std::string("1\0\n\0"
+                            "2\0\n\0",
+                            8),
+                "", "data.csv, line 1: a NUL byte: not a UTF-8 text file (UTF-16?)"},
+        Refusal{"ANulByteInAQuotedCell", std::string("x\n1\n\"a\0b\"\n", 10), "",
+                "data.csv, line 3: a NUL byte: not a UTF-8 text file (UTF-16?)"},
+        Refusal{"ControlBytesShownEscaped", "x\n1\n\"\x1b[31m\tred\r\n\"\n", "",
+                "data.csv, line 3: \"\\x1B[31m\\tred\\r\\n\" is not a number"},
+        Refusal{"ALongCellCutBetweenCharacters", "x\n1\n" + std::string(39, 'a') + "\xC3\xA9z\n",
+                "", "data.csv, line 3: \"" + std::string(39, 'a') + "\xC3\xA9…\" is not a number"},
         Refusal{"Infinity", "x\n1\n\ninf\n", "",
                 "data.csv, line 4: \"inf\" is not a finite number"},
         Refusal{"BeyondTheLargestDouble", "1\n-1e999\n", "",
@@ -152,11 +210,49 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NothingAtAll", "", "", "data.csv: no numbers"},
         Refusal{"OnlyComments", "# nothing\n", "", "data.csv: no numbers"},
         Refusal{"OnlyMissingValues", "x\nNA\n\"\"\n", "", "data.csv: no numbers"},
-        Refusal{"AColumnNotThere", "a,b\n1,2\n", "c", "data.csv: no column \"c\""},
-        Refusal{"AColumnNumberNotThere", "a,b\n1,2\n", "3", "data.csv: no column \"3\""},
+        Refusal{"AColumnNotThere", "a,b\n1,2\n", "c",
+                "data.csv: no column \"c\"; its columns are \"a\" and \"b\""},
+        Refusal{"AColumnNumberNotThere", "a,b\n1,2\n", "3",
+                "data.csv: no column \"3\"; its columns are \"a\" and \"b\""},
+        Refusal{"AColumnNotThereWithoutAHeader", "1,2\n3,4\n", "x",
+                "data.csv: no column \"x\"; it has columns 1 to 2"},
         Refusal{"AColumnWithoutNumbers", "a,b\n1,NA\n2,\n", "b", "data.csv: no numbers in b"},
         Refusal{"OneValueOnly", "x\n5\n5\n5\n", "", "data.csv: fewer than two different values"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// What the window and the command line say beside a table they read.
+TEST(Notes, NameTheColumnTakenAndTheMarkOfDecimalCommas) {
+    const samples_reader::Table table = samples_reader::parse("a,b,2\n1,2,3\n", "data.csv");
+    std::string note;
+    EXPECT_EQ(samples_reader::choose(table, "2", &note), 2u);
+    EXPECT_EQ(note, "data.csv: column \"2\" is the one named so, column 3, not column 2 (b)");
+    note.clear();
+    EXPECT_EQ(samples_reader::choose(table, "3", &note), 2u);
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(samples_reader::decimal_comma_warning(table), "");
+
+    EXPECT_EQ(
+        samples_reader::decimal_comma_warning(samples_reader::parse("1,5\n-2,25\n", "commas.csv")),
+        "commas.csv: every line is two whole numbers separated by a comma, read as two "
+        "columns; if the comma is a decimal sign, read it with --decimal-comma");
+    for (const char* text : {"x,y\n1,5\n", "1,5\n2,2.5\n", "1,5,3\n", "1;5\n", "\"1\",5\n"})
+        EXPECT_FALSE(samples_reader::parse(text, "data.csv").two_digit_columns) << text;
+}
+
+// A first row of very many cells counts against the memory budget before it
+// takes the memory, as each of its cells would become a column.
+TEST(WideFirstRow, CountsAgainstTheMemoryBudget) {
+    std::string row;
+    for (int i = 0; i < 100'000; ++i)
+        row += "1.5,";
+    row += "2\n";
+    numerics::set_memory_budget(1 << 20);
+    EXPECT_THROW(samples_reader::parse(row + row, "wide.csv"), std::bad_alloc);
+    numerics::set_memory_budget(0);
+    const samples_reader::Table table = samples_reader::parse(row, "wide.csv");
+    ASSERT_EQ(table.columns.size(), 1u);  // one line: a sample to a cell
+    EXPECT_EQ(table.columns[0].values.size(), 100'001u);
+}
 
 TEST(Support, MustHoldEveryValue) {
     samples_reader::Table table = samples_reader::parse("x\n1\n4\n2\n", "data.csv");
@@ -201,6 +297,27 @@ TEST(FileOnDisk, ReadOrRefused) {
     EXPECT_EQ(v, 1u);
     EXPECT_EQ(table.columns[v].values.size(), 300'000u);
     EXPECT_EQ(table.columns[v].values.back(), 299'999);
+
+    // A pipe, as process substitution gives one, is read as a stream.
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        int fd = -1;
+        while (fd < 0 && !done)  // until the reader opens the pipe
+            fd = ::open(path("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        const std::string text = "x\n1\n2\n";
+        EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    });
+    try {
+        const samples_reader::Table piped = samples_reader::read(path("pipe"));
+        EXPECT_EQ(piped.columns.at(0).values, (std::vector<double>{1, 2}));
+    } catch (const FileError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    done = true;
+    writer.join();
 
     std::filesystem::resize_file(path("wide.csv"), samples_reader::max_file_bytes + 1);  // sparse
     const struct {
