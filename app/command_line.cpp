@@ -173,6 +173,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "NAME|N"},
         {"support",
          "The interval [A, B] the samples of FILE live on (A < B); it must hold them all.", "A:B"},
+        {"decimal-comma",
+         "The numbers of FILE have a comma as decimal sign (1,5), and no comma separates cells."},
         {"render", "Draw one picture without a window and write it to OUT.png.", "OUT.png"},
         {"data", "With --render: also write the picture's curves to OUT.csv.", "OUT.csv"},
         {"page", "With --render: discrete, monte-carlo (the default) or continuous.", "P"},
@@ -216,6 +218,11 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         error = QString("--%1 goes with a FILE").arg(parser.isSet("column") ? "column" : "support");
         return parsed;
     }
+    if (files.isEmpty() && parser.isSet("decimal-comma")) {
+        error = "--decimal-comma goes with a FILE";
+        return parsed;
+    }
+    parsed.line.samples.decimal_comma = parser.isSet("decimal-comma");
     if (!files.isEmpty()) parsed.line.file = files[0];
     parsed.line.live = parser.isSet("live");
     if (parser.isSet("column"))

@@ -1,8 +1,8 @@
 // The program's command line:
-//   kernova [--live] [--column NAME|N] [--support A:B] [FILE]
+//   kernova [--live] [--column NAME|N] [--support A:B] [--decimal-comma] [FILE]
 //   kernova --render OUT.png [--data OUT.csv] [--page P] [--item N] [--spread P]
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]
-//           [--derived LIST] [--column NAME|N] [--support A:B] [FILE]
+//           [--derived LIST] [--column NAME|N] [--support A:B] [--decimal-comma] [FILE]
 #pragma once
 
 #include <QString>

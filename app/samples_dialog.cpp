@@ -1,5 +1,6 @@
 #include "app/samples_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -42,6 +43,22 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     from_->setAccessibleName(tr("Support from"));
     to_ = new QLineEdit(this);
     to_->setAccessibleName(tr("Support to"));
+    decimal_comma_ = new QCheckBox(tr("Decimal comma"), this);
+    decimal_comma_->setToolTip(
+        tr("The numbers have a comma as decimal sign (1,5), and no comma "
+           "separates cells."));
+    decimal_comma_->setChecked(table.decimal_comma);
+    // Cells separated by semicolons or tabs show their decimal sign themselves.
+    decimal_comma_->setEnabled(!table.decimal_comma || table.read_with.decimal_comma);
+    // Decimal commas in a comma-separated file leave two columns of whole
+    // numbers: read so, but said.
+    auto* note = new QLabel(this);
+    note->setObjectName("DecimalCommaNote");
+    note->setWordWrap(true);
+    note->setText(
+        tr("Every line is two whole numbers separated by a comma, read as two columns. "
+           "If the comma is a decimal sign, tick \"Decimal comma\"."));
+    note->setVisible(table.two_digit_columns);
     problem_ = new QLabel(this);
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
 
@@ -50,14 +67,17 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     form->addRow(QString(), summary_);
     form->addRow(tr("Support from:"), from_);
     form->addRow(tr("to:"), to_);
+    form->addRow(QString(), decimal_comma_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(note);
     layout->addWidget(problem_);
     layout->addWidget(buttons_);
 
     connect(column_, &QComboBox::currentIndexChanged, this, &SamplesDialog::show_column);
     connect(from_, &QLineEdit::textChanged, this, &SamplesDialog::check_support);
     connect(to_, &QLineEdit::textChanged, this, &SamplesDialog::check_support);
+    connect(decimal_comma_, &QCheckBox::toggled, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     show_column();
@@ -72,9 +92,9 @@ void SamplesDialog::show_column() {
     if (offers_.empty()) return;
     const Offer& o = offered();
     summary_->setText(tr("%1 values, %2 missing; smallest %3, largest %4")
-                          .arg(o.count)
-                          .arg(o.missing)
-                          .arg(text_of(o.smallest), text_of(o.largest)));
+                          .arg(QString::fromStdString(number_text::grouped(o.count)),
+                               QString::fromStdString(number_text::grouped(o.missing)),
+                               text_of(o.smallest), text_of(o.largest)));
     from_->setText(text_of(o.smallest));
     to_->setText(text_of(o.largest));
     check_support();
@@ -100,7 +120,7 @@ void SamplesDialog::check_support() {
 }
 
 SamplesOptions SamplesDialog::options() const {
-    return {{}, offered().column, number_in(from_), number_in(to_)};
+    return {{}, offered().column, number_in(from_), number_in(to_), decimal_comma_->isChecked()};
 }
 
 QString local_file_of(const QMimeData* data) {

@@ -1,6 +1,8 @@
 // The Open Samples dialog: which column of a file, and on which support. It
 // shows each column's count, smallest and largest value, and lets the user
-// widen the support [a, b] beyond them, never narrow it.
+// widen the support [a, b] beyond them, never narrow it. "Decimal comma"
+// tells whether the numbers were read with a comma as decimal sign; changing
+// it ends the dialog, with options() asking for the file read again so.
 #pragma once
 
 #include <QDialog>
@@ -10,18 +12,20 @@
 
 #include "data/samples_reader.h"
 
+class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QMimeData;
 
-// What a file is opened with: the command line's --column and --support, or
-// the dialog's choice.
+// What a file is opened with: the command line's --column, --support and
+// --decimal-comma, or the dialog's choice.
 struct SamplesOptions {
     std::string named_column;  // a header name, or a number from 1; empty: the first all-number one
     std::optional<std::size_t> index;  // the column the dialog chose, counting from 0
     std::optional<double> from, to;  // the support; where not given, the smallest and largest value
+    bool decimal_comma = false;      // cells use a comma as the decimal sign
 };
 
 // The first local file among dropped or pasted data, or an empty string.
@@ -51,6 +55,7 @@ class SamplesDialog : public QDialog {
     QLabel* summary_;
     QLineEdit* from_;
     QLineEdit* to_;
+    QCheckBox* decimal_comma_;
     QLabel* problem_;
     QDialogButtonBox* buttons_;
 };

@@ -10,18 +10,21 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "app/controls.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
+#include "data/number_text.h"
 #include "data/samples_reader.h"
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 
 namespace {
 
-samples_reader::Table read_table(const QString& path) {
-    return samples_reader::read(QFile::encodeName(path).toStdString());
+samples_reader::Table read_table(const QString& path, bool decimal_comma) {
+    return samples_reader::read(QFile::encodeName(path).toStdString(), {decimal_comma});
 }
 
 }  // namespace
@@ -48,20 +51,49 @@ void TForm1::open_samples() {
 }
 
 void TForm1::open_file(const QString& path) {
-    samples_reader::Table table;
-    // A file without a column to offer says why before any dialog.
-    const auto failure = run_action(ActionKind::reading, [&] {
-        table = read_table(path);
-        samples_reader::choose(table);
-    });
-    if (failure) return;
-    if (const std::optional<SamplesOptions> options = ask_samples_(table))
+    // A file that fails with points but reads with decimal commas is offered
+    // so, with "Decimal comma" ticked; changing that box reads it again.
+    bool decimal_comma = false, chosen = false;
+    for (;;) {
+        samples_reader::Table table;
+        // A file without a column to offer says why before any dialog.
+        const auto failure = run_action(ActionKind::reading, [&] {
+            try {
+                table = read_table(path, decimal_comma);
+                samples_reader::choose(table);
+            } catch (const samples_reader::FileError& first) {
+                if (chosen) throw;
+                try {
+                    table = read_table(path, true);
+                    samples_reader::choose(table);
+                } catch (const samples_reader::FileError&) {
+                    throw first;
+                }
+            }
+        });
+        if (failure) return;
+        const std::optional<SamplesOptions> options = ask_samples_(table);
+        if (!options) return;
+        if (options->decimal_comma != table.decimal_comma) {
+            decimal_comma = options->decimal_comma;
+            chosen = true;
+            continue;
+        }
         run_action(ActionKind::samples, [&] { use_column(table, *options); });
+        return;
+    }
 }
 
 std::optional<QString> TForm1::load_file(const QString& path, const SamplesOptions& options) {
     return run_action(ActionKind::samples, [&] {
-        samples_reader::Table table = read_table(path);
+        samples_reader::Table table = read_table(path, options.decimal_comma);
+        // What the file may mean otherwise, said on standard error to whoever
+        // named it there.
+        std::string taken;
+        if (!options.index && !options.named_column.empty())
+            samples_reader::choose(table, options.named_column, &taken);
+        for (const std::string& warning : {samples_reader::decimal_comma_warning(table), taken})
+            if (!warning.empty()) std::fprintf(stderr, "kernova: %s\n", warning.c_str());
         use_column(table, options);
     });
 }
@@ -93,8 +125,8 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
 
 bool TForm1::samples_from_file() { return montecarlo::samples_origin() != nullptr; }
 
-// The file, the column ("column score" or "column 2") and the count, each
-// line cut to the label's width.
+// The file, the column by number and name ("column 2, score", or "column 2"
+// without a header) and the count, each line cut to the label's width.
 void TForm1::show_loaded_samples() {
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
     if (!origin) {
@@ -105,15 +137,15 @@ void TForm1::show_loaded_samples() {
     const auto fitted = [&](const QString& line) {
         return metrics.elidedText(line, Qt::ElideMiddle, loaded_samples->width());
     };
-    const QString column = origin->column_name.empty()
-                               ? QString::number(origin->column_number)
-                               : QString::fromStdString(origin->column_name);
-    loaded_samples->setText(QStringList{fitted(QString::fromStdString(origin->file)),
-                                        fitted(tr("column %1").arg(column)),
-                                        fitted(tr("%1 samples, %2 missing")
-                                                   .arg(montecarlo::sample_store().size() - 1)
-                                                   .arg(origin->missing))}
-                                .join('\n'));
+    QString column = tr("column %1").arg(origin->column_number);
+    if (!origin->column_name.empty()) column += ", " + QString::fromStdString(origin->column_name);
+    const auto count = static_cast<long long>(montecarlo::sample_store().size() - 1);
+    loaded_samples->setText(
+        QStringList{fitted(QString::fromStdString(origin->file)), fitted(column),
+                    fitted(tr("%1 samples, %2 missing")
+                               .arg(QString::fromStdString(number_text::grouped(count)),
+                                    QString::fromStdString(number_text::grouped(origin->missing))))}
+            .join('\n'));
     loaded_samples->show();
 }
 

@@ -173,6 +173,7 @@ class Parser {
     Parser(std::string file, std::uint64_t bytes, ReadOptions options)
         : bytes_(bytes), options_(options) {
         table_.file = std::move(file);
+        table_.read_with = options;
         if (options.decimal_comma) decimal_sign_ = ',';
     }
 

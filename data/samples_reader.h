@@ -42,20 +42,21 @@ struct Column {
     std::string label(std::size_t index) const;
 };
 
+// How a file is read.
+struct ReadOptions {
+    bool decimal_comma = false;  // cells use a comma as the decimal sign, which cannot separate
+};
+
 struct Table {
     std::string file;  // the file's name, as the messages give it
     bool header = false;
     std::vector<Column> columns;
-    bool decimal_comma = false;  // its numbers were read with a decimal comma
+    ReadOptions read_with;
+    bool decimal_comma = false;  // its numbers were read with a decimal comma, as told or found
     // Every line is two cells of digits only, separated by a comma, without
     // a header: the mark of numbers written with a decimal comma, though
     // read as two columns.
     bool two_digit_columns = false;
-};
-
-// How a file is read.
-struct ReadOptions {
-    bool decimal_comma = false;  // cells use a comma as the decimal sign, which cannot separate
 };
 
 // For a table that bears the mark of decimal commas, the warning that says

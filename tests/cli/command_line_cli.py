@@ -29,6 +29,10 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "short.tsv"), "w") as f:
             f.write("x\ty\n1\t2\n3\n")
+        with open(os.path.join(folder, "commas.csv"), "w") as f:
+            f.write("1,5\n2,25\n3,75\n")
+        with open(os.path.join(folder, "named.csv"), "w") as f:
+            f.write("2,a\n1,5\n2,6\n")
         os.mkdir(os.path.join(folder, "taken"))
         cases = [
             # arguments, status, standard output, standard error, files left
@@ -55,6 +59,16 @@ def main():
             (["--render", "a.png", "--page", "discrete", "--item", "0", "--count", "5"], 2, "",
              "kernova: --count does not go with --item 0: the item does not use it\n"
              "Try 'kernova --help'.\n", set()),
+            (["--render", "c.png", "commas.csv"], 0, "",
+             "kernova: commas.csv: every line is two whole numbers separated by a comma, read as "
+             "two columns; if the comma is a decimal sign, read it with --decimal-comma\n",
+             {"c.png"}),
+            (["--render", "c.png", "--decimal-comma", "commas.csv"], 0, "", "", {"c.png"}),
+            (["--render", "n.png", "--column", "2", "named.csv"], 0, "",
+             "kernova: named.csv: column \"2\" is the one named so, column 1, not column 2 (a)\n",
+             {"n.png"}),
+            (["--render", "n.png", "--column", "b", "named.csv"], 1, "",
+             "kernova: named.csv: no column \"b\"; its columns are \"2\" and \"a\"\n", set()),
         ]
         for arguments, status, out, err, files in cases:
             before = set(os.listdir(folder))
@@ -71,7 +85,7 @@ def main():
         helped = run("--help", cwd=folder)
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",
                        "--item", "--spread", "--distance", "--count", "--exact", "--sense",
-                       "--derived", "1-300", "100-10000", "0-5"]:
+                       "--derived", "--decimal-comma", "1-300", "100-10000", "0-5"]:
             if option not in helped.stdout:
                 failures.append(f"--help does not mention {option}")
         if (helped.returncode, helped.stderr) != (0, ""):

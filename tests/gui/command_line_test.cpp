@@ -23,6 +23,8 @@ class CommandLineTest : public QObject {
         QTest::newRow("live redraw") << QStringList{"--live"} << "no file, live";
         QTest::newRow("live redraw and a file")
             << QStringList{"d.csv", "--live"} << "d.csv column '' support default, live";
+        QTest::newRow("decimal comma") << QStringList{"--decimal-comma", "d.csv"}
+                                       << "d.csv column '' support default, decimal comma";
     }
 
     void acceptedLinesSayWhatToOpen() {
@@ -43,6 +45,7 @@ class CommandLineTest : public QObject {
                                                           .arg(*parsed.line.samples.to)
                                                     : "default");
         if (parsed.line.live) got += ", live";
+        if (parsed.line.samples.decimal_comma) got += ", decimal comma";
         QCOMPARE(got, outcome);
     }
 
@@ -92,6 +95,8 @@ class CommandLineTest : public QObject {
         row("a column without a file", {"--column", "2"}, "--column goes with a FILE");
         row("two files", {"a.csv", "b.csv"}, "one FILE at most, not 2");
         row("an unknown option", {"--colour"}, "Unknown option 'colour'.");
+        row("a decimal comma without a file", {"--decimal-comma"},
+            "--decimal-comma goes with a FILE");
     }
 
     void usageErrorsNameTheOptionAndWhatItTakes() {

@@ -127,7 +127,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(windows->governed_state(), QString("buttons 1111 sliders 111 cursor default"));
         QVERIFY(form1->loaded_samples->isVisible());
         QCOMPARE(form1->loaded_samples->text(),
-                 QString("five.csv\ncolumn value\n5 samples, 1 missing"));
+                 QString("five.csv\ncolumn 1, value\n5 samples, 1 missing"));
         const auto store = montecarlo::sample_store();
         QCOMPARE(store.size(), std::size_t{6});
         QCOMPARE(store[2].x, 1.0 / 3);
@@ -197,7 +197,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
             row("one value") << QByteArray("3\n3\n") << "" << none
                              << "data.csv: fewer than two different values" << quint64{0};
             row("no such column") << QByteArray("a,b\n1,2\n3,4\n") << "c" << none
-                                  << "data.csv: no column \"c\"" << quint64{0};
+                                  << "data.csv: no column \"c\"; its columns are \"a\" and \"b\""
+                                  << quint64{0};
             row("a support too narrow")
                 << QByteArray("1\n5\n") << "" << 2.0
                 << "data.csv: the support [2, 5] does not hold 1" << quint64{0};
@@ -308,10 +309,67 @@ class OwnSamplesTest : public test_support::WindowsTest {
         form1->open_file(path);
         QCOMPARE(windows->errors, QStringList());
         QVERIFY(chosen && chosen->index == std::size_t{2});
-        QCOMPARE(form1->loaded_samples->text(), QString("two.csv\ncolumn b\n3 samples, 0 missing"));
+        QCOMPARE(form1->loaded_samples->text(),
+                 QString("two.csv\ncolumn 3, b\n3 samples, 0 missing"));
         const auto store = montecarlo::sample_store();
         QCOMPARE(store[1].x, 0.25);
         QCOMPARE(store[3].x, 0.75);
+    }
+
+    // Decimal commas: two columns of whole numbers are read as such but
+    // noted, and "Decimal comma" reads the file again; a file that fails with
+    // points but reads with commas comes with the box ticked. Counts are
+    // grouped by thousands.
+    void theDialogReadsDecimalCommasWhenTold() {
+        QString digits = "1,5\n2,25\n";
+        for (int i = 0; i < 1000; ++i)
+            digits += "3,75\n";
+        const struct {
+            QString name, text;
+            QStringList seen;  // box, note, summary: at each showing of the dialog
+            double from, to;   // the samples loaded: their support
+            std::size_t count;
+        } cases[] = {
+            {"two.csv",
+             digits,
+             {"box off, note shown, 1 002 values, 0 missing; smallest 1, largest 3",
+              "box on, note hidden, 1 002 values, 0 missing; smallest 1.5, largest 3.75"},
+             1.5,
+             3.75,
+             1002},
+            {"one.csv",
+             "x\n1,5\n-2\n",
+             {"box on, note hidden, 2 values, 0 missing; smallest -2, largest 1.5"},
+             -2,
+             1.5,
+             2},
+        };
+        for (const auto& c : cases) {
+            const QString path = file(c.name, c.text.toUtf8());
+            QStringList seen;
+            form1->set_samples_asker([&](const samples_reader::Table& table) {
+                SamplesDialog dialog(table, nullptr);
+                auto* box = dialog.findChild<QCheckBox*>();
+                auto* note = dialog.findChild<QLabel*>("DecimalCommaNote");
+                if (!box || !note) qFatal("the dialog lacks its decimal comma");
+                QString summary;
+                for (const QLabel* label : dialog.findChildren<QLabel*>())
+                    if (label->text().contains("values")) summary = label->text();
+                seen << QString("box %1, note %2, %3")
+                            .arg(box->isChecked() ? "on" : "off",
+                                 note->isHidden() ? "hidden" : "shown", summary);
+                if (!box->isChecked()) box->setChecked(true);  // ends the dialog
+                return std::optional<SamplesOptions>(dialog.options());
+            });
+            form1->open_file(path);
+            QCOMPARE(windows->errors, QStringList());
+            QCOMPARE(seen, c.seen);
+            const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+            QVERIFY(origin);
+            QCOMPARE(origin->from, c.from);
+            QCOMPARE(origin->to, c.to);
+            QCOMPARE(montecarlo::sample_store().size() - 1, c.count);
+        }
     }
 
     // Ctrl+O on either window and the picture's menu ask for a file; a file
