@@ -28,11 +28,11 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 bool line_end(char c) { return c == '\n' || c == '\r'; }
 bool has(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
-// A cell as a message quotes it: on one line, its control bytes escaped, and
+// A cell as a message shows it: on one line, its control bytes escaped, and
 // not too long, cut between characters.
-std::string in_quotes(std::string_view text) {
+std::string shown(std::string_view text) {
     constexpr std::size_t longest = 40;
-    std::string s = "\"";
+    std::string s;
     std::size_t i = 0;
     for (; i < text.size() && i < longest; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -52,8 +52,10 @@ std::string in_quotes(std::string_view text) {
     while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
         s += text[i++];  // the rest of a character of several bytes
     if (i < text.size()) s += "…";
-    return s + '"';
+    return s;
 }
+
+std::string in_quotes(std::string_view text) { return '"' + shown(text) + '"'; }
 
 // The separator, found in the first line that holds data: a tab, else a
 // semicolon, else a comma; else blanks, if the first two lines split into
@@ -798,11 +800,12 @@ std::size_t choose(const Table& table, const std::string& column, std::string* n
         } else if (a_number && number - 1 != index && note) {
             *note = table.file + ": column " + in_quotes(column) + " is the one named so, column " +
                     std::to_string(index + 1) + ", not column " + std::to_string(number) + " (" +
-                    columns[number - 1].label(number - 1) + ")";
+                    shown(columns[number - 1].label(number - 1)) + ")";
         }
         const Column& c = columns[index];
         if (!c.fault.empty()) throw FileError(c.fault);
-        if (c.values.empty()) throw FileError(table.file + ": no numbers in " + c.label(index));
+        if (c.values.empty())
+            throw FileError(table.file + ": no numbers in " + shown(c.label(index)));
         return index;
     }
     for (std::size_t i = 0; i < columns.size(); ++i)

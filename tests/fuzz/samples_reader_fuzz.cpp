@@ -3,7 +3,8 @@
 // FileError; a column it gives must be sorted, finite and on a support that
 // holds it.
 //
-// Input: one byte, the size of the pieces (0 reads as 1), then the text.
+// Input: one byte, the size of the pieces in its low seven bits (0 reads as
+// 1) and in its high bit whether cells use a decimal comma, then the text.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,7 +28,9 @@ bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 bool same_tables(const Table& a, const Table& b) {
-    if (a.header != b.header || a.columns.size() != b.columns.size()) return false;
+    if (a.header != b.header || a.columns.size() != b.columns.size() ||
+        a.decimal_comma != b.decimal_comma || a.two_digit_columns != b.two_digit_columns)
+        return false;
     for (std::size_t i = 0; i < a.columns.size(); ++i) {
         const auto &x = a.columns[i], &y = b.columns[i];
         if (x.name != y.name || x.missing != y.missing || x.fault != y.fault ||
@@ -43,12 +46,21 @@ struct Outcome {
     std::string refusal;
 };
 
+// A refusal says why, on one line, whatever bytes the file holds.
+void check_refusal(const char* what) {
+    const std::string_view text(what);
+    fuzz::check(!text.empty(), "a refusal says why");
+    fuzz::check(std::none_of(text.begin(), text.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                "a refusal shows control bytes escaped");
+}
+
 template <class Read>
 Outcome outcome(const Read& read) {
     try {
         return {read(), {}};
     } catch (const FileError& e) {
-        fuzz::check(std::strlen(e.what()) > 0, "a refusal says why");
+        check_refusal(e.what());
         return {{}, e.what()};
     }
 }
@@ -57,12 +69,13 @@ Outcome outcome(const Read& read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::size_t piece = std::max<std::size_t>(data[0], 1);
+    const std::size_t piece = std::max<std::size_t>(data[0] & 0x7F, 1);
+    const samples_reader::ReadOptions options{(data[0] & 0x80) != 0};
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    Outcome whole = outcome([&] { return samples_reader::parse(text, "fuzz.csv"); });
+    Outcome whole = outcome([&] { return samples_reader::parse(text, "fuzz.csv", options); });
     const Outcome pieces = outcome([&] {
-        samples_reader::TableReader reader("fuzz.csv", text.size());
+        samples_reader::TableReader reader("fuzz.csv", text.size(), options);
         for (std::size_t at = 0; at < text.size(); at += piece)
             reader.feed(text.substr(at, piece));
         return reader.finish();
@@ -83,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         samples_reader::check_support(samples, samples.smallest(), samples.largest());
         const double h = bandwidth::rule_of_thumb(v);
         fuzz::check(h >= 0 && !std::isnan(h), "a bandwidth, or none");
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
+        check_refusal(e.what());
     }
     return 0;
 }

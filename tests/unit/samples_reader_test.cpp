@@ -217,6 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AColumnNotThereWithoutAHeader", "1,2\n3,4\n", "x",
                 "data.csv: no column \"x\"; it has columns 1 to 2"},
         Refusal{"AColumnWithoutNumbers", "a,b\n1,NA\n2,\n", "b", "data.csv: no numbers in b"},
+        Refusal{"AHeaderNameShownEscaped",
+                "\"a\x01"
+                "b\",c\nNA,1\n",
+                "a\x01"
+                "b",
+                "data.csv: no numbers in a\\x01b"},
         Refusal{"OneValueOnly", "x\n5\n5\n5\n", "", "data.csv: fewer than two different values"}),
     [](const auto& row) { return std::string(row.param.name); });
 
