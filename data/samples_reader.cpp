@@ -160,6 +160,8 @@ bool digits_only(std::string_view text, bool signed_) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+constexpr const char* decimal_comma_hint = " (if the comma is a decimal sign: --decimal-comma)";
+
 bool utf16_mark(std::string_view text) {
     return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
 }
@@ -559,6 +561,9 @@ void Parser::end_record() {
     const std::size_t cells = cells_;
     cells_ = 0;
     if (cells == 0) return;
+    // A whole number after rows of two: a decimal comma, most likely, in a
+    // number without a fraction.
+    const bool lone_whole_number = digit_pairs_ && cells == 1;
     if (cells != 2) digit_pairs_ = false;
     if (!header_decided_) {
         header_decided_ = true;
@@ -575,7 +580,8 @@ void Parser::end_record() {
              std::to_string(cells) + (cells == 1 ? " cell" : " cells") +
                  (table_.header ? " where the header has "
                                 : " where line " + std::to_string(first_record_line_) + " has ") +
-                 std::to_string(table_.columns.size()));
+                 std::to_string(table_.columns.size()) +
+                 (lone_whole_number ? decimal_comma_hint : ""));
 }
 
 Kind Parser::kind_of(std::string_view text, double& value) const {
@@ -625,8 +631,7 @@ std::string Parser::fault(std::string_view text, Kind kind) const {
                " a decimal comma";
     if (decimal_sign_ == '.' && comma && with_comma)
         return " has a decimal comma, " + where + " has a decimal point";
-    if (comma && with_comma)
-        return " is not a number (if the comma is a decimal sign: --decimal-comma)";
+    if (comma && with_comma) return std::string(" is not a number") + decimal_comma_hint;
     return " is not a number";
 }
 

@@ -194,7 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FewerCellsThanTheHeader", "a,b,c\n1,2,3\n4,5\n", "",
                 "data.csv, line 3: 2 cells where the header has 3"},
         Refusal{"FewerCellsThanTheFirstRow", "# data\n1,2\n3\n", "",
-                "data.csv, line 3: 1 cell where line 2 has 2"},
+                "data.csv, line 3: 1 cell where line 2 has 2 (if the comma is a decimal sign: "
+                "--decimal-comma)"},
+        Refusal{"AWholeNumberAmongDecimalCommas", "1,5\n2,25\n3\n", "",
+                "data.csv, line 3: 1 cell where line 1 has 2 (if the comma is a decimal sign: "
+                "--decimal-comma)"},
         Refusal{"ALineOfATabIsTwoEmptyCells", "a\tb\tc\n1\t2\t3\n\t\n", "",
                 "data.csv, line 3: 2 cells where the header has 3"},
         Refusal{"AfterAQuotedLineEnd", "note,v\n\"two\nlines\",1\nx,abc\n", "v",
