@@ -26,6 +26,27 @@ const char* const page_names[] = {"discrete", "monte-carlo", "continuous"};
 
 QString quoted(const QString& text) { return '"' + text + '"'; }
 
+// Whether the chosen item's action reads the setting: an option it would
+// ignore is refused, as the window leaves such a control without effect.
+bool item_reads(Page page, int item, const QString& option) {
+    using namespace page_controls;
+    const std::pair<const char*, Setting> settings[] = {{"spread", spread},
+                                                        {"distance", distance},
+                                                        {"count", count},
+                                                        {"exact", exact},
+                                                        {"sense", sense}};
+    const auto setting = std::find_if(std::begin(settings), std::end(settings),
+                                      [&](const auto& s) { return option == s.first; });
+    const auto item_read = [item](const auto& reads) {
+        return item >= 0 && static_cast<std::size_t>(item) < reads.size()
+                   ? reads[static_cast<std::size_t>(item)]
+                   : 0u;
+    };
+    const unsigned reads[] = {item_read(sensed_items_read), item_read(test_functions_read),
+                              item_read(continuous_items_read)};
+    return (reads[static_cast<int>(page)] & setting->second) != 0;
+}
+
 // "density, mean, spread, d1 and d2": the words --derived takes.
 QString derived_words(const char* last_separator) {
     QStringList words;
@@ -264,6 +285,11 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     for (const char* name : {"item", "count"})
         if (parsed.line.file && parser.isSet(name))
             read.fail(QString("--%1 goes with simulated samples, not with FILE").arg(name));
+    for (const char* name : {"spread", "distance", "count", "exact", "sense"})
+        if (parser.isSet(name) && request.item && !item_reads(request.page, *request.item, name))
+            read.fail(QString("--%1 does not go with --item %2: the item does not use it")
+                          .arg(name)
+                          .arg(*request.item));
     if (error.isEmpty()) parsed.line.render = request;
     return parsed;
 }

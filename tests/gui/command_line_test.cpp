@@ -92,6 +92,21 @@ class CommandLineTest : public QObject {
         row("a column without a file", {"--column", "2"}, "--column goes with a FILE");
         row("two files", {"a.csv", "b.csv"}, "one FILE at most, not 2");
         row("an unknown option", {"--colour"}, "Unknown option 'colour'.");
+        row("a spread the electron does not use",
+            {"--render", "a.png", "--page", "continuous", "--item", "4", "--spread", "7"},
+            "--spread does not go with --item 4: the item does not use it");
+        row("an exact curve the heat exchanger does not draw",
+            {"--render", "a.png", "--page", "continuous", "--item", "5", "--exact", "off"},
+            "--exact does not go with --item 5: the item does not use it");
+        row("a sensed curve the comb does not draw",
+            {"--render", "a.png", "--page", "discrete", "--item", "0", "--sense", "on"},
+            "--sense does not go with --item 0: the item does not use it");
+        row("a count the guitar does not use",
+            {"--render", "a.png", "--page", "discrete", "--item", "4", "--count", "5"},
+            "--count does not go with --item 4: the item does not use it");
+        row("a distance the stops do not use",
+            {"--render", "a.png", "--page", "discrete", "--item", "2", "--distance", "5"},
+            "--distance does not go with --item 2: the item does not use it");
     }
 
     void usageErrorsNameTheOptionAndWhatItTakes() {
