@@ -30,6 +30,9 @@ def main():
         with open(os.path.join(folder, "short.tsv"), "w") as f:
             f.write("x\ty\n1\t2\n3\n")
         os.mkdir(os.path.join(folder, "taken"))
+        exams = "score\n61\n74\n88\n52\n"
+        with open(os.path.join(folder, "exams.csv"), "w") as f:
+            f.write(exams)
         cases = [
             # arguments, status, standard output, standard error, files left
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
@@ -55,6 +58,18 @@ def main():
             (["--render", "a.png", "--page", "discrete", "--item", "0", "--count", "5"], 2, "",
              "kernova: --count does not go with --item 0: the item does not use it\n"
              "Try 'kernova --help'.\n", set()),
+            (["--render", "a.png", "--page", "continuous", "--item", "4", "--spread", "7"], 2, "",
+             "kernova: --spread does not go with --item 4: the item does not use it\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "own.png", "exams.csv"], 0, "", "", {"own.png"}),
+            (["--render", "own.png", "--data", "exams.csv", "exams.csv"], 2, "",
+             "kernova: --data \"exams.csv\" and FILE \"exams.csv\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "./exams.csv", "exams.csv"], 2, "",
+             "kernova: --render \"./exams.csv\" and FILE \"exams.csv\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", ""], 2, "",
+             "kernova: --render takes a file name, not \"\"\nTry 'kernova --help'.\n", set()),
         ]
         for arguments, status, out, err, files in cases:
             before = set(os.listdir(folder))
@@ -67,6 +82,10 @@ def main():
                 failures.append("the picture is not 532 x 286")
             for name in left:
                 os.remove(os.path.join(folder, name))
+            with open(os.path.join(folder, "exams.csv")) as f:
+                if f.read() != exams:
+                    failures.append(f"{arguments}: the samples file was overwritten")
+                    break
 
         helped = run("--help", cwd=folder)
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",
