@@ -70,8 +70,10 @@ class Renderer {
                 const std::array<QCheckBox*, 5> boxes = f.derived_boxes();
                 for (std::size_t type = 0; type < 5; ++type)
                     boxes[type]->setChecked((*request_.derived)[type]);
-                press(&TForm1::Button6Click);
             }
+            // A file's samples are shown through their derived functions; the
+            // boxes as at start tick the density.
+            if (request_.derived || line_.file) press(&TForm1::Button6Click);
         }
         write(request_.picture, form2_.write_picture(request_.picture));
         if (request_.data) write(*request_.data, form2_.write_data(*request_.data));

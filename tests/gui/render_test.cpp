@@ -341,6 +341,12 @@ class RenderTest : public QObject {
                  tick(f, {false, false, false, true, false});
                  f.Button6->click();
              }},
+            {"own samples with no derived functions named: the density",
+             {samples},
+             [&](TForm1& f) {
+                 f.load_file(samples, {});
+                 f.Button6->click();
+             }},
             {"own samples on a wider support",
              {"--support", "100:250", "--derived", "density,mean", samples},
              [&](TForm1& f) {
