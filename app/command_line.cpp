@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "app/control_ranges.h"
 #include "data/number_text.h"
@@ -25,6 +27,44 @@ std::optional<std::pair<double, double>> interval(const QString& text) {
 const char* const page_names[] = {"discrete", "monte-carlo", "continuous"};
 
 QString quoted(const QString& text) { return '"' + text + '"'; }
+
+// Whether two paths name one file: where both exist, the same device and
+// inode (so a hard or symbolic link to it counts); where neither does yet,
+// the same name in the same folder once the folders' links are resolved.
+bool same_file(const QString& a, const QString& b) {
+    namespace fs = std::filesystem;
+    const fs::path first(QFile::encodeName(a).toStdString());
+    const fs::path second(QFile::encodeName(b).toStdString());
+    std::error_code error;
+    const bool first_exists = fs::exists(first, error), second_exists = fs::exists(second, error);
+    if (first_exists && second_exists) return fs::equivalent(first, second, error);
+    if (first_exists || second_exists) return false;
+    const auto place = [&error](const fs::path& path) {
+        return fs::weakly_canonical(fs::absolute(path, error), error).lexically_normal();
+    };
+    return place(first) == place(second);
+}
+
+// Whether the chosen item's action reads the setting: an option it would
+// ignore is refused, as the window leaves such a control without effect.
+bool item_reads(Page page, int item, const QString& option) {
+    using namespace page_controls;
+    const std::pair<const char*, Setting> settings[] = {{"spread", spread},
+                                                        {"distance", distance},
+                                                        {"count", count},
+                                                        {"exact", exact},
+                                                        {"sense", sense}};
+    const auto setting = std::find_if(std::begin(settings), std::end(settings),
+                                      [&](const auto& s) { return option == s.first; });
+    const auto item_read = [item](const auto& reads) {
+        return item >= 0 && static_cast<std::size_t>(item) < reads.size()
+                   ? reads[static_cast<std::size_t>(item)]
+                   : 0u;
+    };
+    const unsigned reads[] = {item_read(sensed_items_read), item_read(test_functions_read),
+                              item_read(continuous_items_read)};
+    return (reads[static_cast<int>(page)] & setting->second) != 0;
+}
 
 // "density, mean, spread, d1 and d2": the words --derived takes.
 QString derived_words(const char* last_separator) {
@@ -254,6 +294,11 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     RenderRequest request;
     request.picture = parser.value("render");
     if (parser.isSet("data")) request.data = parser.value("data");
+    for (const char* name : {"render", "data"})
+        if (parser.isSet(name) && parser.value(name).isEmpty()) {
+            error = QString("--%1 takes a file name, not \"\"").arg(name);
+            return parsed;
+        }
     RenderReader read(parser, request, error);
     read.page();
     read.whole("item", request.item);
@@ -271,6 +316,22 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     for (const char* name : {"item", "count"})
         if (parsed.line.file && parser.isSet(name))
             read.fail(QString("--%1 goes with simulated samples, not with FILE").arg(name));
+    for (const char* name : {"spread", "distance", "count", "exact", "sense"})
+        if (parser.isSet(name) && request.item && !item_reads(request.page, *request.item, name))
+            read.fail(QString("--%1 does not go with --item %2: the item does not use it")
+                          .arg(name)
+                          .arg(*request.item));
+    // Checked before anything is read or written: an output over the samples
+    // or over the other output would lose them.
+    const auto same = [&](const QString& output_name, const QString& output,
+                          const QString& other_name, const QString& other) {
+        if (same_file(output, other))
+            read.fail(QString("%1 %2 and %3 %4 are the same file")
+                          .arg(output_name, quoted(output), other_name, quoted(other)));
+    };
+    if (parsed.line.file) same("--render", request.picture, "FILE", *parsed.line.file);
+    if (parsed.line.file && request.data) same("--data", *request.data, "FILE", *parsed.line.file);
+    if (request.data) same("--render", request.picture, "--data", *request.data);
     if (error.isEmpty()) parsed.line.render = request;
     return parsed;
 }

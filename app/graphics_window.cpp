@@ -99,6 +99,16 @@ void TForm2::add_picture_actions() {
     connect(save_numbers, &QAction::triggered, this, &TForm2::save_data);
     addActions({copy, save, copy_numbers, save_numbers});
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    data_actions_ = {copy_numbers, save_numbers};
+    enable_data_actions();
+}
+
+// A picture without curves has no numbers to give: its table would be a
+// header alone.
+void TForm2::enable_data_actions() {
+    const bool curves = !Image1->picture().curves().empty();
+    for (QAction* action : data_actions_)
+        action->setEnabled(curves);
 }
 
 void TForm2::schepping() { graphics_width = Image1->width(); }
@@ -120,6 +130,7 @@ canvas::CurveTable TForm2::curve_table() const {
 void TForm2::show_drawing(ShownDrawing drawing) {
     shown_ = std::move(drawing);
     Image1->setAccessibleDescription(shown_.description);
+    enable_data_actions();
 }
 
 QString TForm2::readout(int column) const {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "data/table_writer.h"
 
 class ImageView;
+class QAction;
 class QLabel;
 
 class TForm2 : public QWidget {
@@ -87,6 +89,8 @@ class TForm2 : public QWidget {
     // The record of the picture, a row per column its curves reach.
     canvas::CurveTable curve_table() const;
     void add_picture_actions();
+    // "Copy Data" and "Save Data As…" are offered while the picture has curves.
+    void enable_data_actions();
     // Asks where to save `what`, proposing the picture's name with this
     // suffix, and writes there; a failure is reported, a success remembers
     // the folder.
@@ -98,4 +102,5 @@ class TForm2 : public QWidget {
     FileChooser choose_file_;
     FailureReporter report_failure_;
     DropHandler drop_;
+    std::array<QAction*, 2> data_actions_{};
 };

@@ -21,7 +21,6 @@ struct Failed {
 
 void say(int status, const QString& text) {
     std::fprintf(stderr, "kernova: %s\n", qPrintable(text));
-    if (status == 2) std::fprintf(stderr, "Try 'kernova --help'.\n");
     throw Failed{status};
 }
 
@@ -50,12 +49,13 @@ class Renderer {
         if (request_.item) f.page_items(page)->setItemIndex(*request_.item);
 
         TrackBar* const spreads[] = {f.TrackBar1, f.TrackBar2, f.TrackBar3};
-        set("spread", spreads[page], request_.spread);
-        set("distance", f.TrackBar7, request_.distance);
-        set("count", request_.page == Page::discrete ? f.SpinEdit3 : f.SpinEdit2, request_.count);
+        // The command line has refused every setting the chosen item ignores.
+        set(spreads[page], request_.spread);
+        set(f.TrackBar7, request_.distance);
+        set(request_.page == Page::discrete ? f.SpinEdit3 : f.SpinEdit2, request_.count);
         const bool discrete = request_.page == Page::discrete;
-        tick("exact", discrete ? f.CheckBox6 : f.CheckBox8, request_.exact);
-        tick("sense", discrete ? f.CheckBox7 : f.CheckBox9, request_.sense);
+        tick(discrete ? f.CheckBox6 : f.CheckBox8, request_.exact);
+        tick(discrete ? f.CheckBox7 : f.CheckBox9, request_.sense);
 
         if (request_.page == Page::discrete) press(&TForm1::Button2Click);
         if (request_.page == Page::continuous && request_.item == 5) {
@@ -70,31 +70,23 @@ class Renderer {
                 const std::array<QCheckBox*, 5> boxes = f.derived_boxes();
                 for (std::size_t type = 0; type < 5; ++type)
                     boxes[type]->setChecked((*request_.derived)[type]);
-                press(&TForm1::Button6Click);
             }
+            // A file's samples are shown through their derived functions; the
+            // boxes as at start tick the density.
+            if (request_.derived || line_.file) press(&TForm1::Button6Click);
         }
         write(request_.picture, form2_.write_picture(request_.picture));
         if (request_.data) write(*request_.data, form2_.write_data(*request_.data));
     }
 
-    // A control the chosen item disables cannot be set by a user either.
-    void usable(const char* option, const QWidget* control) const {
-        if (!control->isEnabled())
-            say(2, QString("--%1 does not go with --item %2: the item does not use it")
-                       .arg(option)
-                       .arg(request_.item.value_or(-1)));
-    }
-
     template <class Control>
-    void set(const char* option, Control* control, const std::optional<int>& value) {
+    void set(Control* control, const std::optional<int>& value) {
         if (!value) return;
-        usable(option, control);
         control->setValue(*value);
     }
 
-    void tick(const char* option, QCheckBox* box, const std::optional<bool>& on) {
+    void tick(QCheckBox* box, const std::optional<bool>& on) {
         if (!on) return;
-        usable(option, box);
         box->setChecked(*on);
     }
 

@@ -6,8 +6,9 @@
 #include "app/command_line.h"
 
 // Sets the page's controls as the request gives them, presses the page's
-// action and writes the files. Messages go to standard error, the heat
-// exchanger's number to standard output. Returns the exit status: 0 done,
-// 1 the action or a write failed (nothing is written after a failed action),
-// 2 an option names a control the chosen item disables.
+// action and writes the files; own samples without derived functions named
+// show the density, as the boxes stand at start. Messages go to standard
+// error, the heat exchanger's number to standard output. Returns the exit
+// status: 0 done, 1 the action or a write failed (nothing is written after a
+// failed action).
 int render(const CommandLine& line);

@@ -34,6 +34,9 @@ def main():
         with open(os.path.join(folder, "named.csv"), "w") as f:
             f.write("2,a\n1,5\n2,6\n")
         os.mkdir(os.path.join(folder, "taken"))
+        exams = "score\n61\n74\n88\n52\n"
+        with open(os.path.join(folder, "exams.csv"), "w") as f:
+            f.write(exams)
         cases = [
             # arguments, status, standard output, standard error, files left
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
@@ -69,6 +72,18 @@ def main():
              {"n.png"}),
             (["--render", "n.png", "--column", "b", "named.csv"], 1, "",
              "kernova: named.csv: no column \"b\"; its columns are \"2\" and \"a\"\n", set()),
+            (["--render", "a.png", "--page", "continuous", "--item", "4", "--spread", "7"], 2, "",
+             "kernova: --spread does not go with --item 4: the item does not use it\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "own.png", "exams.csv"], 0, "", "", {"own.png"}),
+            (["--render", "own.png", "--data", "exams.csv", "exams.csv"], 2, "",
+             "kernova: --data \"exams.csv\" and FILE \"exams.csv\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "./exams.csv", "exams.csv"], 2, "",
+             "kernova: --render \"./exams.csv\" and FILE \"exams.csv\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", ""], 2, "",
+             "kernova: --render takes a file name, not \"\"\nTry 'kernova --help'.\n", set()),
         ]
         for arguments, status, out, err, files in cases:
             before = set(os.listdir(folder))
@@ -81,6 +96,10 @@ def main():
                 failures.append("the picture is not 532 x 286")
             for name in left:
                 os.remove(os.path.join(folder, name))
+            with open(os.path.join(folder, "exams.csv")) as f:
+                if f.read() != exams:
+                    failures.append(f"{arguments}: the samples file was overwritten")
+                    break
 
         helped = run("--help", cwd=folder)
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",

@@ -1,5 +1,6 @@
 // The command line as read: what an accepted line asks for, and each usage
 // error naming the option and what it takes.
+#include <unistd.h>
 #include <QtTest>
 
 #include "app/command_line.h"
@@ -7,7 +8,24 @@
 class CommandLineTest : public QObject {
     Q_OBJECT
 
+    // The working folder of the rows that name files: x.csv, a symbolic and
+    // a hard link to it, a folder and a link to that folder.
+    QTemporaryDir folder;
+
   private slots:
+    void initTestCase() {
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir::setCurrent(folder.path()));
+        QFile samples("x.csv");
+        QVERIFY(samples.open(QIODevice::WriteOnly));
+        samples.write("1\n2\n3\n");
+        samples.close();
+        QVERIFY(QFile::link("x.csv", "link.csv"));
+        QCOMPARE(::link("x.csv", "hard.csv"), 0);
+        QVERIFY(QDir().mkdir("sub"));
+        QVERIFY(QFile::link("sub", "linked"));
+    }
+
     void acceptedLinesSayWhatToOpen_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("outcome");
@@ -25,6 +43,9 @@ class CommandLineTest : public QObject {
             << QStringList{"d.csv", "--live"} << "d.csv column '' support default, live";
         QTest::newRow("decimal comma") << QStringList{"--decimal-comma", "d.csv"}
                                        << "d.csv column '' support default, decimal comma";
+        QTest::newRow("a picture of the file's name in another folder")
+            << QStringList{"--render", "sub/x.csv", "--data", "x.csv.csv", "x.csv"}
+            << "x.csv column '' support default";
     }
 
     void acceptedLinesSayWhatToOpen() {
@@ -97,6 +118,38 @@ class CommandLineTest : public QObject {
         row("an unknown option", {"--colour"}, "Unknown option 'colour'.");
         row("a decimal comma without a file", {"--decimal-comma"},
             "--decimal-comma goes with a FILE");
+        row("a picture without a name", {"--render", ""}, "--render takes a file name, not \"\"");
+        row("data without a name", {"--render", "a.png", "--data", ""},
+            "--data takes a file name, not \"\"");
+        row("the picture over its file", {"--render", "x.csv", "./x.csv"},
+            "--render \"x.csv\" and FILE \"./x.csv\" are the same file");
+        row("the data over its file", {"--render", "a.png", "--data", "x.csv", "x.csv"},
+            "--data \"x.csv\" and FILE \"x.csv\" are the same file");
+        row("the data over its file by a symbolic link",
+            {"--render", "a.png", "--data", "link.csv", "x.csv"},
+            "--data \"link.csv\" and FILE \"x.csv\" are the same file");
+        row("the picture over its file by a hard link", {"--render", "hard.csv", "link.csv"},
+            "--render \"hard.csv\" and FILE \"link.csv\" are the same file");
+        row("both outputs one new file", {"--render", "same.out", "--data", "./same.out"},
+            "--render \"same.out\" and --data \"./same.out\" are the same file");
+        row("both outputs one new file through a linked folder",
+            {"--render", "sub/new.png", "--data", "linked/new.png"},
+            "--render \"sub/new.png\" and --data \"linked/new.png\" are the same file");
+        row("a spread the electron does not use",
+            {"--render", "a.png", "--page", "continuous", "--item", "4", "--spread", "7"},
+            "--spread does not go with --item 4: the item does not use it");
+        row("an exact curve the heat exchanger does not draw",
+            {"--render", "a.png", "--page", "continuous", "--item", "5", "--exact", "off"},
+            "--exact does not go with --item 5: the item does not use it");
+        row("a sensed curve the comb does not draw",
+            {"--render", "a.png", "--page", "discrete", "--item", "0", "--sense", "on"},
+            "--sense does not go with --item 0: the item does not use it");
+        row("a count the guitar does not use",
+            {"--render", "a.png", "--page", "discrete", "--item", "4", "--count", "5"},
+            "--count does not go with --item 4: the item does not use it");
+        row("a distance the stops do not use",
+            {"--render", "a.png", "--page", "discrete", "--item", "2", "--distance", "5"},
+            "--distance does not go with --item 2: the item does not use it");
     }
 
     void usageErrorsNameTheOptionAndWhatItTakes() {

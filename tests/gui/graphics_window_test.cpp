@@ -206,6 +206,32 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(shown, texts);
     }
 
+    // The data entries wait for a picture with curves, whose table is more
+    // than a header: not at start, nor after a display with no box ticked.
+    void dataEntriesAreOfferedWhileThePictureHasCurves() {
+        const auto offered = [this] {
+            QStringList entries;
+            for (const QAction* action : form2->actions())
+                if (action->text().contains("Data") && action->isEnabled())
+                    entries << action->text();
+            return entries;
+        };
+        const QStringList both{"Copy Data", "Save Data As…"};
+        QCOMPARE(offered(), QStringList());
+        form1->Button5->click();
+        form1->Button6->click();
+        QCOMPARE(offered(), both);
+        for (QCheckBox* box : form1->derived_boxes())
+            box->setChecked(false);
+        form1->Button6->click();
+        QVERIFY(picture().curves().empty());
+        QCOMPARE(offered(), QStringList());
+        form1->CheckBox4->setChecked(true);
+        form1->Button6->click();
+        QCOMPARE(offered(), both);
+        QCOMPARE(errors, QStringList());
+    }
+
     void copyPutsThePictureOnTheClipboard() {
         draw_fixture();
         form2->copy_picture();

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <climits>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "app/command_line.h"
@@ -340,6 +341,12 @@ class RenderTest : public QObject {
                  tick(f, {false, false, false, true, false});
                  f.Button6->click();
              }},
+            {"own samples with no derived functions named: the density",
+             {samples},
+             [&](TForm1& f) {
+                 f.load_file(samples, {});
+                 f.Button6->click();
+             }},
             {"own samples on a wider support",
              {"--support", "100:250", "--derived", "density,mean", samples},
              [&](TForm1& f) {
@@ -425,6 +432,68 @@ class RenderTest : public QObject {
                                 .arg(differing_pixels(written, expected.picture))
                                 .arg(differing_pixels(written, unset.picture))));
         QVERIFY2(contents(csv) == expected.data, "the data are not the window's");
+    }
+
+    // An option is refused exactly where its control changes nothing that
+    // the chosen item draws: with the sensed curve on, setting the control
+    // away from its start changes the window's picture or data, or the
+    // command line says the item does not use it.
+    void anOptionIsRefusedWhereTheItemIgnoresItsControl() {
+        struct Setting {
+            const char* option;
+            const char* value;
+            std::function<void(TForm1&)> set;
+        };
+        const Setting discrete[] = {
+            {"spread", "40", [](TForm1& f) { f.TrackBar1->setValue(40); }},
+            {"distance", "150", [](TForm1& f) { f.TrackBar7->setValue(150); }},
+            {"count", "30", [](TForm1& f) { f.SpinEdit3->setValue(30); }},
+            {"exact", "off", [](TForm1& f) { f.CheckBox6->setChecked(false); }},
+            {"sense", "off", [](TForm1& f) { f.CheckBox7->setChecked(false); }},
+        };
+        const Setting continuous[] = {
+            {"spread", "120", [](TForm1& f) { f.TrackBar3->setValue(120); }},
+            {"exact", "off", [](TForm1& f) { f.CheckBox8->setChecked(false); }},
+            {"sense", "off", [](TForm1& f) { f.CheckBox9->setChecked(false); }},
+        };
+        struct PageCase {
+            const char* name;
+            int index, items;
+            const Setting* settings;
+            int count;
+        };
+        const PageCase pages[] = {{"discrete", 0, 5, discrete, 5},
+                                  {"continuous", 2, 6, continuous, 3}};
+        for (const PageCase& page : pages)
+            for (int item = 0; item < page.items; ++item) {
+                const auto steps = [&](const std::function<void(TForm1&)>& set) {
+                    return window_after([&](TForm1& f) {
+                        f.PageControl1->setCurrentIndex(page.index);
+                        f.page_items(page.index)->item(item)->click();
+                        (page.index == 0 ? f.CheckBox7 : f.CheckBox9)->setChecked(true);
+                        if (set) set(f);
+                        (page.index == 0 ? f.Button2 : f.Button3)->click();
+                    });
+                };
+                const Shown start = steps({});
+                for (const Setting& setting : std::span(page.settings, page.count)) {
+                    const Shown set = steps(setting.set);
+                    const bool changes = set.picture != start.picture || set.data != start.data;
+                    const QString option = QString("--") + setting.option;
+                    const QString item_text = QString::number(item);
+                    const ParsedCommandLine parsed =
+                        parse_command_line({"kernova", "--render", "a.png", "--page", page.name,
+                                            "--item", item_text, option, setting.value});
+                    const QString refusal = option + " does not go with --item " + item_text +
+                                            ": the item does not use it";
+                    QVERIFY2(
+                        parsed.usage_error == (changes ? QString() : refusal),
+                        qPrintable(QString("--page %1 --item %2 %3 %4: the window's picture "
+                                           "%5, the command line says \"%6\"")
+                                       .arg(page.name, item_text, option, setting.value,
+                                            changes ? "changes" : "stays", parsed.usage_error)));
+                }
+            }
     }
 
     // The heat exchanger draws nothing: no file, its number on standard output.
