@@ -44,7 +44,8 @@ std::optional<QString> write_atomically(const QString& path, const QByteArray& b
 
 }  // namespace
 
-TForm2::TForm2(const QWidget& main_window) : save_folder_(QDir::homePath()) {
+TForm2::TForm2(const QWidget& main_window)
+    : dialog_owner_(main_window.window()), save_folder_(QDir::homePath()) {
     setObjectName("Form2");
     setWindowTitle("Graphics Form");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -71,14 +72,15 @@ TForm2::TForm2(const QWidget& main_window) : save_folder_(QDir::homePath()) {
 
     choose_file_ = [this](const QString& proposed_path) {
         const bool table = proposed_path.endsWith(".csv");
-        QFileDialog dialog(this, table ? tr("Save Data As") : tr("Save Picture As"), proposed_path,
+        QFileDialog dialog(dialog_owner_, table ? tr("Save Data As") : tr("Save Picture As"),
+                           proposed_path,
                            table ? tr("CSV table (*.csv)") : tr("PNG image (*.png)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(table ? "csv" : "png");
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     report_failure_ = [this](const QString& text) {
-        QMessageBox::warning(this, windowTitle(), text);
+        QMessageBox::warning(dialog_owner_, windowTitle(), text);
     };
     add_picture_actions();
     schepping();

@@ -97,6 +97,9 @@ class TForm2 : public QWidget {
     void save_as(const QString& what, const QString& suffix,
                  const std::function<std::optional<QString>(const QString&)>& write);
 
+    // Where the dialogs and message boxes belong: the main window, which
+    // stays on top, so that they open above it rather than beneath.
+    QWidget* dialog_owner_;
     ShownDrawing shown_;
     QString save_folder_;
     FileChooser choose_file_;

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -92,6 +94,14 @@ void TForm1::show_help() {
     help_->show();
     help_->raise();
     help_->activateWindow();
+}
+
+// The event loop ends here rather than through Qt's quit, which first asks
+// every window to close and gives up when one refuses, as the graphics
+// window always does.
+void TForm1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QCoreApplication::exit(0);
 }
 
 void TForm1::attach_graphics(TForm2& form2) {

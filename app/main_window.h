@@ -168,6 +168,8 @@ class TForm1 : public QWidget {
     void set_samples_asker(SamplesAsker asker) { ask_samples_ = std::move(asker); }
 
   protected:
+    // Closing this window ends the program, whatever the graphics window says.
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

@@ -33,3 +33,12 @@ StartPlaces start_places(const QRect& available, const QSize& main, const QSize&
     return {{centred(available, main.width()), available.top()},
             {centred(available, graphics.width()), std::max(available.top(), lowest)}};
 }
+
+QRect fitted_window(const QRect& available, const QSize& wanted) {
+    const QSize room(available.width() - 2 * frame_edge_room,
+                     available.height() - title_bar_room - frame_edge_room);
+    const QSize size = wanted.boundedTo(room);
+    const int left = available.left() + frame_edge_room + (room.width() - size.width()) / 2;
+    const int top = available.top() + title_bar_room + (room.height() - size.height()) / 2;
+    return {QPoint(left, top), size};
+}

@@ -14,9 +14,16 @@ struct StartPlaces {
 // before the windows are shown, and most window managers draw one of about
 // this height.
 inline constexpr int title_bar_room = 32;
+// Room left for the frame's edges on the other sides.
+inline constexpr int frame_edge_room = 8;
 
 // The main window above the graphics window, the pair centred in the
 // screen's available area; side by side where the area is too low for that;
 // where it is too small for both, stacked from its top and bottom edges, so
 // that they overlap as little as the area allows.
 StartPlaces start_places(const QRect& available, const QSize& main, const QSize& graphics);
+
+// A window of the size it asks for where the available area has room,
+// smaller where not, so that its frame stays whole; centred in the area.
+// The window's own geometry, without its frame.
+QRect fitted_window(const QRect& available, const QSize& wanted);
