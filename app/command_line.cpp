@@ -230,7 +230,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         {"derived",
          "With --render --page monte-carlo: after the run (or FILE), display these derived "
          "functions instead: a comma-separated list of " +
-             derived_words(", ") + ".",
+             derived_words(", ") + ". Without it, FILE's density is displayed.",
          "LIST"},
     });
     add_qt_options(parser);
