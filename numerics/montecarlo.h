@@ -129,7 +129,11 @@ double derived_value(int type, int g, double sigma);
 // full height, and records the curve; the density also gets a bar of one
 // sigma. The sums are computed anew unless they belong to this spread, the
 // picture's width and the samples in the store. With no samples, no target,
-// another type or a spread that is not drawable it draws nothing.
+// another type or a spread that is not drawable it draws nothing. Where no
+// sample's weight reaches a column (S0 is exactly 0), the running mean and
+// spread of a run are 0 / 0, "Invalid floating point operation"; those of
+// own samples get a gap there (a NaN point, canvas::CurvePoint::is_gap),
+// and are scaled over the columns where they are defined.
 void plot_derived(int type, double sigma);
 // The end mark of the spread bar; the pen stands at (x, y) and returns there.
 void spread_marker(int x, int y);
