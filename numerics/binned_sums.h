@@ -4,8 +4,15 @@
 // and exp(-(v + eps)^2 / 2) = exp(-v^2 / 2) sum_k He_k(v) (-eps)^k / k!, so a
 // bin adds its moments sum eps^k, weighted by Hermite polynomials at its
 // centre, in place of its samples one by one. With bins at most sigma / 8
-// wide (|eps| <= 1/16) and moments up to the eighth, the sums are within
-// about 1e-10 of their own size of the sums taken term by term.
+// wide (|eps| <= 1/16) and the series cut after eps^6 (moments up to the
+// eighth), a bin adds its samples' weights within about 5e-7 of their sum,
+// and a bin lies in a column's window or not as a whole, so the samples
+// within a bin's width of the window's edge, weighing about 1e-9 each, are
+// taken in or left out together. Against a column's sum of weights the sums
+// differed from the ones taken term by term by up to 3e-6 (of w) and 1.2e-4
+// (of u^2 w) with half the samples on each end of [0, 1], and by more where
+// little but the window's edge weighs. tests/sweep/own_samples_sweep_test.cpp
+// states what that leaves of each derived curve.
 #pragma once
 
 #include <array>

@@ -89,8 +89,8 @@ int find_sample_index(double x);
 using numerics::kernel_cutoff;
 using numerics::kernel_tail;
 // Up to this many samples the kernel sums are taken term by term; above it
-// from binned moments (numerics/binned_sums.h), within about 1e-10 of them,
-// where the spread is at least 8 / 8192.
+// from binned moments (numerics/binned_sums.h, which says how close they
+// come), where the spread is at least 8 / 8192.
 inline constexpr int exact_sums_limit = 10'000;
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
 // sigma as the spread of the sums, with the columns, the width and the sample
