@@ -70,14 +70,12 @@ struct Case {
 };
 
 // The largest deviation of each curve from the kernel estimate written from
-// its definition, relative to the curve's largest magnitude (seen: 4.9e-10,
-// 7.2e-6, 7.5e-5, 5.2e-9, 7.2e-8; with 80 % of the values on one point
-// 3.6e-6 and 1.7e-5 for the mean and spread at 67 px). Bins take in or leave
-// out whole the samples at a window's edge, whose weights are near 1e-9: in
-// the gaps, where little else weighs, that moves the ratio curves, the mean
-// and spread, most; and each bin's series, cut after eps^6, is within about
-// 5e-7 of its weight, which a point mass near a window's edge shows.
-constexpr double kTolerance[5] = {5e-10, 3e-5, 3e-4, 1e-8, 3e-7};
+// its definition, relative to the curve's largest magnitude (seen: 4.0e-12,
+// 1.6e-10, 1.9e-10, 5.4e-12, 4.8e-12, all with the two ends at 67 px): each
+// bin's series, cut after eps^6, is within about 5e-7 of its weight, which
+// point masses near a window's end show most. A window that took the bins
+// crossing its ends whole was off by 5e-4 in the mean (two clusters, 17 px).
+constexpr double kTolerance[5] = {1e-11, 5e-10, 5e-10, 2e-11, 2e-11};
 
 // Whether the row of each column is decided by the value: the curve's
 // unrounded row, as the picture computes it from the literal sums, lies
@@ -170,7 +168,7 @@ TEST_P(OwnSamplesSweep, BinnedSumsDrawTheCurvesOfTheLiteralOnes) {
 INSTANTIATE_TEST_SUITE_P(
     Stores, OwnSamplesSweep,
     ::testing::Values(
-        Case{"TwoClusters_20000", two_clusters(20'000), {1, 2, 3, 5, 10, 30, 100}},
+        Case{"TwoClusters_20000", two_clusters(20'000), {1, 2, 3, 5, 10, 17, 20, 30, 100}},
         Case{"WaitingTimes_100000", waiting_times(100'000), {1, 4, 16, 64, 100}},
         Case{"MostlyZeros_40000", mostly_zeros(40'000), {1, 3, 5, 9, 17, 34, 50, 67, 100}},
         Case{"TwoEndsHalf_20000", two_ends(20'000, 2), {1, 3, 5, 9, 17, 30, 34, 50, 67, 100}},
