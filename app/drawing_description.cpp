@@ -4,6 +4,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <algorithm>
+#include <map>
 
 #include "app/controls.h"
 #include "app/main_window.h"
@@ -51,6 +53,31 @@ QString samples_in_store() {
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
     return origin ? TForm1::tr("%1 from %2").arg(samples, QString::fromStdString(origin->file))
                   : samples;
+}
+
+// "; running mean and running spread undefined in 120 of 532 columns, with
+// no samples within reach": the curves with gaps, grouped by how many
+// columns each leaves undefined; empty where every curve is whole.
+QString undefined_columns(const canvas::Picture& picture) {
+    std::map<std::size_t, QStringList> by_count;
+    for (const canvas::Curve& curve : picture.curves()) {
+        const auto gaps = static_cast<std::size_t>(
+            std::count_if(curve.points.begin(), curve.points.end(),
+                          [](const canvas::CurvePoint& p) { return p.is_gap(); }));
+        if (gaps > 0) by_count[gaps] << QString::fromStdString(curve.name).replace('_', ' ');
+    }
+    QStringList parts;
+    for (auto& [count, names] : by_count) {
+        const QString last = names.takeLast();
+        const QString all =
+            names.isEmpty() ? last : TForm1::tr("%1 and %2").arg(names.join(", "), last);
+        parts << TForm1::tr("%1 undefined in %2 of %3 columns")
+                     .arg(all)
+                     .arg(count)
+                     .arg(picture.width());
+    }
+    if (parts.isEmpty()) return {};
+    return "; " + parts.join("; ") + TForm1::tr(", with no samples within reach");
 }
 
 }  // namespace
@@ -108,5 +135,5 @@ QString drawing_description(const TForm1& form, ActionKind kind, const canvas::P
     for (const canvas::Curve& curve : picture.curves())
         curves << QString::fromStdString(curve.name).replace('_', ' ');
     if (!curves.isEmpty()) sentence += TForm1::tr("; curves %1").arg(curves.join(", "));
-    return sentence + '.';
+    return sentence + undefined_columns(picture) + '.';
 }

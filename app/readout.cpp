@@ -16,11 +16,15 @@ QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::
     QStringList lines = {QStringLiteral("column %1, x = %2").arg(row.column).arg(number(row.x))};
     if (samples) lines << QStringLiteral("value = %1").arg(number(samples->value_at(row.x)));
     for (std::size_t k = 0; k < table.curves.size(); ++k) {
-        if (!row.values[k]) continue;
+        const bool undefined = row.undefined[k];
+        if (!row.values[k] && !undefined) continue;
         const auto& [name, colour] = table.curves[k];
         const QString swatch = QColor::fromRgb(canvas::plot_colours[colour]).name();
-        lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2 = %3")
-                     .arg(swatch, QString::fromStdString(name), number(*row.values[k]));
+        // A gap: no sample's weight reaches this column.
+        const QString value = undefined ? QStringLiteral(": no samples within reach")
+                                        : QStringLiteral(" = %1").arg(number(*row.values[k]));
+        lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2%3")
+                     .arg(swatch, QString::fromStdString(name), value);
     }
     return "<p style=\"white-space:pre\">" + lines.join("<br>") + "</p>";
 }

@@ -10,6 +10,7 @@
 #include "numerics/montecarlo.h"
 
 // Rich text for a tooltip; a curve without a vertex in the row's column is
-// left out. Own samples (not null) also give the value in the file's units.
+// left out, one undefined there says there are no samples within reach. Own
+// samples (not null) also give the value in the file's units.
 QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::Row& row,
                      const montecarlo::SamplesOrigin* samples);

@@ -16,8 +16,14 @@ CurveTable tabulate(const std::vector<Curve>& curves, int width) {
         for (const CurvePoint& p : curves[k].points) {
             if (p.column < 0 || p.column >= width) continue;
             std::optional<CurveTable::Row>& row = by_column[static_cast<std::size_t>(p.column)];
-            if (!row) row = CurveTable::Row{p.column, p.x, std::vector<std::optional<double>>(n)};
-            if (!row->values[k]) row->values[k] = p.value;
+            if (!row)
+                row = CurveTable::Row{p.column, p.x, std::vector<std::optional<double>>(n),
+                                      std::vector<bool>(n)};
+            if (row->values[k] || row->undefined[k]) continue;
+            if (p.is_gap())
+                row->undefined[k] = true;
+            else
+                row->values[k] = p.value;
         }
     }
     for (std::optional<CurveTable::Row>& row : by_column)

@@ -18,6 +18,9 @@ struct CurveTable {
         double x = 0.0;  // the position of the first vertex in this column
         // Per curve, in drawing order; empty where a curve has no vertex here.
         std::vector<std::optional<double>> values;
+        // Per curve: whether it is undefined here (a gap in its points, whose
+        // value stays empty), as against merely not reaching this column.
+        std::vector<bool> undefined;
     };
     struct Heading {
         std::string name;
@@ -28,7 +31,8 @@ struct CurveTable {
 };
 
 // Columns 0 .. width - 1: vertices clipped to either side are left out. A
-// curve with several vertices in one column gives the first of them.
+// curve with several vertices in one column gives the first of them; a gap
+// gives its column a row too, where that curve is undefined.
 CurveTable tabulate(const std::vector<Curve>& curves, int width);
 
 // The row whose column lies nearest to `column` (the left one of two at the

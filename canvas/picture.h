@@ -28,11 +28,15 @@ int pixel(long double v);
 
 // One point of a drawn curve: where it lies in the curve's own unit, its
 // value, and the vertex it was drawn at (outside the picture it was clipped).
+// A value that is NaN marks a gap: the function is undefined there, the
+// point has a column but no vertex (row 0), and the curve breaks around it.
 struct CurvePoint {
     double x = 0.0;
     double value = 0.0;
     int column = 0;
     int row = 0;
+
+    bool is_gap() const { return value != value; }
 };
 
 // A curve as numbers: its name (lower case, words joined by underscores), the

@@ -49,20 +49,28 @@ class Axis {
 
 // Draws a curve whose points hold their positions and values: a move to the
 // first vertex, the curve's colour, then a line to each following vertex, at
-// (columns(x), rows(value)). The vertices go into the points, and the curve
-// into the picture's record.
+// (columns(x), rows(value)). A gap (CurvePoint::is_gap) gets its column but
+// no vertex, and the vertex after it starts the line afresh, so no line
+// crosses the gap. The vertices go into the points, and the curve into the
+// picture's record.
 template <class Rows>
 void draw_curve(Picture& picture, Curve curve, const Axis& columns, const Rows& rows) {
+    bool after_gap = false;
     for (std::size_t i = 0; i < curve.points.size(); ++i) {
         CurvePoint& p = curve.points[i];
         p.column = columns(p.x);
-        p.row = rows(p.value);
-        if (i == 0) {
-            picture.move_to(p.column, p.row);
-            set_colour(picture, curve.colour);
-        } else {
-            picture.line_to(p.column, p.row);
+        if (i == 0) set_colour(picture, curve.colour);
+        if (p.is_gap()) {
+            p.row = 0;
+            after_gap = true;
+            continue;
         }
+        p.row = rows(p.value);
+        if (i == 0 || after_gap)
+            picture.move_to(p.column, p.row);
+        else
+            picture.line_to(p.column, p.row);
+        after_gap = false;
     }
     picture.add_curve(std::move(curve));
 }

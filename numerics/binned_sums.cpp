@@ -19,13 +19,67 @@ constexpr double beyond_reach = 40;
 constexpr std::array<double, terms> signed_inverse_factorials = {
     1.0, -1.0, 1.0 / 2, -1.0 / 6, 1.0 / 24, -1.0 / 120, 1.0 / 720};
 
+// Adds the sums of a bin whose centre lies v spreads from the column, from
+// the moments m of eps, its positions' offsets from the centre in spreads.
+void add_moments(const std::array<double, BinnedPositions::moments>& m, double v, double& s0,
+                 double& s1, double& s2) {
+    double a = 0, b = 0, c = 0;
+    double previous = 0, hermite = 1;  // He_{k-1}(v), He_k(v)
+    for (int k = 0; k < terms; ++k) {
+        const double t = hermite * signed_inverse_factorials[k];
+        a += t * m[k];
+        b += t * m[k + 1];
+        c += t * m[k + 2];
+        const double next = v * hermite - k * previous;
+        previous = hermite;
+        hermite = next;
+    }
+    const double weight = std::exp(-v * v / 2);
+    s0 += weight * a;
+    s1 += weight * (v * a + b);
+    s2 += weight * (v * v * a + 2 * v * b + c);
+}
+
+}  // namespace
+
+void BinnedPositions::add_finest_bin(std::int64_t j, double h, double sigma, double& s0, double& s1,
+                                     double& s2) const {
+    const std::vector<Moments>& bins = levels_[0];
+    const auto n = static_cast<std::int64_t>(bins.size());
+    const std::int64_t place = ((j % (2 * n)) + 2 * n) % (2 * n);
+    const bool mirrored = place >= n;
+    const Moments& m = bins[static_cast<std::size_t>(mirrored ? 2 * n - 1 - place : place)];
+    if (m[0] == 0) return;
+    const double width = BinnedPositions::width(0);
+    const double ratio = width / sigma;
+    Moments scaled;
+    double power = 1;
+    for (int k = 0; k < moments; ++k) {
+        scaled[k] = (mirrored && k % 2 == 1 ? -m[k] : m[k]) * power;
+        power *= ratio;
+    }
+    add_moments(scaled, ((static_cast<double>(j) + 0.5) * width - h) / sigma, s0, s1, s2);
+}
+
 // The coarsest level whose bins are at most sigma / 8 wide.
-int level_for(double sigma) {
+int BinnedPositions::level(double sigma) {
     const int level = static_cast<int>(std::floor(std::log2(sigma / 8))) + highest_level;
     return std::clamp(level, 0, highest_level);
 }
 
-}  // namespace
+std::int64_t BinnedPositions::finest_bin(double position) {
+    const double scaled = std::ldexp(position, finest_bits);  // exact: a power of two
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), 0,
+                                    (std::int64_t{1} << finest_bits) - 1);
+}
+
+std::int64_t BinnedPositions::first_inner_bin(double h, double half_width, double width) {
+    return static_cast<std::int64_t>(std::ceil((h - half_width) / width));
+}
+
+std::int64_t BinnedPositions::last_inner_bin(double h, double half_width, double width) {
+    return static_cast<std::int64_t>(std::floor((h + half_width) / width)) - 1;
+}
 
 BinnedPositions::BinnedPositions()
     : levels_(1, std::vector<Moments>(std::size_t{1} << finest_bits, Moments{})) {}
@@ -33,8 +87,7 @@ BinnedPositions::BinnedPositions()
 void BinnedPositions::add(double position) {
     std::vector<Moments>& bins = levels_[0];
     const double scaled = position * static_cast<double>(bins.size());  // exact: a power of two
-    const auto bin = std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), 0,
-                                              static_cast<std::int64_t>(bins.size()) - 1);
+    const std::int64_t bin = finest_bin(position);
     const double offset = scaled - (static_cast<double>(bin) + 0.5);
     Moments& m = bins[static_cast<std::size_t>(bin)];
     double power = 1;
@@ -80,10 +133,10 @@ bool BinnedPositions::serves(double sigma) { return sigma / 8 >= std::ldexp(1.0,
 void BinnedPositions::kernel_sums(std::span<const double> columns, double sigma, double half_width,
                                   std::span<double> w, std::span<double> uw,
                                   std::span<double> uuw) const {
-    const int level = level_for(sigma);
-    const std::vector<Moments>& bins = levels_[level];
+    const int at = level(sigma);
+    const std::vector<Moments>& bins = levels_[at];
     const auto n = static_cast<std::int64_t>(bins.size());
-    const double width = std::ldexp(1.0, level - finest_bits);
+    const double width = BinnedPositions::width(at);
     // The moments of eps = offset * width / sigma, for bins as they are and
     // for their mirror images, whose odd moments change sign.
     std::vector<Moments> upright(bins.size()), mirrored(bins.size());
@@ -100,8 +153,8 @@ void BinnedPositions::kernel_sums(std::span<const double> columns, double sigma,
         static_cast<std::int64_t>(columns.size()), 1, [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t g = begin; g < end; ++g) {
                 const double h = columns[g];
-                const auto first = static_cast<std::int64_t>(std::floor((h - half_width) / width));
-                const auto last = static_cast<std::int64_t>(std::floor((h + half_width) / width));
+                const std::int64_t first = first_inner_bin(h, half_width, width);
+                const std::int64_t last = last_inner_bin(h, half_width, width);
                 double s0 = 0, s1 = 0, s2 = 0;
                 for (std::int64_t j = first; j <= last; ++j) {
                     // Bin j of the line: period 2n, the second half mirrored at 1.
@@ -112,21 +165,7 @@ void BinnedPositions::kernel_sums(std::span<const double> columns, double sigma,
                     if (m[0] == 0) continue;
                     const double v = ((static_cast<double>(j) + 0.5) * width - h) / sigma;
                     if (std::fabs(v) > beyond_reach) continue;
-                    double a = 0, b = 0, c = 0;
-                    double previous = 0, hermite = 1;  // He_{k-1}(v), He_k(v)
-                    for (int k = 0; k < terms; ++k) {
-                        const double t = hermite * signed_inverse_factorials[k];
-                        a += t * m[k];
-                        b += t * m[k + 1];
-                        c += t * m[k + 2];
-                        const double next = v * hermite - k * previous;
-                        previous = hermite;
-                        hermite = next;
-                    }
-                    const double weight = std::exp(-v * v / 2);
-                    s0 += weight * a;
-                    s1 += weight * (v * a + b);
-                    s2 += weight * (v * v * a + 2 * v * b + c);
+                    add_moments(m, v, s0, s1, s2);
                 }
                 w[g] = s0;
                 uw[g] = s1;

@@ -4,11 +4,20 @@
 // and exp(-(v + eps)^2 / 2) = exp(-v^2 / 2) sum_k He_k(v) (-eps)^k / k!, so a
 // bin adds its moments sum eps^k, weighted by Hermite polynomials at its
 // centre, in place of its samples one by one. With bins at most sigma / 8
-// wide (|eps| <= 1/16) and moments up to the eighth, the sums are within
-// about 1e-10 of their own size of the sums taken term by term.
+// wide (|eps| <= 1/16) and the series cut after eps^6 (moments up to the
+// eighth), a bin adds its samples' weights within about 5e-7 of their sum;
+// far less near the column, where eps^7 times He_7(v) is small. Only bins
+// wholly inside a column's window are summed here: the two that cross its
+// ends would bring in or leave out samples weighing about 1e-9 each, which
+// in a column where little else weighs moved the mean by 5e-4 of its range,
+// so the caller sums those finest bin by finest bin and the one finest bin
+// that crosses an end sample by sample. Measured against the kernel estimate
+// written from its definition, the curves then lie within 2e-10 of their
+// largest magnitude (tests/sweep/own_samples_sweep_test.cpp).
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,9 +40,26 @@ class BinnedPositions {
     // Whether bins narrow enough for this spread exist: sigma >= 8 / 8192.
     static bool serves(double sigma);
 
+    // The bins the sums for a spread use: bin j of the line covers
+    // [j, j + 1) * width, and holds the positions x in [0, 1] whose
+    // finest_bin(x) >> level is j mod 2n (n bins over [0, 1]) at 2m + x, or,
+    // for j mod 2n = 2n - 1 - b, those of bin b mirrored, at 2m + 2 - x.
+    static int level(double sigma);
+    static double width(int level) { return std::ldexp(1.0, level - finest_bits); }
+    static std::int64_t finest_bin(double position);
+    // The bins wholly inside [h - half_width, h + half_width): first .. last.
+    static std::int64_t first_inner_bin(double h, double half_width, double width);
+    static std::int64_t last_inner_bin(double h, double half_width, double width);
+
+    // Adds to s0, s1 and s2 the sums of w, u w and u^2 w for column h over
+    // finest bin j of the line (level 0), from its moments.
+    void add_finest_bin(std::int64_t j, double h, double sigma, double& s0, double& s1,
+                        double& s2) const;
+
     // For every column h: the sums of w, u w and u^2 w over the positions
     // extended by reflection at 0 and 1 (with period 2), taken over the bins
-    // that reach into [h - half_width, h + half_width].
+    // wholly inside [h - half_width, h + half_width); the caller adds the
+    // positions of the two bins that cross its ends.
     void kernel_sums(std::span<const double> columns, double sigma, double half_width,
                      std::span<double> w, std::span<double> uw, std::span<double> uuw) const;
 

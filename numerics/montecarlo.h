@@ -89,8 +89,8 @@ int find_sample_index(double x);
 using numerics::kernel_cutoff;
 using numerics::kernel_tail;
 // Up to this many samples the kernel sums are taken term by term; above it
-// from binned moments (numerics/binned_sums.h), within about 1e-10 of them,
-// where the spread is at least 8 / 8192.
+// from binned moments (numerics/binned_sums.h, which says how close they
+// come), where the spread is at least 8 / 8192.
 inline constexpr int exact_sums_limit = 10'000;
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
 // sigma as the spread of the sums, with the columns, the width and the sample
@@ -129,7 +129,11 @@ double derived_value(int type, int g, double sigma);
 // full height, and records the curve; the density also gets a bar of one
 // sigma. The sums are computed anew unless they belong to this spread, the
 // picture's width and the samples in the store. With no samples, no target,
-// another type or a spread that is not drawable it draws nothing.
+// another type or a spread that is not drawable it draws nothing. Where no
+// sample's weight reaches a column (S0 is exactly 0), the running mean and
+// spread of a run are 0 / 0, "Invalid floating point operation"; those of
+// own samples get a gap there (a NaN point, canvas::CurvePoint::is_gap),
+// and are scaled over the columns where they are defined.
 void plot_derived(int type, double sigma);
 // The end mark of the spread bar; the pen stands at (x, y) and returns there.
 void spread_marker(int x, int y);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -410,6 +411,50 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(opened, QStringList({"drop.csv", "drop.csv"}));
         QCOMPARE(windows->errors, QStringList());
         QVERIFY(state() == before);
+    }
+
+    // Where no sample's weight reaches a column (a wide gap in the values, a
+    // small spread), the running mean and spread of own samples are
+    // undefined there: the curves break, the data's cells are empty, and the
+    // readout and the description say so. The density is 0 there.
+    void columnsOutOfReachLeaveGapsInTheMeanAndSpread() {
+        form1->show();
+        QCOMPARE(form1->load_file(file("apart.csv", "1\n2\n3\n50\n51\n100\n"), {}), std::nullopt);
+        form1->TrackBar2->setValue(1);
+        for (QCheckBox* box : {form1->CheckBox1, form1->CheckBox2, form1->CheckBox3})
+            box->setChecked(true);
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList());
+        const std::vector<canvas::Curve>& curves = picture().curves();
+        QCOMPARE(curves.size(), std::size_t{3});
+        std::vector<int> gaps;
+        for (const canvas::Curve& curve : curves)
+            gaps.push_back(static_cast<int>(
+                std::count_if(curve.points.begin(), curve.points.end(),
+                              [](const canvas::CurvePoint& p) { return p.is_gap(); })));
+        QCOMPARE(gaps, (std::vector<int>{0, 425, 425}));
+        QVERIFY(curves[1].points[100].is_gap() && !curves[1].points[0].is_gap());
+
+        // Column 100 lies 0.17 from the nearest value, 90 spreads away: no
+        // line of the mean or the spread crosses it.
+        for (const canvas::Colour colour : {canvas::plot_colours[7], canvas::plot_colours[8]})
+            for (int y = 0; y < picture().height(); ++y)
+                QVERIFY2(picture().pixel_at(100, y) != colour, qPrintable(QString::number(y)));
+        const QString readout = form2->readout(100);
+        QVERIFY2(readout.contains("density = 0<br>") &&
+                     readout.contains("running_mean: no samples within reach<br>") &&
+                     readout.endsWith("running_spread: no samples within reach</p>"),
+                 qPrintable(readout));
+        QVERIFY(form2->readout(0).contains("running_mean = 0<br>"));
+        const std::string data = form2->data_table(table_writer::csv);
+        QVERIFY2(
+            data.find("\r\n100,0.18832391713747645,19.64406779661017,0,,\r\n") != std::string::npos,
+            data.c_str());
+        QCOMPARE(form2->Image1->accessibleDescription(),
+                 QString("Monte Carlo: derived functions of 6 samples from apart.csv at spread 1 "
+                         "px; curves density, running mean, running spread; running mean and "
+                         "running spread undefined in 425 of 532 columns, with no samples within "
+                         "reach."));
     }
 
     // A run replaces the file's samples, and loading drew no random number:

@@ -150,8 +150,9 @@ class HandlerSweep : public QObject {
         return false;
     }
 
-    // A column whose weights all vanish leaves the running mean and spread
-    // 0 / 0; nothing else can fail for real samples.
+    // A column whose weights all vanish leaves a run's running mean and
+    // spread 0 / 0, and own samples' a gap; nothing else can fail for real
+    // samples.
     QString display(int spread, const std::vector<int>& types, bool& failed) {
         form().TrackBar2->setValue(spread);
         QCheckBox* boxes[] = {form().CheckBox1, form().CheckBox2, form().CheckBox3,
@@ -167,7 +168,7 @@ class HandlerSweep : public QObject {
         const QStringList errors = driver->press(form().Button6, what);
         failed = !errors.isEmpty();
         const double sigma = static_cast<long double>(spread) / W;
-        const bool can_fail = ticked(1) || ticked(2);
+        const bool can_fail = (ticked(1) || ticked(2)) && !montecarlo::samples_origin();
         const QString expected =
             can_fail && oracle::has_weightless_column(montecarlo::sample_store(), W, sigma)
                 ? kInvalidOperation

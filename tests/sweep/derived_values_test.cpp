@@ -1,7 +1,8 @@
 // Up to 10 000 samples every derived curve is summed term by term. The
 // values a user exports must be those of the kernel estimate written from
-// its definition, at every column, to within rounding; an action must fail
-// exactly where the estimate has a column without weight.
+// its definition, at every column, to within rounding. Where the estimate
+// has a column without weight, a run's mean and spread must fail, and those
+// of own samples must leave a gap there and nowhere else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ TEST_P(DerivedValues, ExportedCurvesAreTheKernelEstimate) {
                 test_support::exported_curve(picture, type, sigma);
             const bool weightless = std::any_of(want.values[type].begin(), want.values[type].end(),
                                                 [](double v) { return std::isnan(v); });
-            if (weightless) {
+            if (weightless && !montecarlo::samples_origin()) {
                 EXPECT_EQ(got.error, "Invalid floating point operation")
                     << what << ": a column holds no weight";
                 continue;
@@ -90,7 +91,8 @@ TEST_P(DerivedValues, ExportedCurvesAreTheKernelEstimate) {
                 return type == 0 || type > 2 || want.weight[g] >= DBL_MIN;
             };
             for (int g = 0; g < W; ++g)
-                ASSERT_TRUE(std::isfinite(got.values[g])) << what << ", column " << g;
+                ASSERT_EQ(std::isfinite(got.values[g]), !std::isnan(want.values[type][g]))
+                    << what << ", column " << g << ": a value, or a gap where no weight reaches";
             const test_support::Deviation d =
                 test_support::deviation(got.values, want.values[type], normal);
             EXPECT_LE(d.relative, kTolerance[type])

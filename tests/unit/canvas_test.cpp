@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -238,6 +239,20 @@ TEST(Record, HoldsTheCurvesDrawnSinceTheLastWholeFill) {
     EXPECT_EQ(std::pair(recorded.points[1].column, recorded.points[1].row), std::pair(4, 4));
     EXPECT_EQ(std::pair(recorded.points[2].column, recorded.points[2].row), std::pair(8, 0));
 
+    // A gap (a NaN value) keeps its column but gets no vertex: the line
+    // stops before it and starts afresh after it.
+    Picture broken(10, 10);
+    canvas::draw_curve(broken, {"broken", 3, {{0.0, 1.0}, {0.25, NAN}, {0.5, 0.5}, {1.0, 1.0}}},
+                       canvas::Axis::across(0, 1, 8), canvas::Axis::down_from(1, 1, 8));
+    Picture after_gap(10, 10);
+    after_gap.set_pen_colour(canvas::plot_colours[3]);
+    after_gap.move_to(4, 4);
+    after_gap.line_to(8, 0);
+    EXPECT_EQ(pixels_of(broken), pixels_of(after_gap));
+    const canvas::CurvePoint& gap = broken.curves().at(0).points.at(1);
+    EXPECT_TRUE(gap.is_gap());
+    EXPECT_EQ(std::pair(gap.column, gap.row), std::pair(2, 0));
+
     p.fill_rect(0, 0, 9, 10);
     EXPECT_EQ(p.curves().size(), std::size_t{1}) << "a part of the picture";
     canvas::clear_plot(p);
@@ -253,7 +268,10 @@ TEST(CurveTable, HasARowPerReachedColumnAndGapsWhereACurveHasNone) {
     };
     const std::vector<canvas::Curve> curves = {
         {"coarse", 15, {point(-0.1, 9, -1), point(0, 1, 0), point(0.5, 2, 4), point(1.2, 9, 10)}},
-        {"fine", 1, {point(0, 3, 0), point(0.25, 4, 2), point(0.3, 5, 2), point(0.5, 6, 4)}}};
+        {"fine",
+         1,
+         {point(0, 3, 0), point(0.25, 4, 2), point(0.3, 5, 2), point(0.4, NAN, 3),
+          point(0.5, 6, 4)}}};
     const canvas::CurveTable table = canvas::tabulate(curves, 10);
     ASSERT_EQ(table.curves.size(), std::size_t{2});
     EXPECT_EQ(table.curves[1].name, "fine");
@@ -261,15 +279,17 @@ TEST(CurveTable, HasARowPerReachedColumnAndGapsWhereACurveHasNone) {
     std::vector<std::string> rows;
     for (const auto& row : table.rows) {
         std::string text = std::to_string(row.column) + " " + std::to_string(row.x);
-        for (const auto& v : row.values)
-            text += v ? " " + std::to_string(*v) : " -";
+        for (std::size_t k = 0; k < row.values.size(); ++k)
+            text += row.values[k]      ? " " + std::to_string(*row.values[k])
+                    : row.undefined[k] ? " undefined"
+                                       : " -";
         rows.push_back(text);
     }
     EXPECT_EQ(rows,
               (std::vector<std::string>{"0 0.000000 1.000000 3.000000", "2 0.250000 - 4.000000",
-                                        "4 0.500000 2.000000 6.000000"}));
+                                        "3 0.400000 - undefined", "4 0.500000 2.000000 6.000000"}));
 
-    const std::pair<int, int> nearest[] = {{-5, 0}, {0, 0}, {1, 0}, {3, 2}, {4, 4}, {99, 4}};
+    const std::pair<int, int> nearest[] = {{-5, 0}, {0, 0}, {1, 0}, {3, 3}, {4, 4}, {99, 4}};
     for (const auto& [column, row] : nearest)
         EXPECT_EQ(canvas::nearest_row(table, column)->column, row) << "column " << column;
     EXPECT_EQ(canvas::nearest_row(canvas::tabulate({}, 10), 3), nullptr);
