@@ -803,8 +803,8 @@ std::size_t choose(const Table& table, const std::string& column, std::string* n
                                 columns_there(table));
             index = number - 1;
         } else if (a_number && number - 1 != index && note) {
-            *note = table.file + ": column " + in_quotes(column) + " is the one named so, column " +
-                    std::to_string(index + 1) + ", not column " + std::to_string(number) + " (" +
+            *note = table.file + ": took the column named " + in_quotes(column) + " (column " +
+                    std::to_string(index + 1) + "), not column " + std::to_string(number) + " (" +
                     shown(columns[number - 1].label(number - 1)) + ")";
         }
         const Column& c = columns[index];

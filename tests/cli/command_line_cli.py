@@ -68,7 +68,7 @@ def main():
              {"c.png"}),
             (["--render", "c.png", "--decimal-comma", "commas.csv"], 0, "", "", {"c.png"}),
             (["--render", "n.png", "--column", "2", "named.csv"], 0, "",
-             "kernova: named.csv: column \"2\" is the one named so, column 1, not column 2 (a)\n",
+             "kernova: named.csv: took the column named \"2\" (column 1), not column 2 (a)\n",
              {"n.png"}),
             (["--render", "n.png", "--column", "b", "named.csv"], 1, "",
              "kernova: named.csv: no column \"b\"; its columns are \"2\" and \"a\"\n", set()),

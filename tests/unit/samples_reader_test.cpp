@@ -235,7 +235,7 @@ TEST(Notes, NameTheColumnTakenAndTheMarkOfDecimalCommas) {
     const samples_reader::Table table = samples_reader::parse("a,b,2\n1,2,3\n", "data.csv");
     std::string note;
     EXPECT_EQ(samples_reader::choose(table, "2", &note), 2u);
-    EXPECT_EQ(note, "data.csv: column \"2\" is the one named so, column 3, not column 2 (b)");
+    EXPECT_EQ(note, "data.csv: took the column named \"2\" (column 3), not column 2 (b)");
     note.clear();
     EXPECT_EQ(samples_reader::choose(table, "3", &note), 2u);
     EXPECT_EQ(note, "");
