@@ -10,6 +10,7 @@
 #include "app/controls.h"
 #include "app/main_window.h"
 #include "canvas/picture.h"
+#include "data/number_text.h"
 #include "numerics/curve_units.h"
 
 namespace {
@@ -60,12 +61,17 @@ std::size_t samples_stored() {
     return store_size > 0 ? store_size - 1 : 0;  // slot 0 is unused
 }
 
-// "1000 samples", or "1000 samples from waits.csv" for own samples.
+// "1000 samples", or "1000 samples from waits.csv on [0, 8] min" for own
+// samples, with the support they are drawn over.
 QString samples_in_store() {
     const QString samples = TForm1::tr("%1 samples").arg(samples_stored());
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-    return origin ? TForm1::tr("%1 from %2").arg(samples, QString::fromStdString(origin->file))
-                  : samples;
+    if (!origin) return samples;
+    return TForm1::tr("%1 from %2 on [%3, %4] %5")
+        .arg(samples, QString::fromStdString(origin->file),
+             QString::fromStdString(number_text::shortest(origin->from)),
+             QString::fromStdString(number_text::shortest(origin->to)),
+             QString::fromStdString(montecarlo::x_unit(origin)));
 }
 
 // "; running mean and running spread undefined in 120 of 532 columns, with

@@ -157,9 +157,11 @@ class OwnSamplesTest : public test_support::WindowsTest {
         const double density_cell = std::stod(data.substr(data.find("\r\n0,0,2,") + 8));
         QVERIFY2(std::fabs(density_cell - density_at_0) <= 1e-15 * density_at_0, data.c_str());
         // 43 / 532 of the support's 6 units.
-        QCOMPARE(form2->Image1->accessibleDescription(),
-                 QString("Monte Carlo: derived functions of 5 samples from five.csv at spread 43 "
-                         "px (0.485 value units); curves density (1/(value units))."));
+        QCOMPARE(
+            form2->Image1->accessibleDescription(),
+            QString(
+                "Monte Carlo: derived functions of 5 samples from five.csv on [2, 8] value "
+                "units at spread 43 px (0.485 value units); curves density (1/(value units))."));
         form1->Button5->click();
         QVERIFY(!form2->readout(531).contains("value ="));
     }
@@ -468,8 +470,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
             data.find("\r\n100,0.18832391713747645,19.64406779661017,0,,\r\n") != std::string::npos,
             data.c_str());
         QCOMPARE(form2->Image1->accessibleDescription(),
-                 QString("Monte Carlo: derived functions of 6 samples from apart.csv at spread 1 "
-                         "px (0.1861 units); curves density (1/units), running mean (units), "
+                 QString("Monte Carlo: derived functions of 6 samples from apart.csv on [1, 100] "
+                         "units at spread 1 px (0.1861 units); curves density (1/units), running "
+                         "mean (units), "
                          "running spread (units²); running mean and "
                          "running spread undefined in 425 of 532 columns, with no samples within "
                          "reach."));
