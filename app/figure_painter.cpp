@@ -1,0 +1,63 @@
+#include "app/figure_painter.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+namespace {
+
+QColor colour_of(canvas::Colour c) { return QColor::fromRgb(c); }
+
+// A font whose em is `size` units of the device.
+QFont sized(double size, const QPaintDevice* device) {
+    QFont font = figure_font();
+    font.setPointSizeF(size * 72.0 / device->logicalDpiY());
+    return font;
+}
+
+}  // namespace
+
+QFont figure_font() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+figure::TextWidth figure_text_width(QPaintDevice* device) {
+    return [device](const std::string& text, double size) {
+        return QFontMetricsF(sized(size, device), device).horizontalAdvance(QString::fromStdString(text));
+    };
+}
+
+void paint_scene(QPainter& painter, const figure::Scene& scene) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(QRectF(0, 0, scene.width, scene.height), Qt::white);
+    for (const figure::Polyline& line : scene.lines) {
+        if (line.points.size() < 2) continue;
+        QPen pen(colour_of(line.colour), line.width);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        QPainterPath path({line.points[0].first, line.points[0].second});
+        for (std::size_t i = 1; i < line.points.size(); ++i)
+            path.lineTo(line.points[i].first, line.points[i].second);
+        painter.drawPath(path);
+    }
+    for (const figure::Text& text : scene.texts) {
+        const QFont font = sized(text.size, painter.device());
+        const QString string = QString::fromStdString(text.text);
+        const double width = QFontMetricsF(font, painter.device()).horizontalAdvance(string);
+        const double shift = text.anchor == figure::Text::Anchor::left     ? 0.0
+                             : text.anchor == figure::Text::Anchor::centre ? -width / 2
+                                                                           : -width;
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(colour_of(text.colour));
+        painter.translate(text.x, text.y);
+        if (text.vertical) painter.rotate(-90);
+        painter.drawText(QPointF(shift, 0), string);
+        painter.restore();
+    }
+    painter.restore();
+}

@@ -1,0 +1,81 @@
+// The figure of a drawing: its curves in their own units, on stacked panels
+// that share an x-axis with ticks at 1-2-5 steps, a rug of the samples, the
+// spread as a bar, a title and a legend; laid out for any size as lines and
+// texts that any painter (a window, SVG, PDF, an image) draws as they are.
+// Plain C++: text is measured through a function the painter supplies.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/picture.h"
+
+namespace figure {
+
+// A tick of an axis: where it stands and its label, the shortest text of
+// the value at the axis's step.
+struct Tick {
+    double value = 0.0;
+    std::string label;
+};
+
+// Ticks at 1, 2 or 5 times a power of ten covering [lo, hi] (lo < hi, both
+// finite), at most `most` of them and at least two where the range allows.
+std::vector<Tick> ticks(double lo, double hi, int most);
+
+// A curve in its units; a NaN value is a gap, which no line crosses.
+struct Series {
+    std::string name;  // as the legend gives it: "density", "running mean"
+    canvas::Colour colour = canvas::kBlack;
+    std::vector<double> x, y;
+};
+
+// Curves that share a unit share a panel, with the y-axis titled by it.
+struct Panel {
+    std::string y_title;  // "density (1/min)"
+    std::vector<Series> series;
+};
+
+struct Figure {
+    std::string title;    // what is shown: file and column or page and item, n, missing, spread
+    std::string x_title;  // the x-axis and its unit: "waiting (min)", "position (page coordinates)"
+    double x_lo = 0.0, x_hi = 1.0;
+    std::vector<Panel> panels;     // the first (the density's, where there is one) is the tallest
+    std::vector<double> rug;       // the samples' x, drawn under the lowest panel
+    std::optional<double> spread;  // sigma in x units, drawn as a bar of that length
+};
+
+// What a painter draws, in its own coordinates (y downwards, units as its
+// device's: pixels for a window or an image, points for PDF and SVG).
+struct Polyline {
+    std::vector<std::pair<double, double>> points;
+    canvas::Colour colour = canvas::kBlack;
+    double width = 1.0;  // the pen's width
+};
+
+struct Text {
+    enum class Anchor { left, centre, right };
+    double x = 0.0, y = 0.0;  // the anchor point on the text's baseline
+    std::string text;         // UTF-8
+    Anchor anchor = Anchor::left;
+    double size = 10.0;  // the font's em, in the device's units
+    bool vertical = false;  // read from bottom to top, rotated about (x, y)
+    canvas::Colour colour = canvas::kBlack;
+};
+
+struct Scene {
+    double width = 0.0, height = 0.0;
+    std::vector<Polyline> lines;
+    std::vector<Text> texts;
+};
+
+// The width of a text at a size, as the painter will draw it.
+using TextWidth = std::function<double(const std::string& text, double size)>;
+
+// The figure laid out in a width x height area: axis labels never overlap,
+// curves are clipped to their panel, and a gap breaks a curve's line.
+Scene lay_out(const Figure& figure, double width, double height, const TextWidth& text_width);
+
+}  // namespace figure
