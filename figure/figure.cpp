@@ -237,12 +237,9 @@ std::vector<Tick> fitting_ticks(double lo, double hi, double length, int most, d
     return {};
 }
 
-struct Legend {
-    struct Item {
-        std::string name;
-        canvas::Colour colour;
-    };
-    std::vector<Item> items;
+struct LegendItem {
+    std::string name;
+    canvas::Colour colour;
 };
 
 }  // namespace
@@ -328,22 +325,23 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
             text_at(margin, y + 0.9 * size, figure.title, Text::Anchor::left, size));
         y += 1.3 * size;
     }
-    Legend legend;
+    // Each curve once, though it may stand in several panels.
+    std::vector<LegendItem> legend;
     for (const Panel& p : panels)
         for (const Series& s : p.series) {
-            const bool known = std::any_of(legend.items.begin(), legend.items.end(), [&](auto& i) {
+            const bool known = std::any_of(legend.begin(), legend.end(), [&](auto& i) {
                 return i.name == s.name && i.colour == s.colour;
             });
-            if (!known && !s.name.empty()) legend.items.push_back({s.name, s.colour});
+            if (!known && !s.name.empty()) legend.push_back({s.name, s.colour});
         }
     const double sample = 1.6 * label_size, spacing = 1.2 * label_size,
                  row_height = 1.3 * label_size;
     {
         // Rows that fill the width, each flush right.
-        std::vector<std::vector<std::pair<const Legend::Item*, double>>> rows;
+        std::vector<std::vector<std::pair<const LegendItem*, double>>> rows;
         double row_width = 0.0;
         const double room = width - 2 * margin;
-        for (const Legend::Item& item : legend.items) {
+        for (const LegendItem& item : legend) {
             const double w = sample + 0.4 * label_size + measure(item.name, label_size);
             if (rows.empty() || row_width + spacing + w > room) {
                 rows.emplace_back();
@@ -498,14 +496,15 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
 
     // The rug, under the lowest panel.
     if (has_rug) {
+        // An even selection by position in the list, which for sorted
+        // samples keeps their quantiles; without copying a large set.
+        const std::vector<double>& rug = figure.rug;
+        const std::size_t n = rug.size(), drawn = std::min(n, kMostRugTicks);
         std::vector<double> shown;
-        for (double v : figure.rug)
+        shown.reserve(drawn);
+        for (std::size_t i = 0; i < drawn; ++i) {
+            const double v = drawn == n ? rug[i] : rug[i * (n - 1) / (drawn - 1)];
             if (v >= x_lo && v <= x_hi) shown.push_back(v);
-        if (shown.size() > kMostRugTicks) {
-            std::vector<double> even(kMostRugTicks);
-            for (std::size_t i = 0; i < kMostRugTicks; ++i)
-                even[i] = shown[i * (shown.size() - 1) / (kMostRugTicks - 1)];
-            shown.swap(even);
         }
         for (double v : shown) {
             const double x = static_cast<double>(mx(v));

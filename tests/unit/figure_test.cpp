@@ -340,15 +340,21 @@ TEST(Curve, IsCutWhereItLeavesThePanelAtTheValuesOfTheEdges) {
 
 TEST(Rug, ShowsEverySampleUpToItsLimitAndAnEvenSelectionBeyond) {
     for (const auto& [samples, drawn] :
-         std::vector<std::pair<std::size_t, std::size_t>>{{1, 1}, {2000, 2000}, {100000, 2000}}) {
+         std::vector<std::pair<std::size_t, std::size_t>>{{1, 1}, {1999, 1999}, {100000, 1999}}) {
         const figure::Figure f = three_panels(samples);
         const Scene s = figure::lay_out(f, 1280, 800, monospace);
         std::vector<double> xs;
         for (const auto& l : s.lines)
             if (is_rug(l, s)) xs.push_back(l.points[0].first);
+        // (The fixture's last sample lies outside the x range, and is left out.)
         EXPECT_EQ(xs.size(), drawn) << samples << " samples";
-        // Both ends of the samples are among the shown.
-        EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), s.panels[0].left) << samples;
+        // From the first sample to near the last, evenly.
+        const auto& p = s.panels[0];
+        EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), p.left) << samples;
+        if (samples > 1) {
+            EXPECT_GT(*std::max_element(xs.begin(), xs.end()), p.right - 0.01 * (p.right - p.left))
+                << samples;
+        }
     }
 }
 
