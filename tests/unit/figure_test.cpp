@@ -152,29 +152,31 @@ constexpr canvas::Colour kDensity = canvas::rgb(200, 0, 0);
 constexpr canvas::Colour kMean = canvas::rgb(0, 0, 200);
 constexpr canvas::Colour kSpread = canvas::rgb(0, 150, 0);
 
-figure::Series wave(const char* name, canvas::Colour colour, double amplitude, double offset) {
+// A curve over [lo, hi] and a tenth beyond each end, with a gap in the middle.
+figure::Series wave(const char* name, canvas::Colour colour, double amplitude, double offset,
+                    double lo, double hi) {
     figure::Series s{name, colour, {}, {}};
-    for (int i = -20; i <= 220; ++i) {  // runs past both ends of the x range
-        const double x = i / 200.0 * 3.0 - 1.0;
-        s.x.push_back(x);
-        s.y.push_back(i == 100 ? kNaN : offset + amplitude * std::sin(7 * x));
+    for (int i = -20; i <= 220; ++i) {
+        const double t = i / 200.0;
+        s.x.push_back(lo + t * (hi - lo));
+        s.y.push_back(i == 100 ? kNaN : offset + amplitude * std::sin(21 * t));
     }
     return s;
 }
 
 // Three panels in three units, a rug, a spread.
-figure::Figure three_panels(std::size_t rug) {
+figure::Figure three_panels(std::size_t rug, double lo = -1.0, double hi = 2.0) {
     figure::Figure f;
     f.title = "petals.csv, column 2: n = 150, 0 missing, σ = 0.25 cm";
     f.x_title = "length (cm)";
-    f.x_lo = -1.0;
-    f.x_hi = 2.0;
-    f.panels = {{"density (1/cm)", {wave("density", kDensity, 0.4, 0.5)}},
-                {"running mean − x (cm)", {wave("running mean", kMean, 3e-4, -1e-4)}},
-                {"running spread (cm²)", {wave("running spread", kSpread, 2e5, 3e6)}}};
+    f.x_lo = lo;
+    f.x_hi = hi;
+    f.panels = {{"density (1/cm)", {wave("density", kDensity, 0.4, 0.5, lo, hi)}},
+                {"running mean − x (cm)", {wave("running mean", kMean, 3e-4, -1e-4, lo, hi)}},
+                {"running spread (cm²)", {wave("running spread", kSpread, 2e5, 3e6, lo, hi)}}};
     for (std::size_t i = 0; i < rug; ++i)
-        f.rug.push_back(-1.0 + 3.0 * static_cast<double>(i) / static_cast<double>(rug));
-    f.rug.push_back(5.0);  // outside the range: not drawn
+        f.rug.push_back(lo + (hi - lo) * static_cast<double>(i) / static_cast<double>(rug));
+    f.rug.push_back(hi + (hi - lo));  // outside the range: not drawn
     f.spread = 0.25;
     return f;
 }
@@ -195,11 +197,13 @@ struct Size {
     double width, height;
 };
 
-class Sizes : public testing::TestWithParam<Size> {};
+std::ostream& operator<<(std::ostream& os, const Size& s) {
+    return os << s.width << " x " << s.height;
+}
 
-TEST_P(Sizes, LabelsKeepApartAndEverythingStaysInItsPlace) {
-    const auto [width, height] = GetParam();
-    const figure::Figure f = three_panels(40);
+// Labels keep apart and inside the area, curves inside their panel, the rug
+// between the lowest panel and the x labels.
+void lay_out_in_place(const figure::Figure& f, double width, double height) {
     const Scene s = figure::lay_out(f, width, height, monospace);
     ASSERT_EQ(s.panels.size(), 3u);
     const auto& lowest = s.panels.back();
@@ -273,6 +277,17 @@ TEST_P(Sizes, LabelsKeepApartAndEverythingStaysInItsPlace) {
         }
     }
     EXPECT_EQ(rug, 40u);
+}
+
+class Sizes : public testing::TestWithParam<Size> {};
+
+TEST_P(Sizes, LabelsKeepApartAndEverythingStaysInItsPlace) {
+    const auto [width, height] = GetParam();
+    // Short x labels, and long ones that leave room for few.
+    for (const auto& [lo, hi] : {std::pair{-1.0, 2.0}, std::pair{1.0, 1.0 + 3e-12}}) {
+        SCOPED_TRACE(testing::Message() << "x from " << lo << " to " << hi);
+        lay_out_in_place(three_panels(40, lo, hi), width, height);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, Sizes,
