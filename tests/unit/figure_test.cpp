@@ -250,9 +250,19 @@ void lay_out_in_place(const figure::Figure& f, double width, double height) {
             EXPECT_GE(baselines[i].first - baselines[i - 1].first, baselines[i].second)
                 << "panel at " << p.top;
     }
+    // Every text within the area: the title, the legend, the y titles read upwards.
     for (const Text& t : s.texts) {
         EXPECT_GE(t.y, 0.0) << t.text;
         EXPECT_LE(t.y, height) << t.text;
+        if (t.vertical) {
+            const double w = monospace(t.text, t.size);
+            EXPECT_GE(t.y - w / 2, 0.0) << t.text;
+            EXPECT_LE(t.y + w / 2, height) << t.text;
+            EXPECT_GE(t.x - t.size, 0.0) << t.text;
+        } else {
+            EXPECT_GE(left_of(t), 0.0) << t.text;
+            EXPECT_LE(left_of(t) + monospace(t.text, t.size), width) << t.text;
+        }
     }
 
     // Curves inside their own panel (the legend's samples stand above them all).
