@@ -315,14 +315,31 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
     std::vector<Panel> empty(1);
     const std::vector<Panel>& panels = figure.panels.empty() ? empty : figure.panels;
 
+    // The text, or as much of it as fits in `room` followed by an ellipsis.
+    const auto fitted = [&](const std::string& text, double size, double room) {
+        if (measure(text, size) <= room) return text;
+        std::vector<std::size_t> starts;  // of each character
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+        std::size_t lo = 0, hi = starts.size();  // the longest head that fits lies in [lo, hi)
+        while (hi - lo > 1) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (measure(text.substr(0, starts[mid]) + "…", size) <= room)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return text.substr(0, starts.empty() ? 0 : starts[lo]) + "…";
+    };
+
     // From the top: the title, then the legend.
     double y = margin;
     if (!figure.title.empty()) {
         const double room = width - 2 * margin;
         const double w = measure(figure.title, title_size);
         const double size = w > room ? std::max(title_size * room / w, label_size) : title_size;
-        scene.texts.push_back(
-            text_at(margin, y + 0.9 * size, figure.title, Text::Anchor::left, size));
+        scene.texts.push_back(text_at(margin, y + 0.9 * size, fitted(figure.title, size, room),
+                                      Text::Anchor::left, size));
         y += 1.3 * size;
     }
     // Each curve once, though it may stand in several panels.
@@ -522,7 +539,8 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
     }
     if (!figure.x_title.empty())
         scene.texts.push_back(text_at((left + right) / 2, x_title_top + 0.9 * axis_size,
-                                      figure.x_title, Text::Anchor::centre, axis_size));
+                                      fitted(figure.x_title, axis_size, right - left),
+                                      Text::Anchor::centre, axis_size));
     return scene;
 }
 

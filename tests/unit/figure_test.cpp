@@ -398,6 +398,18 @@ TEST(Spread, IsABarOfItsLengthInXUnitsWithItsValue) {
                             [](const Text& t) { return t.text == "σ = 0.25"; }));
 }
 
+TEST(LayOut, ATitleTooLongForTheAreaEndsInAnEllipsis) {
+    figure::Figure f = three_panels(5);
+    f.title = std::string(50, 'a') + std::string(100, 'b') + "σ";
+    const Scene s = figure::lay_out(f, 400, 300, monospace);
+    const Text& title = s.texts.front();
+    EXPECT_EQ(title.text.substr(0, 50), std::string(50, 'a'));
+    EXPECT_EQ(title.text.substr(title.text.size() - 4), "b…");
+    EXPECT_LE(title.x + monospace(title.text, title.size), 400);
+    // One character more would not have fitted.
+    EXPECT_GT(title.x + monospace(title.text + "b", title.size), 400 - title.x);
+}
+
 TEST(LayOut, StandsUpToWhatTheWindowNeverPasses) {
     figure::Figure f = three_panels(5);
     EXPECT_TRUE(figure::lay_out(f, 0, 300, monospace).lines.empty());
