@@ -383,19 +383,33 @@ TEST(Rug, ShowsEverySampleUpToItsLimitAndAnEvenSelectionBeyond) {
     }
 }
 
-TEST(Spread, IsABarOfItsLengthInXUnitsWithItsValue) {
-    const figure::Figure f = three_panels(10);
-    const Scene s = figure::lay_out(f, 1000, 700, monospace);
-    const auto& p = s.panels[0];
-    const double length = 0.25 / (f.x_hi - f.x_lo) * (p.right - p.left);
-    bool bar = false;
-    for (const auto& l : s.lines)
-        if (l.colour == canvas::kBlack && l.points.size() == 2 &&
-            l.points[0].second == l.points[1].second)
-            bar = bar || std::fabs(l.points[1].first - l.points[0].first - length) < 1e-9;
-    EXPECT_TRUE(bar) << "no bar " << length << " long";
-    EXPECT_TRUE(std::any_of(s.texts.begin(), s.texts.end(),
-                            [](const Text& t) { return t.text == "σ = 0.25"; }));
+TEST(Spread, IsABarOfItsLengthInXUnitsWithItsValueOrAsWideAsThePanelAllows) {
+    struct Case {
+        double spread;
+        const char* label;
+        bool whole;
+    };
+    for (const Case& c : {Case{0.25, "σ = 0.25", true}, Case{1.2345e-3, "σ = 0.00123", true},
+                          Case{10.0, "σ = 10", false}}) {
+        figure::Figure f = three_panels(10);
+        f.spread = c.spread;
+        const Scene s = figure::lay_out(f, 1000, 700, monospace);
+        const auto& p = s.panels[0];
+        const double length = c.spread / (f.x_hi - f.x_lo) * (p.right - p.left);
+        // The bar: the longest black horizontal line in the first panel, bar the frame.
+        double bar = 0.0;
+        for (const auto& l : s.lines)
+            if (l.colour == canvas::kBlack && l.points.size() == 2 &&
+                l.points[0].second == l.points[1].second && l.points[0].second > p.top)
+                bar = std::max(bar, l.points[1].first - l.points[0].first);
+        if (c.whole)
+            EXPECT_NEAR(bar, length, 1e-9) << c.label;
+        else
+            EXPECT_TRUE(bar > 0.9 * (p.right - p.left) && bar < p.right - p.left) << bar;
+        EXPECT_TRUE(std::any_of(s.texts.begin(), s.texts.end(), [&](const Text& t) {
+            return t.text == c.label;
+        })) << c.label;
+    }
 }
 
 TEST(LayOut, ATitleTooLongForTheAreaEndsInAnEllipsis) {
