@@ -60,16 +60,13 @@ struct Text {
     double x = 0.0, y = 0.0;  // the anchor point on the text's baseline
     std::string text;         // UTF-8
     Anchor anchor = Anchor::left;
-    double size = 10.0;     // the font's em, in the device's units
+    double size = 10.0;  // the font's em, in the device's units
     bool vertical = false;  // read from bottom to top, rotated about (x, y)
     canvas::Colour colour = canvas::kBlack;
 };
 
 struct Scene {
     double width = 0.0, height = 0.0;
-    // Where x_lo and x_hi stand across the panels' plotting area, so that a
-    // position under a cursor can be read back as an x.
-    double plot_left = 0.0, plot_right = 0.0;
     std::vector<Polyline> lines;
     std::vector<Text> texts;
 };
