@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QToolTip>
+#include <QWindow>
 #include <optional>
 
 #include "app/controls.h"
@@ -128,17 +129,18 @@ void TForm2::schepping() { graphics_width = Image1->width(); }
 bool TForm2::showing_figure() const { return figure_view->isVisibleTo(this); }
 
 // The Picture keeps its pixels and the client size they need; the Figure is
-// laid out for whatever size the window is given. Changing the frame's
-// buttons hides a window, which is then shown again where it was.
+// laid out for whatever size the window is given, maximised too. The frame
+// is told of its new buttons in place: setting the widget's flags would hide
+// the window and make it anew.
 void TForm2::show_view(bool figure) {
     if (figure == showing_figure()) return;
-    const bool visible = isVisible();
-    const QPoint place = pos();
     if (!figure) {
         if (isMaximized() || isFullScreen()) showNormal();
         figure_size_ = size();
     }
-    setWindowFlag(Qt::WindowMaximizeButtonHint, figure);
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowMaximizeButtonHint, figure);
+    overrideWindowFlags(flags);
+    if (QWindow* frame = windowHandle()) frame->setFlags(flags);
     if (figure) {
         setMinimumSize(320, 200);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -149,10 +151,6 @@ void TForm2::show_view(bool figure) {
     }
     Image1->setVisible(!figure);
     figure_view->setVisible(figure);
-    if (visible) {
-        move(place);
-        show();
-    }
 }
 
 void TForm2::refresh_figure() {
