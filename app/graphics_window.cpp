@@ -24,6 +24,7 @@
 #include "app/figure_view.h"
 #include "app/samples_dialog.h"
 #include "canvas/curve_table.h"
+#include "numerics/curve_units.h"
 
 namespace {
 
@@ -238,13 +239,24 @@ std::string TForm2::data_table(table_writer::Format format) const {
     const std::optional<montecarlo::SamplesOrigin>& samples = shown_.samples;
     table_writer::Table table{{"column", "x"}, {}};
     if (samples) table.headings.push_back("value");
-    for (const canvas::CurveTable::Heading& curve : curves.curves)
-        table.headings.push_back(curve.name);
+    // Own samples' curves in the file's units, each heading naming its unit:
+    // "density (1/min)"; a run's as drawn, under the curve's name alone.
+    const montecarlo::SamplesOrigin* origin = samples ? &*samples : nullptr;
+    std::vector<long double> scales;
+    for (const canvas::CurveTable::Heading& curve : curves.curves) {
+        const montecarlo::CurveUnits units = montecarlo::curve_units(curve.name, origin);
+        table.headings.push_back(units.unit.empty() ? curve.name
+                                                    : curve.name + " (" + units.unit + ")");
+        scales.push_back(units.scale);
+    }
     for (const canvas::CurveTable::Row& row : curves.rows) {
         std::vector<std::optional<double>>& cells = table.rows.emplace_back();
         cells = {row.column, row.x};
         if (samples) cells.push_back(samples->value_at(row.x));
-        cells.insert(cells.end(), row.values.begin(), row.values.end());
+        for (std::size_t k = 0; k < row.values.size(); ++k)
+            cells.push_back(row.values[k] && origin
+                                ? static_cast<double>(*row.values[k] * scales[k])
+                                : row.values[k]);
     }
     return table_writer::write(table, format);
 }
