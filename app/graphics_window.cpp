@@ -146,6 +146,8 @@ void TForm2::show_view(bool figure) {
         setMinimumSize(320, 200);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(figure_size_);
+        // A hidden window has its resize delivered only once shown.
+        figure_view->setGeometry(0, 0, figure_size_.width(), figure_size_.height());
         refresh_figure();
     } else {
         setFixedSize(Image1->size());
