@@ -209,6 +209,9 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     parser.addVersionOption();
     parser.addOptions({
         {"live", "Start with live redraw on: the picture follows the controls as they move."},
+        {"figure",
+         "Show the figure of the drawing, with axes in the data's units, in place of the "
+         "picture; in the window for this start only."},
         {"column", "The column of FILE to take: its name in the header, or its number from 1.",
          "NAME|N"},
         {"support",
@@ -265,6 +268,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     parsed.line.samples.decimal_comma = parser.isSet("decimal-comma");
     if (!files.isEmpty()) parsed.line.file = files[0];
     parsed.line.live = parser.isSet("live");
+    parsed.line.figure = parser.isSet("figure");
     if (parser.isSet("column"))
         parsed.line.samples.named_column = parser.value("column").toStdString();
     if (parser.isSet("support")) {

@@ -1,5 +1,5 @@
 // The program's command line:
-//   kernova [--live] [--column NAME|N] [--support A:B] [--decimal-comma] [FILE]
+//   kernova [--live] [--figure] [--column NAME|N] [--support A:B] [--decimal-comma] [FILE]
 //   kernova --render OUT.png [--data OUT.csv] [--page P] [--item N] [--spread P]
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]
 //           [--derived LIST] [--column NAME|N] [--support A:B] [--decimal-comma] [FILE]
@@ -30,7 +30,8 @@ struct RenderRequest {
 struct CommandLine {
     std::optional<QString> file;  // own samples to open at start, without a dialog
     SamplesOptions samples;
-    bool live = false;  // live redraw on from the start, this time only
+    bool live = false;    // live redraw on from the start, this time only
+    bool figure = false;  // the figure in place of the picture, this time only
     std::optional<RenderRequest> render;
 };
 

@@ -24,7 +24,8 @@ QFont figure_font() {
 
 figure::TextWidth figure_text_width(QPaintDevice* device) {
     return [device](const std::string& text, double size) {
-        return QFontMetricsF(sized(size, device), device).horizontalAdvance(QString::fromStdString(text));
+        return QFontMetricsF(sized(size, device), device)
+            .horizontalAdvance(QString::fromStdString(text));
     };
 }
 
