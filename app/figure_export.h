@@ -23,6 +23,13 @@ constexpr double kFigureScaleMin = 0.25, kFigureScaleMax = 8.0;
 // SVG and PDF, a laptop's screen for PNG.
 QSize default_figure_size(FigureFormat format);
 
+// Where and how to write a figure: write_figure's arguments.
+struct FigureExport {
+    QString path;
+    QSize size;
+    double scale = 1.0;
+};
+
 // Lays the figure out in `size` and writes it to `path` in the format its
 // extension names; `scale` applies to PNG only. Written beside the path and
 // renamed over it only once complete, so a failure leaves no partial file.
