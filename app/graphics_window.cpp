@@ -21,6 +21,7 @@
 #include "app/controls.h"
 #include "app/figure_export_dialog.h"
 #include "app/figure_source.h"
+#include "app/figure_view.h"
 #include "app/samples_dialog.h"
 #include "canvas/curve_table.h"
 
@@ -65,6 +66,10 @@ TForm2::TForm2(const QWidget& main_window)
     Image1->setMouseTracking(true);
     Image1->installEventFilter(this);
 
+    figure_view = new FigureView(this);
+    figure_view->setObjectName("FigureView");
+    figure_view->hide();
+
     message = new QLabel(this);
     message->setObjectName("LiveMessage");
     message->setGeometry(0, 0, Image1->width(), message->sizeHint().height() + 6);
@@ -106,7 +111,11 @@ void TForm2::add_picture_actions() {
     auto* save_numbers = new QAction(tr("Save Data As…"), this);
     save_numbers->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(save_numbers, &QAction::triggered, this, &TForm2::save_data);
-    addActions({copy, save, copy_numbers, save_numbers});
+    figure_action = new QAction(tr("Figure"), this);
+    figure_action->setCheckable(true);
+    figure_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(figure_action, &QAction::toggled, this, &TForm2::show_view);
+    addActions({copy, save, copy_numbers, save_numbers, figure_action});
     setContextMenuPolicy(Qt::ActionsContextMenu);
     data_actions_ = {copy_numbers, save_numbers};
     // After the picture's save entry, before the data's.
@@ -127,6 +136,46 @@ void TForm2::enable_data_actions() {
 
 void TForm2::schepping() { graphics_width = Image1->width(); }
 
+bool TForm2::showing_figure() const { return figure_view->isVisibleTo(this); }
+
+// The Picture keeps its pixels and the client size they need; the Figure is
+// laid out for whatever size the window is given. Changing the frame's
+// buttons hides a window, which is then shown again where it was.
+void TForm2::show_view(bool figure) {
+    if (figure == showing_figure()) return;
+    const bool visible = isVisible();
+    const QPoint place = pos();
+    if (!figure) {
+        if (isMaximized() || isFullScreen()) showNormal();
+        figure_size_ = size();
+    }
+    setWindowFlag(Qt::WindowMaximizeButtonHint, figure);
+    if (figure) {
+        setMinimumSize(320, 200);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(figure_size_);
+        refresh_figure();
+    } else {
+        setFixedSize(Image1->size());
+    }
+    Image1->setVisible(!figure);
+    figure_view->setVisible(figure);
+    if (visible) {
+        move(place);
+        show();
+    }
+}
+
+void TForm2::refresh_figure() {
+    if (figure_action->isChecked()) figure_view->show_figure(figure_of(Image1->picture(), shown_));
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+    if (figure_view) figure_view->setGeometry(rect());
+    if (message) message->resize(width(), message->height());
+    QWidget::resizeEvent(event);
+}
+
 void TForm2::show_message(const QString& text) {
     message->setText(text);
     message->setToolTip(text);
@@ -145,6 +194,7 @@ void TForm2::show_drawing(ShownDrawing drawing) {
     shown_ = std::move(drawing);
     Image1->setAccessibleDescription(shown_.description);
     enable_data_actions();
+    refresh_figure();
 }
 
 QString TForm2::readout(int column) const {

@@ -14,6 +14,7 @@
 #include "app/shown_drawing.h"
 #include "data/table_writer.h"
 
+class FigureView;
 class ImageView;
 class QAction;
 class QLabel;
@@ -29,6 +30,13 @@ class TForm2 : public QWidget {
     int graphics_width = 0;
 
     void schepping();
+
+    // The view of the drawing: the Picture, its exact pixels at the fixed
+    // client size, or the Figure, its values on axes in the data's units, in
+    // a window that can be resized and maximised. "Figure" (Ctrl+G) toggles.
+    QAction* figure_action;
+    FigureView* figure_view = nullptr;
+    bool showing_figure() const;
 
     // What the picture shows, set by the action that drew it: the save
     // dialogs propose its name, the readout and the data give positions in
@@ -54,7 +62,7 @@ class TForm2 : public QWidget {
     // redrawing live; the picture below keeps what the action drew.
     void show_message(const QString& text);
     void clear_message();
-    QLabel* message;
+    QLabel* message = nullptr;
 
     // Hovering over the picture shows the record's values at the column under
     // the cursor, positions also in the file's units where the picture shows
@@ -91,12 +99,15 @@ class TForm2 : public QWidget {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void niet_doen(QCloseEvent* event);
     // The record of the picture, a row per column its curves reach.
     canvas::CurveTable curve_table() const;
     void add_picture_actions();
+    void show_view(bool figure);
+    void refresh_figure();
     // "Copy Data" and "Save Data As…" are offered while the picture has curves.
     void enable_data_actions();
     // Asks where to save `what`, proposing the picture's name with this
@@ -116,4 +127,6 @@ class TForm2 : public QWidget {
     FigureExport last_export_{{}, default_figure_size(FigureFormat::pdf), 1.0};
     DropHandler drop_;
     std::array<QAction*, 2> data_actions_{};
+    // The size the Figure last had, which it gets again when shown.
+    QSize figure_size_{960, 600};
 };

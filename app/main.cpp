@@ -55,6 +55,10 @@ int main(int argc, char* argv[]) {
     Form1.live_action->setChecked(parsed.line.live || settings.value("live", false).toBool());
     QObject::connect(Form1.live_action, &QAction::triggered,
                      [&](bool on) { settings.setValue("live", on); });
+    // So is the view, Picture or Figure; --figure shows the Figure this time.
+    Form2.figure_action->setChecked(parsed.line.figure || settings.value("figure", false).toBool());
+    QObject::connect(Form2.figure_action, &QAction::triggered,
+                     [&](bool on) { settings.setValue("figure", on); });
 
     Form2.show();
     Form1.show();  // last, so it starts above the graphics window

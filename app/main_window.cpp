@@ -116,6 +116,8 @@ void TForm1::attach_graphics(TForm2& form2) {
     form2.insertAction(form2.actions().value(0), open_samples_action);
     form2.addAction(live_action);
     form2.addAction(help_action);
+    // The view can be switched from either window.
+    addAction(form2.figure_action);
     form2.set_drop_handler([this](const QString& path) { open_file(path); });
 }
 

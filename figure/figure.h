@@ -60,15 +60,24 @@ struct Text {
     double x = 0.0, y = 0.0;  // the anchor point on the text's baseline
     std::string text;         // UTF-8
     Anchor anchor = Anchor::left;
-    double size = 10.0;  // the font's em, in the device's units
+    double size = 10.0;     // the font's em, in the device's units
     bool vertical = false;  // read from bottom to top, rotated about (x, y)
     canvas::Colour colour = canvas::kBlack;
+};
+
+// Where a panel's curves are drawn and the values its edges stand for, so
+// that a point of the device can be read back as values (the readout).
+struct PanelArea {
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    double x_lo = 0.0, x_hi = 1.0;  // at left and right
+    double y_lo = 0.0, y_hi = 1.0;  // at bottom and top
 };
 
 struct Scene {
     double width = 0.0, height = 0.0;
     std::vector<Polyline> lines;
     std::vector<Text> texts;
+    std::vector<PanelArea> panels;  // in the figure's order, top to bottom
 };
 
 // The width of a text at a size, as the painter will draw it.

@@ -41,6 +41,10 @@ class CommandLineTest : public QObject {
         QTest::newRow("live redraw") << QStringList{"--live"} << "no file, live";
         QTest::newRow("live redraw and a file")
             << QStringList{"d.csv", "--live"} << "d.csv column '' support default, live";
+        QTest::newRow("figure view") << QStringList{"--figure"} << "no file, figure";
+        QTest::newRow("figure view, live, and a file")
+            << QStringList{"--figure", "d.csv", "--live"}
+            << "d.csv column '' support default, live, figure";
         QTest::newRow("decimal comma") << QStringList{"--decimal-comma", "d.csv"}
                                        << "d.csv column '' support default, decimal comma";
         QTest::newRow("a picture of the file's name in another folder")
@@ -74,8 +78,8 @@ class CommandLineTest : public QObject {
                                                           .arg(*parsed.line.samples.to)
                                                     : "default");
         if (parsed.line.live) got += ", live";
+        if (parsed.line.figure) got += ", figure";
         if (parsed.line.samples.decimal_comma) got += ", decimal comma";
-        if (parsed.line.render && parsed.line.figure) got += ", figure";
         if (parsed.line.render && parsed.line.render->size)
             got += QString(" %1x%2")
                        .arg(parsed.line.render->size->width())

@@ -18,6 +18,8 @@
 #include <sys/resource.h>
 
 #include "app/controls.h"
+#include "app/figure_source.h"
+#include "app/figure_view.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
 #include "canvas/picture.h"
@@ -168,7 +170,7 @@ class GraphicsWindowTest : public QObject {
         form1.reset();
     }
 
-    void menuAndShortcutsOfferOpenCopySaveDataAndLive() {
+    void menuAndShortcutsOfferOpenCopySaveDataFigureAndLive() {
         QStringList texts, keys;
         for (const QAction* action : form2->actions()) {
             texts << action->text();
@@ -176,9 +178,9 @@ class GraphicsWindowTest : public QObject {
         }
         QCOMPARE(texts,
                  QStringList({"Open Samples…", "Copy Picture", "Save Picture As…", "Export Figure…",
-                              "Copy Data", "Save Data As…", "Live", "Help"}));
+                              "Copy Data", "Save Data As…", "Figure", "Live", "Help"}));
         QCOMPARE(keys, QStringList({"Ctrl+O", "Ctrl+C", "Ctrl+S", "Ctrl+E", "", "Ctrl+Shift+S",
-                                    "Ctrl+L", "F1"}));
+                                    "Ctrl+G", "Ctrl+L", "F1"}));
 
         form2->show();
         QApplication::setActiveWindow(form2.get());
@@ -446,6 +448,127 @@ class GraphicsWindowTest : public QObject {
         poll.start(10);
         form2->save_picture();
         QCOMPARE(seen, QString("save asks before replacing kernova.png png"));
+    }
+
+    // Ctrl+G switches the view from either window; the Figure can be resized
+    // and maximised, and back in the Picture the window has the client size
+    // and shows the pixels it had before, exactly.
+    void figureViewTogglesAndThePictureComesBackExactly() {
+        QVERIFY(form2->figure_action->isCheckable());
+        QVERIFY(!form2->figure_action->isChecked());  // the Picture at first
+        QVERIFY(form1->actions().contains(form2->figure_action));
+        form1->Button5->click();
+        form2->show();
+        QApplication::setActiveWindow(form2.get());
+        QVERIFY(QTest::qWaitForWindowActive(form2.get()));
+        const QSize client = form2->size();
+        const QImage shown = form2->grab().toImage();
+        QCOMPARE(client, QSize(532, 286));
+        QCOMPARE(form2->minimumSize(), form2->maximumSize());
+
+        QTest::keyClick(form2.get(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(form2->figure_action->isChecked());
+        QVERIFY(form2->showing_figure());
+        QVERIFY(!form2->Image1->isVisible());
+        QVERIFY(form2->windowFlags() & Qt::WindowMaximizeButtonHint);
+        form2->resize(1000, 640);
+        QCOMPARE(form2->size(), QSize(1000, 640));
+        QCOMPARE(form2->figure_view->size(), QSize(1000, 640));
+        const QImage figure = form2->grab().toImage();
+        QVERIFY(figure.size() != shown.size());
+        QVERIFY(!form2->figure_view->shown().panels.empty());
+
+        form1->show();
+        QApplication::setActiveWindow(form1.get());
+        QVERIFY(QTest::qWaitForWindowActive(form1.get()));
+        QTest::keyClick(form1.get(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(!form2->figure_action->isChecked());
+        QVERIFY(!form2->showing_figure());
+        QVERIFY(!(form2->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form2->size(), client);
+        QCOMPARE(form2->minimumSize(), form2->maximumSize());
+        QCOMPARE(form2->grab().toImage(), shown);
+        QCOMPARE(difference(form2->Image1->image()), QString());
+
+        // The Figure comes back at the size it was left at.
+        form2->figure_action->trigger();
+        QCOMPARE(form2->size(), QSize(1000, 640));
+        form2->showMaximized();
+        form2->figure_action->trigger();
+        QCOMPARE(form2->size(), client);
+        QCOMPARE(form2->grab().toImage(), shown);
+    }
+
+    // A loaded file's figure stands on the file's support in its units, the
+    // density's panel first, the samples as its rug, the spread in file units.
+    void figureOfLoadedSamplesIsInTheFilesUnits() {
+        const QString path = folder->filePath("waits.csv");
+        write_file(path, "waiting (min)\n3.5\n0.25\nNA\n1\n7\n2.75\n");
+        QCOMPARE(form1->load_file(path, {"", {}, 0.0, 8.0}), std::nullopt);
+        form1->CheckBox3->setChecked(true);  // the running spread beside the density
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList());
+
+        const figure::Figure figure = figure_of(picture(), form2->shown());
+        QCOMPARE(figure.x_lo, 0.0);
+        QCOMPARE(figure.x_hi, 8.0);
+        QVERIFY2(QString::fromStdString(figure.x_title).startsWith("waiting (min)"),
+                 figure.x_title.c_str());
+        QCOMPARE(figure.rug, (std::vector<double>{0.25, 1, 2.75, 3.5, 7}));
+        QVERIFY(figure.spread);
+        QCOMPARE(*figure.spread, montecarlo::sums_sigma() * 8);
+        const QString title = QString::fromStdString(figure.title);
+        for (const char* part : {"waits.csv", "n = 5", "missing 1", "σ = "})
+            QVERIFY2(title.contains(part), qPrintable(title));
+
+        QStringList panels;
+        for (const figure::Panel& panel : figure.panels) {
+            QStringList names;
+            for (const figure::Series& series : panel.series) {
+                names << QString::fromStdString(series.name);
+                QCOMPARE(series.x.size(), std::size_t(532));
+                QCOMPARE(series.x.front(), 0.0);
+                QCOMPARE(series.x.back(), 8.0);
+            }
+            panels << names.join(",");
+        }
+        QCOMPARE(panels, QStringList({"density", "running spread"}));
+        QCOMPARE(figure.panels[0].series[0].colour,
+                 canvas::plot_colours[montecarlo::derived_functions[0].colour]);
+    }
+
+    // The page's own coordinates where no file gives units: the Continuous
+    // page's exact and sensed curves share one panel, over what the picture shows.
+    void figureOfAContinuousItemIsInThePagesCoordinates() {
+        form1->RadioGroup3->setItemIndex(0);
+        form1->CheckBox8->setChecked(true);
+        form1->CheckBox9->setChecked(true);
+        form1->Button3->click();
+        QCOMPARE(errors, QStringList());
+        const figure::Figure figure = figure_of(picture(), form2->shown());
+        QCOMPARE(figure.x_title, std::string("position (Continuous coordinates)"));
+        QVERIFY2(figure.x_lo >= -0.5 && figure.x_lo < -0.49,
+                 qPrintable(QString::number(figure.x_lo)));
+        QVERIFY2(figure.x_hi <= 0.5 && figure.x_hi > 0.49,
+                 qPrintable(QString::number(figure.x_hi)));
+        QCOMPARE(figure.panels.size(), std::size_t(1));
+        QStringList names;
+        for (const figure::Series& series : figure.panels[0].series) {
+            names << QString::fromStdString(series.name);
+            for (double x : series.x)
+                QVERIFY(x >= figure.x_lo && x <= figure.x_hi);
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({"exact", "sensed"}));
+        QVERIFY(figure.rug.empty());
+        QVERIFY(!figure.spread);
+        QVERIFY2(QString::fromStdString(figure.title).startsWith("Continuous: "),
+                 figure.title.c_str());
+        // Screen readers get the axes' ranges.
+        form2->figure_action->setChecked(true);
+        QVERIFY2(form2->figure_view->accessibleDescription().contains(
+                     "position (Continuous coordinates) from "),
+                 qPrintable(form2->figure_view->accessibleDescription()));
     }
 };
 

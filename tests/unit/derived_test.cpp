@@ -1,6 +1,8 @@
 // Extended sample positions, kernel sums and the derived curves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -9,9 +11,12 @@
 
 #include "canvas/plot.h"
 #include "numerics/action_error.h"
+#include "numerics/curve_units.h"
 #include "numerics/montecarlo.h"
 #include "numerics/testing.h"
+#include "support/derived_curves.h"
 #include "support/pictures.h"
+#include "support/uniform.h"
 
 namespace {
 
@@ -269,6 +274,188 @@ TEST_F(Derived, EmptyColumnMakesMeanAndSpreadInvalidButNotTheOthers) {
         for (int g = 0; g < 532; ++g)
             ASSERT_TRUE(std::isfinite(montecarlo::derived_value(type, g, smallest)));
     EXPECT_EQ(montecarlo::derived_value(0, 264, smallest), 0.0);
+}
+
+// The unit of x is the header's bracketed part, else the header's name.
+TEST(CurveUnits, TheUnitOfXComesFromTheColumnsHeader) {
+    const struct {
+        const char* header;
+        const char* unit;
+    } cases[] = {
+        {"waiting (min)", "min"},
+        {"length [cm]", "cm"},
+        {" speed ( m/s ) ", "m/s"},
+        {"(h)", "h"},
+        {"dose (mg) per (kg)", "kg"},
+        {"petal", "petal units"},
+        {"odd ()", "odd () units"},
+        {"", "units"},
+        {"  ", "units"},
+    };
+    for (const auto& c : cases) {
+        montecarlo::SamplesOrigin origin;
+        origin.column_name = c.header;
+        EXPECT_EQ(montecarlo::x_unit(&origin), c.unit) << "header \"" << c.header << "\"";
+    }
+    EXPECT_EQ(montecarlo::x_unit(nullptr), "") << "a run";
+}
+
+// Each curve's unit is a power of the unit of x; a unit of several words is
+// bracketed before it is raised. A run's curves have no unit and scale 1;
+// an unknown curve neither.
+TEST(CurveUnits, EachCurveHasItsPowerOfTheUnitOfX) {
+    const char* curves[] = {"density", "running_mean", "running_spread", "first_derivative",
+                            "second_derivative"};
+    const struct {
+        const char* header;
+        const char* units[5];
+    } cases[] = {
+        {"waiting (min)", {"1/min", "min", "min²", "1/min²", "1/min³"}},
+        {"petal",
+         {"1/(petal units)", "petal units", "(petal units)²", "1/(petal units)²",
+          "1/(petal units)³"}},
+        {"speed [m/s]", {"1/(m/s)", "m/s", "(m/s)²", "1/(m/s)²", "1/(m/s)³"}},
+        {"area (m²)", {"1/(m²)", "m²", "(m²)²", "1/(m²)²", "1/(m²)³"}},
+    };
+    for (const auto& c : cases) {
+        const montecarlo::SamplesOrigin origin{"f.csv", c.header, 1, 0, 2.0, 7.0};
+        for (int type = 0; type < 5; ++type)
+            EXPECT_EQ(montecarlo::curve_units(curves[type], &origin).unit, c.units[type])
+                << c.header << ", " << curves[type];
+    }
+    for (const char* curve : curves) {
+        const montecarlo::CurveUnits run = montecarlo::curve_units(curve, nullptr);
+        EXPECT_EQ(run.scale, 1.0L) << curve;
+        EXPECT_EQ(run.unit, "") << curve;
+        EXPECT_NE(run.quantity, "") << curve;
+    }
+    const montecarlo::SamplesOrigin origin{"f.csv", "x (s)", 1, 0, 0.0, 10.0};
+    const montecarlo::CurveUnits other = montecarlo::curve_units("exact", &origin);
+    EXPECT_EQ(other.scale, 1.0L);
+    EXPECT_EQ(other.unit, "");
+}
+
+// The kernel estimate of own samples written directly in the file's units:
+// every sample's Gaussian of spread sigma_x = sigma (to - from), reflected
+// at both ends of the support, its running mean and spread as weighted sums.
+struct FileUnitsEstimate {
+    std::vector<long double> images;  // the samples and their reflections
+    long double sigma_x;
+    long double n;
+
+    FileUnitsEstimate(const std::vector<double>& values, double from, double to, double sigma)
+        : sigma_x(sigma * (static_cast<long double>(to) - from)),
+          n(static_cast<long double>(values.size())) {
+        const long double period = 2 * (static_cast<long double>(to) - from);
+        for (const double y : values)
+            for (int k = -2; k <= 2; ++k) {
+                images.push_back(y + k * period);
+                images.push_back(2.0L * from - y + k * period);
+            }
+    }
+    long double weight(long double x, long double y) const {
+        const long double u = (y - x) / sigma_x;
+        return std::exp(-u * u / 2);
+    }
+    long double density(long double x) const {
+        long double sum = 0;
+        for (const long double y : images)
+            sum += weight(x, y);
+        return sum / (n * sigma_x * std::sqrt(2 * 3.14159265358979323846264338327950288L));
+    }
+    // The weight at x, the weighted mean of y - x, and the weighted
+    // variance of y about it.
+    std::array<long double, 3> weight_offset_variance(long double x) const {
+        long double w = 0, m = 0;
+        for (const long double y : images) {
+            w += weight(x, y);
+            m += weight(x, y) * (y - x);
+        }
+        m /= w;
+        long double v = 0;
+        for (const long double y : images)
+            v += weight(x, y) * (y - x - m) * (y - x - m);
+        return {w, m, v / w};
+    }
+};
+
+// For own samples, the drawn values times their units' scale are the
+// kernel estimate in the file's units: a density per file unit that
+// integrates to 1 over the support, the mean's offset and the variance as
+// direct weighted sums, D' and D'' as finite differences of that density.
+TEST_F(Derived, OwnSamplesCurvesInTheFilesUnitsAreTheEstimateWrittenInThem) {
+    const struct {
+        const char* name;
+        double from, to;
+        int spread;  // in pixels of the picture's width
+    } cases[] = {
+        {"minutes on [0, 20]", 0.0, 20.0, 20},
+        {"wide, across zero", -400.0, 600.0, 8},
+        {"narrow, far from zero", 1000.0, 1000.5, 40},
+    };
+    // Seen: 3.5e-10, 7.2e-8, 3.8e-8, 6.2e-9, 2.9e-8 of each curve's largest
+    // magnitude: the terms the kernel's window leaves out (each weighing
+    // below 1e-9), and for D' and D'' the finite differences' own error. A
+    // factor of the support's length (20, 1000, 0.5) missing, squared
+    // where it should not be, or a reflection left out lies far outside.
+    constexpr double kTolerance[5] = {1e-9, 3e-7, 3e-7, 3e-8, 1e-7};
+    const char* curves[] = {"density", "running_mean", "running_spread", "first_derivative",
+                            "second_derivative"};
+    for (const auto& c : cases) {
+        const long double length = static_cast<long double>(c.to) - c.from;
+        test_support::Uniform u{7};
+        std::vector<double> values;
+        // A cluster, and a third of the values spread over the support: a
+        // column with little weight would measure the kernel's cut-off.
+        for (int i = 0; i < 60; ++i)
+            values.push_back(static_cast<double>(
+                c.from + length * (i % 3 ? 0.3L + 0.15L * u() : 0.02L + 0.96L * u())));
+        std::sort(values.begin(), values.end());
+        const montecarlo::SamplesOrigin origin{"f.csv", "t (min)", 1, 0, c.from, c.to};
+        const double sigma = c.spread / 532.0;
+        montecarlo::store_own_samples(values, origin, sigma);
+        const FileUnitsEstimate want(values, c.from, c.to, sigma);
+        const long double h = want.sigma_x * 1e-4L;
+
+        for (int type = 0; type < 5; ++type) {
+            const std::string what = std::string(c.name) + ", " + curves[type];
+            const test_support::ExportedCurve got =
+                test_support::exported_curve(picture, type, sigma);
+            ASSERT_EQ(got.error, "") << what;
+            ASSERT_EQ(got.values.size(), std::size_t{532}) << what;
+            const long double scale = montecarlo::curve_units(curves[type], &origin).scale;
+            std::vector<double> in_units, direct;
+            std::vector<bool> weighty;
+            for (int g = 0; g < 532; ++g) {
+                const long double x = c.from + length * got.x[g];
+                in_units.push_back(static_cast<double>(got.values[g] * scale));
+                const auto [weight, offset, variance] = want.weight_offset_variance(x);
+                weighty.push_back(weight >= 1e-3L);
+                const long double d[5] = {
+                    want.density(x), offset, variance,
+                    (want.density(x + h) - want.density(x - h)) / (2 * h),
+                    (want.density(x + h) - 2 * want.density(x) + want.density(x - h)) / (h * h)};
+                direct.push_back(static_cast<double>(d[type]));
+            }
+            // The mean and spread where the samples weigh at least a
+            // thousandth of one at the column: where they weigh less, the
+            // window's cut-off decides them (each term below 1e-9 is left
+            // out).
+            const auto compared = [&](int g) { return type == 0 || type > 2 || weighty[g]; };
+            ASSERT_GT(std::count(weighty.begin(), weighty.end(), true), 400) << what;
+            const test_support::Deviation d = test_support::deviation(in_units, direct, compared);
+            EXPECT_LE(d.relative, kTolerance[type]) << what << ": " << d.describe(in_units, direct);
+            if (type != 0) continue;
+            // Over the support, by the trapezoid rule on the picture's
+            // columns (many to a spread, and the reflected density is flat
+            // at both ends).
+            long double integral = 0;
+            for (int g = 0; g + 1 < 532; ++g)
+                integral += (in_units[g] + static_cast<long double>(in_units[g + 1])) / 2 *
+                            (length * (got.x[g + 1] - static_cast<long double>(got.x[g])));
+            EXPECT_NEAR(static_cast<double>(integral), 1.0, 1e-9) << what;
+        }
+    }
 }
 
 }  // namespace

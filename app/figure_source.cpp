@@ -1,0 +1,210 @@
+#include "app/figure_source.h"
+
+#include <QColor>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "canvas/plot.h"
+#include "numerics/curve_units.h"
+#include "numerics/montecarlo.h"
+
+namespace {
+
+// More rug ticks than this across the axis would merge on any screen or page;
+// a tick within 1/rug_resolution of the axis from the last one kept adds nothing.
+constexpr double rug_resolution = 8192;
+
+bool monte_carlo(ActionKind kind) {
+    return kind == ActionKind::run || kind == ActionKind::samples || kind == ActionKind::derived;
+}
+
+std::string page_name(ActionKind kind) {
+    if (kind == ActionKind::discrete) return "Discrete";
+    if (kind == ActionKind::continuous) return "Continuous";
+    return "Monte Carlo";
+}
+
+// "running_mean" is read "running mean".
+std::string words(std::string name) {
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
+}
+
+std::string number(double v) { return QString::number(v, 'g', 4).toStdString(); }
+
+bool is_derived(const std::string& name) {
+    return std::any_of(montecarlo::derived_functions.begin(), montecarlo::derived_functions.end(),
+                       [&](const montecarlo::DerivedFunction& f) { return name == f.curve_name; });
+}
+
+// What the sentence for screen readers says before the curves: the page, the
+// item and its settings.
+std::string subject(const QString& description) {
+    QString head = description.section(';', 0, 0).trimmed();
+    if (head.endsWith('.')) head.chop(1);
+    return head.toStdString();
+}
+
+std::string x_title(const montecarlo::SamplesOrigin* origin, ActionKind kind) {
+    if (!origin) return "position (" + page_name(kind) + " coordinates)";
+    std::string title = origin->column_name.empty()
+                            ? "column " + std::to_string(origin->column_number)
+                            : origin->column_name;
+    const std::string unit = montecarlo::x_unit(origin);
+    if (!unit.empty() && title.find(unit) == std::string::npos) title += " (" + unit + ")";
+    return title;
+}
+
+std::size_t samples_stored() {
+    const std::size_t size = montecarlo::sample_store().size();
+    return size > 0 ? size - 1 : 0;  // slot 0 is unused
+}
+
+// The store's samples on the figure's x-axis, thinned where they would merge.
+std::vector<double> rug(double lo, double hi, const montecarlo::SamplesOrigin* origin) {
+    std::vector<double> xs;
+    const double step = (hi - lo) / rug_resolution;
+    const std::span<const montecarlo::TSample> store = montecarlo::sample_store();
+    for (std::size_t i = 1; i < store.size(); ++i) {
+        const double x = origin ? origin->value_at(store[i].x) : store[i].x;
+        if (xs.empty() || std::abs(x - xs.back()) >= step) xs.push_back(x);
+    }
+    return xs;
+}
+
+}  // namespace
+
+figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& shown) {
+    figure::Figure result;
+    const bool mc = monte_carlo(shown.action);
+    const montecarlo::SamplesOrigin* origin = shown.samples ? &*shown.samples : nullptr;
+    const auto to_x = [origin](double position) {
+        return origin ? origin->value_at(position) : position;
+    };
+    // The points the picture shows: those whose column lies on it.
+    const auto on_picture = [&](const canvas::CurvePoint& p) {
+        return p.column >= 0 && p.column < picture.width();
+    };
+
+    if (mc) {
+        result.x_lo = to_x(0);
+        result.x_hi = to_x(1);
+    } else {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const canvas::Curve& curve : picture.curves())
+            for (const canvas::CurvePoint& p : curve.points)
+                if (on_picture(p)) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+        if (lo < hi) result.x_lo = lo, result.x_hi = hi;
+    }
+    result.x_title = x_title(origin, shown.action);
+
+    // Curves of one unit share a panel: on the Monte Carlo page each kind of
+    // curve has its own, elsewhere the page's curves are values of one kind.
+    std::vector<std::string> keys;
+    bool density = false;
+    for (const canvas::Curve& curve : picture.curves()) {
+        const std::string key = mc ? curve.name : std::string();
+        auto at = std::find(keys.begin(), keys.end(), key);
+        if (at == keys.end()) {
+            figure::Panel panel;
+            if (!mc) {
+                panel.y_title = "value (" + page_name(shown.action) + " coordinates)";
+            } else if (is_derived(curve.name)) {
+                const montecarlo::CurveUnits units = montecarlo::curve_units(curve.name, origin);
+                panel.y_title = units.quantity.empty() ? words(curve.name) : units.quantity;
+                if (!units.unit.empty()) panel.y_title += " (" + units.unit + ")";
+            } else {
+                panel.y_title = words(curve.name);
+            }
+            // The density first, the tallest.
+            const bool first = curve.name == "density";
+            density = density || first;
+            at = keys.insert(first ? keys.begin() : keys.end(), key);
+            result.panels.insert(result.panels.begin() + (at - keys.begin()), std::move(panel));
+        }
+        const long double scale =
+            mc && is_derived(curve.name) ? montecarlo::curve_units(curve.name, origin).scale : 1.0L;
+        figure::Series series{words(curve.name), canvas::plot_colours[curve.colour], {}, {}};
+        for (const canvas::CurvePoint& p : curve.points) {
+            if (!on_picture(p)) continue;
+            series.x.push_back(to_x(p.x));
+            series.y.push_back(static_cast<double>(p.value * scale));
+        }
+        result.panels[static_cast<std::size_t>(at - keys.begin())].series.push_back(
+            std::move(series));
+    }
+
+    std::string title = subject(shown.description);
+    if (mc) {
+        if (origin)
+            title = origin->file + ", " + x_title(origin, shown.action) +
+                    ": n = " + std::to_string(samples_stored()) + ", missing " +
+                    std::to_string(origin->missing);
+        result.rug = rug(result.x_lo, result.x_hi, origin);
+        const double sigma = montecarlo::sums_sigma() * (result.x_hi - result.x_lo);
+        if (sigma > 0 && std::isfinite(sigma)) {
+            title += ", σ = " + number(sigma);
+            if (const std::string unit = montecarlo::x_unit(origin); !unit.empty())
+                title += " " + unit;
+            if (density) result.spread = sigma;
+        }
+    }
+    result.title = title;
+    return result;
+}
+
+namespace {
+
+QString text_number(double v) { return QString::number(v, 'g', 6); }
+
+// The finite values of a panel's curves, lowest and highest; none without any.
+std::optional<std::pair<double, double>> value_range(const figure::Panel& panel) {
+    std::optional<std::pair<double, double>> range;
+    for (const figure::Series& series : panel.series)
+        for (double y : series.y) {
+            if (!std::isfinite(y)) continue;
+            if (!range)
+                range = {y, y};
+            else
+                range = std::pair{std::min(range->first, y), std::max(range->second, y)};
+        }
+    return range;
+}
+
+}  // namespace
+
+QString figure_readout(const figure::Figure& figure, double x) {
+    QStringList lines;
+    for (const figure::Panel& panel : figure.panels)
+        for (const figure::Series& series : panel.series) {
+            if (series.x.empty()) continue;
+            std::size_t nearest = 0;
+            for (std::size_t i = 1; i < series.x.size(); ++i)
+                if (std::abs(series.x[i] - x) < std::abs(series.x[nearest] - x)) nearest = i;
+            const double y = series.y[nearest];
+            const QString value = std::isnan(y) ? QStringLiteral(": no samples within reach")
+                                                : QStringLiteral(" = %1").arg(text_number(y));
+            lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2%3 &nbsp;(%4)")
+                         .arg(QColor::fromRgb(series.colour).name(),
+                              QString::fromStdString(series.name), value,
+                              QString::fromStdString(panel.y_title).toHtmlEscaped());
+        }
+    if (lines.isEmpty()) return {};
+    lines.prepend(QStringLiteral("%1 = %2").arg(
+        QString::fromStdString(figure.x_title).toHtmlEscaped(), text_number(x)));
+    return "<p style=\"white-space:pre\">" + lines.join("<br>") + "</p>";
+}
+
+QString figure_ranges(const figure::Figure& figure) {
+    QStringList parts = {QStringLiteral("%1 from %2 to %3")
+                             .arg(QString::fromStdString(figure.x_title), text_number(figure.x_lo),
+                                  text_number(figure.x_hi))};
+    for (const figure::Panel& panel : figure.panels)
+        if (const auto range = value_range(panel))
+            parts << QStringLiteral("%1 from %2 to %3")
+                         .arg(QString::fromStdString(panel.y_title), text_number(range->first),
+                              text_number(range->second));
+    return parts.join("; ");
+}

@@ -1,0 +1,530 @@
+#include "figure/figure.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace figure {
+namespace {
+
+constexpr canvas::Colour kFrame = canvas::rgb(64, 64, 64);
+constexpr canvas::Colour kGrid = canvas::rgb(230, 230, 230);
+constexpr canvas::Colour kZero = canvas::rgb(150, 150, 150);
+constexpr canvas::Colour kRug = canvas::rgb(80, 80, 80);
+
+// Beyond this many samples the rug shows an even selection: more ticks than
+// a screen has columns tell nothing more and only slow the painting.
+constexpr std::size_t kMostRugTicks = 2000;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The value n x 10^k written out in full, without trailing zeros.
+std::string fixed_text(std::int64_t n, int k) {
+    if (n == 0) return "0";
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    if (k >= 0) {
+        digits.append(static_cast<std::size_t>(k), '0');
+    } else {
+        const std::size_t places = static_cast<std::size_t>(-k);
+        if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+        digits.insert(digits.size() - places, 1, '.');
+        while (digits.back() == '0')
+            digits.pop_back();
+        if (digits.back() == '.') digits.pop_back();
+    }
+    return n < 0 ? "-" + digits : digits;
+}
+
+// The value n x 10^k as a mantissa and a power of ten: "2.5e6", "1e-12".
+std::string exponent_text(std::int64_t n, int k) {
+    if (n == 0) return "0";
+    std::uint64_t m = static_cast<std::uint64_t>(n < 0 ? -n : n);
+    while (m % 10 == 0) {
+        m /= 10;
+        ++k;
+    }
+    const std::string digits = std::to_string(m);
+    std::string text = digits.substr(0, 1);
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    text += "e" + std::to_string(k + static_cast<int>(digits.size()) - 1);
+    return n < 0 ? "-" + text : text;
+}
+
+// Read as C reads it in any locale: a figure's labels never use a comma.
+double read_number(const std::string& text) {
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// Three significant digits, with a short exponent where one is needed.
+std::string short_number(double value) {
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 3).ptr;
+    std::string text(buffer, end);
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos) return text;
+    std::string power = text.substr(e + 1);
+    const bool negative = power[0] == '-';
+    if (power[0] == '-' || power[0] == '+') power.erase(0, 1);
+    while (power.size() > 1 && power[0] == '0')
+        power.erase(0, 1);
+    return text.substr(0, e) + "e" + (negative ? "-" : "") + power;
+}
+
+struct Rect {
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    double width() const { return right - left; }
+    double height() const { return bottom - top; }
+};
+
+// A linear map from values to device coordinates, in extended precision so
+// that values far outside the range map to finite coordinates to be clipped.
+struct Map {
+    long double value0 = 0.0L, device0 = 0.0L, scale = 1.0L;
+    long double operator()(double v) const { return device0 + (v - value0) * scale; }
+};
+
+Map map_between(double lo, double hi, double device_lo, double device_hi) {
+    return {
+        lo, device_lo,
+        (static_cast<long double>(device_hi) - device_lo) / (static_cast<long double>(hi) - lo)};
+}
+
+// A range that can be drawn: finite, with lo < hi; a single value is widened
+// about itself.
+std::pair<double, double> drawable(double lo, double hi) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return {0.0, 1.0};
+    if (lo > hi) std::swap(lo, hi);
+    if (lo == hi) {
+        const double d = lo != 0.0 ? std::fabs(lo) * 0.1 : 1.0;
+        lo -= d;
+        hi += d;
+    }
+    if (!(lo < hi)) {
+        lo = std::nextafter(lo, -kInfinity);
+        hi = std::nextafter(hi, kInfinity);
+    }
+    return {std::max(lo, -std::numeric_limits<double>::max()),
+            std::min(hi, std::numeric_limits<double>::max())};
+}
+
+// The y range of a panel: its series' finite values within the x range,
+// from zero where the values are all of one sign and reach near it, with a
+// margin so that no curve runs along the frame.
+std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_hi) {
+    double lo = kInfinity, hi = -kInfinity;
+    for (const Series& s : panel.series) {
+        const std::size_t n = std::min(s.x.size(), s.y.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!(s.x[i] >= x_lo && s.x[i] <= x_hi) || !std::isfinite(s.y[i])) continue;
+            lo = std::min(lo, s.y[i]);
+            hi = std::max(hi, s.y[i]);
+        }
+    }
+    if (lo > hi) return {0.0, 1.0};
+    if (lo >= 0.0 && lo <= 0.25 * hi) lo = 0.0;
+    if (hi <= 0.0 && hi >= 0.25 * lo) hi = 0.0;
+    std::tie(lo, hi) = drawable(lo, hi);
+    const long double margin = (static_cast<long double>(hi) - lo) * 0.05L;
+    return drawable(static_cast<double>(lo - margin), static_cast<double>(hi + margin));
+}
+
+// The part of the segment a-b inside the rectangle (Liang-Barsky); an end
+// already inside is kept exactly, so consecutive segments join.
+bool clip(long double& x0, long double& y0, long double& x1, long double& y1, const Rect& r) {
+    const long double dx = x1 - x0, dy = y1 - y0;
+    long double t0 = 0.0L, t1 = 1.0L;
+    // Keeps the part where p t <= q.
+    const auto edge = [&](long double p, long double q) {
+        if (p == 0.0L) return q >= 0.0L;
+        const long double t = q / p;
+        if (p < 0.0L) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    if (!edge(-dx, x0 - r.left) || !edge(dx, r.right - x0) || !edge(-dy, y0 - r.top) ||
+        !edge(dy, r.bottom - y0))
+        return false;
+    const long double sx = x0, sy = y0;
+    if (t1 < 1.0L) {
+        x1 = sx + t1 * dx;
+        y1 = sy + t1 * dy;
+    }
+    if (t0 > 0.0L) {
+        x0 = sx + t0 * dx;
+        y0 = sy + t0 * dy;
+    }
+    // Rounding must not take a cut end outside the frame.
+    x0 = std::clamp<long double>(x0, r.left, r.right);
+    x1 = std::clamp<long double>(x1, r.left, r.right);
+    y0 = std::clamp<long double>(y0, r.top, r.bottom);
+    y1 = std::clamp<long double>(y1, r.top, r.bottom);
+    return true;
+}
+
+void add_curve(Scene& scene, const Series& s, const Map& mx, const Map& my, const Rect& area,
+               double width) {
+    Polyline line{{}, s.colour, width};
+    const auto finish = [&] {
+        if (line.points.size() >= 2) scene.lines.push_back(line);
+        line.points.clear();
+    };
+    const std::size_t n = std::min(s.x.size(), s.y.size());
+    for (std::size_t i = 1; i < n; ++i) {
+        if (!std::isfinite(s.x[i - 1]) || !std::isfinite(s.y[i - 1]) || !std::isfinite(s.x[i]) ||
+            !std::isfinite(s.y[i])) {
+            finish();
+            continue;
+        }
+        long double x0 = mx(s.x[i - 1]), y0 = my(s.y[i - 1]), x1 = mx(s.x[i]), y1 = my(s.y[i]);
+        if (!clip(x0, y0, x1, y1, area)) {
+            finish();
+            continue;
+        }
+        const std::pair<double, double> a{static_cast<double>(x0), static_cast<double>(y0)};
+        const std::pair<double, double> b{static_cast<double>(x1), static_cast<double>(y1)};
+        if (line.points.empty() || line.points.back() != a) {
+            finish();
+            line.points.push_back(a);
+        }
+        line.points.push_back(b);
+    }
+    finish();
+}
+
+void add_segment(Scene& scene, double x0, double y0, double x1, double y1, canvas::Colour colour,
+                 double width) {
+    scene.lines.push_back({{{x0, y0}, {x1, y1}}, colour, width});
+}
+
+Text text_at(double x, double y, std::string text, Text::Anchor anchor, double size,
+             canvas::Colour colour = canvas::kBlack) {
+    Text t;
+    t.x = x;
+    t.y = y;
+    t.text = std::move(text);
+    t.anchor = anchor;
+    t.size = size;
+    t.colour = colour;
+    return t;
+}
+
+// Ticks for an axis `length` long whose labels, `extent` each along the
+// axis, keep at least `gap` apart: the most that fit.
+template <class Extent>
+std::vector<Tick> fitting_ticks(double lo, double hi, double length, int most, double gap,
+                                const Extent& extent) {
+    const Map m = map_between(lo, hi, 0.0, length);
+    for (; most >= 1; --most) {
+        std::vector<Tick> t = ticks(lo, hi, most);
+        bool fits = true;
+        for (std::size_t i = 1; i < t.size() && fits; ++i) {
+            const double distance = static_cast<double>(m(t[i].value) - m(t[i - 1].value));
+            fits = distance >= (extent(t[i - 1].label) + extent(t[i].label)) / 2 + gap;
+        }
+        if (fits) return t;
+    }
+    return {};
+}
+
+struct Legend {
+    struct Item {
+        std::string name;
+        canvas::Colour colour;
+    };
+    std::vector<Item> items;
+};
+
+}  // namespace
+
+std::vector<Tick> ticks(double lo, double hi, int most) {
+    if (!std::isfinite(lo) || !std::isfinite(hi) || most < 1) return {};
+    if (lo > hi) std::swap(lo, hi);
+    if (lo == hi) return {};
+    const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
+    // Ticks a few units in the last place apart would round onto each other.
+    const long double finest = 4.0L * (std::nextafter(magnitude, kInfinity) - magnitude);
+    const long double range = static_cast<long double>(hi) - lo;
+    int k = static_cast<int>(std::floor(std::log10(range / std::max(most - 1, 1)))) - 1;
+    for (; k < 400; ++k) {
+        for (const int mantissa : {1, 2, 5}) {
+            const long double step = mantissa * std::pow(10.0L, k);
+            if (step < finest) continue;
+            // One more on each side, in case the quotient rounded past an
+            // end that is itself a tick; the range check below settles it.
+            const long double first = std::ceil(lo / step) - 1, last = std::floor(hi / step) + 1;
+            if (last - first - 1 > most) continue;
+            std::vector<std::string> fixed, exponent;
+            std::size_t fixed_length = 0, exponent_length = 0;
+            for (long double n = first; n <= last; ++n) {
+                const std::int64_t digits = static_cast<std::int64_t>(n) * mantissa;
+                fixed.push_back(fixed_text(digits, k));
+                exponent.push_back(exponent_text(digits, k));
+                fixed_length = std::max(fixed_length, fixed.back().size());
+                exponent_length = std::max(exponent_length, exponent.back().size());
+            }
+            // Numbers of a million and more or below 0.0001 read best as a
+            // power of ten, where that is the shorter text.
+            const bool far = magnitude >= 1e6 || magnitude < 1e-4;
+            const std::vector<std::string>& labels =
+                far && exponent_length < fixed_length ? exponent : fixed;
+            std::vector<Tick> result;
+            for (const std::string& label : labels) {
+                const double value = read_number(label);
+                if (value >= lo && value <= hi) result.push_back({value, label});
+            }
+            if (result.size() > static_cast<std::size_t>(most)) continue;
+            return result;
+        }
+    }
+    return {};
+}
+
+Scene lay_out(const Figure& figure, double width, double height, const TextWidth& text_width) {
+    Scene scene;
+    scene.width = width;
+    scene.height = height;
+    // Where the area is too small for the axes, nothing is drawn.
+    const Scene nothing = scene;
+    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height))
+        return scene;
+    const auto measure = [&](const std::string& text, double size) {
+        if (text_width) return text_width(text, size);
+        // Without the painter's measure, an average advance per character.
+        const auto characters =
+            std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        return 0.6 * size * static_cast<double>(characters);
+    };
+
+    // Sizes follow the area so the figure reads in a small window and on a
+    // large screen alike.
+    const double base = std::clamp(std::min(height / 45.0, width / 60.0), 9.0, 14.0);
+    const double label_size = 0.9 * base, axis_size = base, title_size = 1.15 * base;
+    const double margin = 0.6 * base;
+    const double frame_width = std::max(1.0, base / 14.0);
+    const double curve_width = std::max(1.25, base / 8.0);
+
+    const auto [x_lo, x_hi] = drawable(figure.x_lo, figure.x_hi);
+    std::vector<Panel> empty(1);
+    const std::vector<Panel>& panels = figure.panels.empty() ? empty : figure.panels;
+
+    // From the top: the title, then the legend.
+    double y = margin;
+    if (!figure.title.empty()) {
+        const double room = width - 2 * margin;
+        const double w = measure(figure.title, title_size);
+        const double size = w > room ? std::max(title_size * room / w, label_size) : title_size;
+        scene.texts.push_back(
+            text_at(margin, y + 0.9 * size, figure.title, Text::Anchor::left, size));
+        y += 1.3 * size;
+    }
+    Legend legend;
+    for (const Panel& p : panels)
+        for (const Series& s : p.series) {
+            const bool known = std::any_of(legend.items.begin(), legend.items.end(), [&](auto& i) {
+                return i.name == s.name && i.colour == s.colour;
+            });
+            if (!known && !s.name.empty()) legend.items.push_back({s.name, s.colour});
+        }
+    const double sample = 1.6 * label_size, spacing = 1.2 * label_size,
+                 row_height = 1.3 * label_size;
+    {
+        // Rows that fill the width, each flush right.
+        std::vector<std::vector<std::pair<const Legend::Item*, double>>> rows;
+        double row_width = 0.0;
+        const double room = width - 2 * margin;
+        for (const Legend::Item& item : legend.items) {
+            const double w = sample + 0.4 * label_size + measure(item.name, label_size);
+            if (rows.empty() || row_width + spacing + w > room) {
+                rows.emplace_back();
+                row_width = -spacing;
+            }
+            rows.back().push_back({&item, w});
+            row_width += spacing + w;
+        }
+        for (const auto& row : rows) {
+            double total = -spacing;
+            for (const auto& [item, w] : row)
+                total += spacing + w;
+            double x = std::max(margin, width - margin - total);
+            const double baseline = y + 0.9 * label_size;
+            for (const auto& [item, w] : row) {
+                const double mid = baseline - 0.3 * label_size;
+                add_segment(scene, x, mid, x + sample, mid, item->colour, curve_width);
+                scene.texts.push_back(text_at(x + sample + 0.4 * label_size, baseline, item->name,
+                                              Text::Anchor::left, label_size, item->colour));
+                x += w + spacing;
+            }
+            y += row_height;
+        }
+    }
+    const double panels_top = y + 0.6 * label_size;
+
+    // From the bottom: the x title, the x labels, the rug.
+    const double x_title_top = height - margin - 1.25 * axis_size;
+    const double x_labels_top = x_title_top - 0.2 * base - 1.15 * label_size;
+    const bool has_rug = !figure.rug.empty();
+    const double rug_height = 0.7 * base;
+    const double rug_bottom = x_labels_top - 0.3 * base;
+    const double panels_bottom =
+        has_rug ? rug_bottom - rug_height - 0.25 * base : x_labels_top - 0.4 * base;
+
+    // The panels stacked, the first twice as tall as each other.
+    const std::size_t count = panels.size();
+    const double panel_gap = 1.4 * label_size;
+    const double shares = static_cast<double>(count) + 1.0;
+    const double room = panels_bottom - panels_top - panel_gap * static_cast<double>(count - 1);
+    if (!(room > 0.0)) return nothing;
+    std::vector<Rect> areas(count);
+    double top = panels_top;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double h = room * (i == 0 ? 2.0 : 1.0) / shares;
+        areas[i].top = top;
+        areas[i].bottom = top + h;
+        top += h + panel_gap;
+    }
+
+    // Each panel's y ticks, as many as fit one above another.
+    std::vector<std::pair<double, double>> ranges(count);
+    std::vector<std::vector<Tick>> y_ticks(count);
+    double widest = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        ranges[i] = value_range(panels[i], x_lo, x_hi);
+        const double h = areas[i].height();
+        const int most = std::clamp(static_cast<int>(h / (1.8 * label_size)), 1, 8);
+        y_ticks[i] = fitting_ticks(ranges[i].first, ranges[i].second, h, most, 0.5 * label_size,
+                                   [&](const std::string&) { return label_size; });
+        for (const Tick& t : y_ticks[i])
+            widest = std::max(widest, measure(t.label, label_size));
+    }
+    const double y_title_room = 1.3 * axis_size;
+    const double left = margin + y_title_room + widest + 0.5 * label_size;
+
+    // The x ticks, as many as fit side by side; the right margin leaves room
+    // for the last label's half.
+    double right = width - margin;
+    std::vector<Tick> x_ticks;
+    const auto x_extent = [&](const std::string& s) { return measure(s, label_size); };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!(right - left > 1.0)) return nothing;
+        const int most = std::clamp(static_cast<int>((right - left) / (4.0 * label_size)), 2, 12);
+        x_ticks = fitting_ticks(x_lo, x_hi, right - left, most, label_size, x_extent);
+        if (x_ticks.empty()) break;
+        const Map mx = map_between(x_lo, x_hi, left, right);
+        const double overhang = static_cast<double>(mx(x_ticks.back().value)) +
+                                x_extent(x_ticks.back().label) / 2 - (width - 0.5 * margin);
+        if (overhang <= 0.0) break;
+        right -= overhang;
+    }
+    if (!(right - left > 1.0)) return nothing;
+    for (Rect& a : areas) {
+        a.left = left;
+        a.right = right;
+    }
+    const Map mx = map_between(x_lo, x_hi, left, right);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const Rect& a = areas[i];
+        const Map my = map_between(ranges[i].first, ranges[i].second, a.bottom, a.top);
+        scene.panels.push_back(
+            {a.left, a.top, a.right, a.bottom, x_lo, x_hi, ranges[i].first, ranges[i].second});
+        // The grid under everything else.
+        for (const Tick& t : x_ticks) {
+            const double x = static_cast<double>(mx(t.value));
+            add_segment(scene, x, a.top, x, a.bottom, kGrid, 1.0);
+        }
+        for (const Tick& t : y_ticks[i]) {
+            const double ty = static_cast<double>(my(t.value));
+            add_segment(scene, a.left, ty, a.right, ty, kGrid, 1.0);
+            scene.texts.push_back(text_at(a.left - 0.5 * label_size, ty + 0.35 * label_size,
+                                          t.label, Text::Anchor::right, label_size));
+        }
+        if (ranges[i].first < 0.0 && ranges[i].second > 0.0) {
+            const double zero = static_cast<double>(my(0.0));
+            add_segment(scene, a.left, zero, a.right, zero, kZero, frame_width);
+        }
+        for (const Series& s : panels[i].series)
+            add_curve(scene, s, mx, my, a, curve_width);
+        scene.lines.push_back({{{a.left, a.top},
+                                {a.right, a.top},
+                                {a.right, a.bottom},
+                                {a.left, a.bottom},
+                                {a.left, a.top}},
+                               kFrame,
+                               frame_width});
+        if (!panels[i].y_title.empty()) {
+            // Read upwards, centred on the panel, smaller where it is longer.
+            const double w = measure(panels[i].y_title, axis_size);
+            const double size = w > a.height() ? axis_size * a.height() / w : axis_size;
+            Text t = text_at(margin + 0.9 * size, (a.top + a.bottom) / 2, panels[i].y_title,
+                             Text::Anchor::centre, size);
+            t.vertical = true;
+            scene.texts.push_back(t);
+        }
+    }
+
+    // The spread as a bar of its length in the first panel's top left.
+    if (figure.spread && *figure.spread > 0.0 && std::isfinite(*figure.spread)) {
+        const Rect& a = areas.front();
+        const double pad = 0.6 * label_size;
+        const long double length = static_cast<long double>(*figure.spread) * mx.scale;
+        const double room_for_bar = a.width() - 2 * pad;
+        const bool whole = length <= room_for_bar;
+        const double bar = whole ? static_cast<double>(length) : room_for_bar;
+        const double x0 = a.left + pad, x1 = x0 + bar, mid = a.top + pad + 0.5 * label_size;
+        const double end = 0.4 * label_size;
+        add_segment(scene, x0, mid, x1, mid, canvas::kBlack, frame_width * 1.5);
+        add_segment(scene, x0, mid - end, x0, mid + end, canvas::kBlack, frame_width);
+        if (whole) add_segment(scene, x1, mid - end, x1, mid + end, canvas::kBlack, frame_width);
+        const std::string label = "σ = " + short_number(*figure.spread);
+        const double beside = x1 + 0.5 * label_size;
+        if (beside + measure(label, label_size) <= a.right - pad)
+            scene.texts.push_back(
+                text_at(beside, mid + 0.35 * label_size, label, Text::Anchor::left, label_size));
+        else
+            scene.texts.push_back(
+                text_at(x0, mid + end + 1.1 * label_size, label, Text::Anchor::left, label_size));
+    }
+
+    // The rug, under the lowest panel.
+    if (has_rug) {
+        std::vector<double> shown;
+        for (double v : figure.rug)
+            if (v >= x_lo && v <= x_hi) shown.push_back(v);
+        if (shown.size() > kMostRugTicks) {
+            std::vector<double> even(kMostRugTicks);
+            for (std::size_t i = 0; i < kMostRugTicks; ++i)
+                even[i] = shown[i * (shown.size() - 1) / (kMostRugTicks - 1)];
+            shown.swap(even);
+        }
+        for (double v : shown) {
+            const double x = static_cast<double>(mx(v));
+            add_segment(scene, x, rug_bottom - rug_height, x, rug_bottom, kRug, 1.0);
+        }
+    }
+
+    // The x labels: one left without room within the area is left out.
+    for (const Tick& t : x_ticks) {
+        const double x = static_cast<double>(mx(t.value));
+        const double half = x_extent(t.label) / 2;
+        if (x - half < 0.0 || x + half > width) continue;
+        scene.texts.push_back(text_at(x, x_labels_top + 0.85 * label_size, t.label,
+                                      Text::Anchor::centre, label_size));
+    }
+    if (!figure.x_title.empty())
+        scene.texts.push_back(text_at((left + right) / 2, x_title_top + 0.9 * axis_size,
+                                      figure.x_title, Text::Anchor::centre, axis_size));
+    return scene;
+}
+
+}  // namespace figure

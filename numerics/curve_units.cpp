@@ -1,0 +1,88 @@
+#include "numerics/curve_units.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace montecarlo {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// The text inside the last (...) or [...] of a header, trimmed; empty if
+// there is none.
+std::string_view bracketed(std::string_view header) {
+    for (std::size_t end = header.size(); end-- > 0;) {
+        const char close = header[end];
+        if (close != ')' && close != ']') continue;
+        const char open = close == ')' ? '(' : '[';
+        const std::size_t start = header.rfind(open, end);
+        if (start == std::string_view::npos) continue;
+        if (const std::string_view inside = trimmed(header.substr(start + 1, end - start - 1));
+            !inside.empty())
+            return inside;
+    }
+    return {};
+}
+
+// A unit of more than one word or factor is put in parentheses before it is
+// raised to a power or divided by: "1/(m/s)", "(flower units)²".
+std::string factor(const std::string& unit) {
+    for (const std::string_view compound : {" ", "/", "*", "^", "(", "·", "²", "³", "⁻"})
+        if (unit.find(compound) != std::string::npos) return "(" + unit + ")";
+    for (const char c : unit)
+        if (c >= '0' && c <= '9') return "(" + unit + ")";
+    return unit;
+}
+
+}  // namespace
+
+std::string x_unit(const SamplesOrigin* origin) {
+    if (!origin) return {};
+    const std::string_view header = trimmed(origin->column_name);
+    if (const std::string_view unit = bracketed(header); !unit.empty()) return std::string(unit);
+    if (header.empty()) return "units";
+    return std::string(header) + " units";
+}
+
+CurveUnits curve_units(const std::string& curve_name, const SamplesOrigin* origin) {
+    // The derived values are taken over positions t = (x - from) / L in
+    // [0, 1], L = to - from, with the spread sigma in the same positions:
+    // the density D(t) sums every reflection of each sample's Gaussian, so
+    // it integrates to 1 over [0, 1]; the mean's offset and the spread are
+    // a distance and a squared distance in t; D' and D'' are d/dt and
+    // d^2/dt^2 of D. In x a density is D / L, its derivatives D' / L^2 and
+    // D'' / L^3, the offset t L and the spread t^2 L^2.
+    struct Kind {
+        const char* curve_name;
+        const char* quantity;
+        int power;  // of L in the scale, and of the x unit in the curve's unit
+    };
+    static constexpr Kind kinds[] = {{"density", "density", -1},
+                                     {"running_mean", "offset", 1},
+                                     {"running_spread", "variance", 2},
+                                     {"first_derivative", "first derivative", -2},
+                                     {"second_derivative", "second derivative", -3}};
+    CurveUnits units;
+    for (const Kind& kind : kinds) {
+        if (curve_name != kind.curve_name) continue;
+        units.quantity = kind.quantity;
+        if (!origin) return units;
+        const long double length = origin->to - static_cast<long double>(origin->from);
+        const int power = kind.power < 0 ? -kind.power : kind.power;
+        for (int k = 0; k < power; ++k)
+            units.scale = kind.power < 0 ? units.scale / length : units.scale * length;
+        const std::string x = x_unit(origin);
+        static constexpr const char* exponents[] = {"", "", "²", "³"};
+        const std::string raised = power == 1 ? x : factor(x) + exponents[power];
+        units.unit = kind.power < 0 ? "1/" + (power == 1 ? factor(x) : raised) : raised;
+        return units;
+    }
+    return units;
+}
+
+}  // namespace montecarlo

@@ -1,0 +1,390 @@
+#include "figure/figure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using figure::Scene;
+using figure::Text;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// ---- ticks ----
+
+struct TickCase {
+    const char* name;
+    double lo, hi;
+    int most;
+    std::size_t at_least;
+    std::vector<std::string> labels;  // when empty, any that pass the checks
+};
+
+std::ostream& operator<<(std::ostream& os, const TickCase& c) {
+    return os << c.name << " [" << c.lo << ", " << c.hi << "] most " << c.most;
+}
+
+class Ticks : public testing::TestWithParam<TickCase> {};
+
+double read_back(const std::string& text) {
+    double v = kNaN;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+    return v;
+}
+
+bool negative_zero(const std::string& label) {
+    return label.size() > 1 && label[0] == '-' &&
+           label.find_first_not_of("0.", 1) == std::string::npos;
+}
+
+TEST_P(Ticks, AtOneTwoFiveStepsWithinTheRangeLabelledByTheirValues) {
+    const TickCase& c = GetParam();
+    const std::vector<figure::Tick> t = figure::ticks(c.lo, c.hi, c.most);
+    EXPECT_LE(t.size(), static_cast<std::size_t>(c.most));
+    EXPECT_GE(t.size(), c.at_least);
+    if (!c.labels.empty()) {
+        std::vector<std::string> labels;
+        for (const auto& tick : t)
+            labels.push_back(tick.label);
+        EXPECT_EQ(labels, c.labels);
+    }
+    const double magnitude = std::max(std::fabs(c.lo), std::fabs(c.hi));
+    const double ulp = std::nextafter(magnitude, INFINITY) - magnitude;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        EXPECT_GE(t[i].value, c.lo) << t[i].label;
+        EXPECT_LE(t[i].value, c.hi) << t[i].label;
+        EXPECT_FALSE(negative_zero(t[i].label)) << t[i].label;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(t[i].label, t[j].label);
+    }
+    if (t.size() < 2) return;
+    // The step, read off the first two and rounded to its decimal mantissa.
+    const double measured = t[1].value - t[0].value;
+    const long double power = std::pow(10.0L, std::floor(std::log10(measured) + 1e-6));
+    long double step = 0;
+    for (const int mantissa : {1, 2, 5})
+        if (std::fabs(measured - mantissa * power) <= 1e-2L * power + 2 * ulp)
+            step = mantissa * power;
+    ASSERT_NE(step, 0) << "step " << measured << " is not 1, 2 or 5 times a power of ten";
+    const double tolerance = std::max(static_cast<double>(step) * 1e-6, 2 * ulp);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        // On the step's grid, evenly spaced, and the label reads back to it.
+        const long double n = std::round(t[i].value / step);
+        EXPECT_NEAR(t[i].value, static_cast<double>(n * step), tolerance) << t[i].label;
+        if (i > 0) {
+            EXPECT_NEAR(t[i].value - t[i - 1].value, static_cast<double>(step), tolerance)
+                << t[i].label;
+        }
+        EXPECT_NEAR(read_back(t[i].label), t[i].value, static_cast<double>(step) / 1e6)
+            << t[i].label;
+    }
+    // As many as fit: the next finer step would have given more than `most`,
+    // unless it is too fine for doubles to tell its ticks apart.
+    const long double ratio = step / power;
+    const long double finer = ratio < 1.5L ? step / 2 : ratio < 3 ? step / 2 : step * 2 / 5;
+    if (finer >= 4 * ulp) {
+        const long double more =
+            std::floor(c.hi / finer + 1e-9L) - std::ceil(c.lo / finer - 1e-9L) + 1;
+        EXPECT_GT(more, c.most) << "a step of " << static_cast<double>(finer) << " fits too";
+    }
+}
+
+const double kOne = 1.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, Ticks,
+    testing::Values(
+        TickCase{"unit", 0, 1, 6, 6, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
+        TickCase{
+            "tiny", 1e-9, 3.7e-9, 6, 2, {"1e-9", "1.5e-9", "2e-9", "2.5e-9", "3e-9", "3.5e-9"}},
+        TickCase{"huge", 0, 2.5e6, 6, 6, {"0", "5e5", "1e6", "1.5e6", "2e6", "2.5e6"}},
+        TickCase{"hundreds_written_out", 0, 1000, 6, 6, {"0", "200", "400", "600", "800", "1000"}},
+        TickCase{"enormous", -3e300, 7e300, 6, 2, {}},
+        TickCase{"negative", -37, -3, 5, 3, {"-30", "-20", "-10"}},
+        TickCase{"crossing_zero", -2.3, 7.9, 6, 5, {"-2", "0", "2", "4", "6"}},
+        TickCase{"crossing_zero_in_tenths", -0.3, 0.25, 12, 6, {}},
+        TickCase{"width_1e_minus_12_at_zero",
+                 0,
+                 1e-12,
+                 6,
+                 6,
+                 {"0", "2e-13", "4e-13", "6e-13", "8e-13", "1e-12"}},
+        TickCase{"width_1e_minus_12_at_one",
+                 1,
+                 1 + 1e-12,
+                 6,
+                 6,
+                 {"1", "1.0000000000002", "1.0000000000004", "1.0000000000006", "1.0000000000008",
+                  "1.000000000001"}},
+        TickCase{"width_of_a_few_ulps_at_a_million", 1e6, 1e6 + 1e-9, 6, 0, {}},
+        TickCase{"one_ulp_wide", kOne, std::nextafter(kOne, 2.0), 6, 0, {}},
+        TickCase{"two_at_most", 0.13, 9.7, 2, 1, {}},
+        TickCase{"decimals_far_from_zero", 1e6, 1e6 + 1, 6, 5, {}},
+        TickCase{"subnormal", 0, 1e-310, 6, 2, {}}),
+    [](const testing::TestParamInfo<TickCase>& row) { return std::string(row.param.name); });
+
+TEST(TicksOfNoRange, AreNone) {
+    EXPECT_TRUE(figure::ticks(1, 1, 6).empty());
+    EXPECT_TRUE(figure::ticks(kNaN, 1, 6).empty());
+    EXPECT_TRUE(figure::ticks(0, INFINITY, 6).empty());
+    EXPECT_TRUE(figure::ticks(0, 1, 0).empty());
+    // Reversed ends are the same range.
+    EXPECT_EQ(figure::ticks(1, 0, 6).size(), 6u);
+}
+
+// ---- lay_out ----
+
+// A fixed monospace per character, as a monospaced face has.
+double monospace(const std::string& text, double size) {
+    const auto characters =
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return 0.6 * size * static_cast<double>(characters);
+}
+
+constexpr canvas::Colour kDensity = canvas::rgb(200, 0, 0);
+constexpr canvas::Colour kMean = canvas::rgb(0, 0, 200);
+constexpr canvas::Colour kSpread = canvas::rgb(0, 150, 0);
+
+figure::Series wave(const char* name, canvas::Colour colour, double amplitude, double offset) {
+    figure::Series s{name, colour, {}, {}};
+    for (int i = -20; i <= 220; ++i) {  // runs past both ends of the x range
+        const double x = i / 200.0 * 3.0 - 1.0;
+        s.x.push_back(x);
+        s.y.push_back(i == 100 ? kNaN : offset + amplitude * std::sin(7 * x));
+    }
+    return s;
+}
+
+// Three panels in three units, a rug, a spread.
+figure::Figure three_panels(std::size_t rug) {
+    figure::Figure f;
+    f.title = "petals.csv, column 2: n = 150, 0 missing, σ = 0.25 cm";
+    f.x_title = "length (cm)";
+    f.x_lo = -1.0;
+    f.x_hi = 2.0;
+    f.panels = {{"density (1/cm)", {wave("density", kDensity, 0.4, 0.5)}},
+                {"running mean − x (cm)", {wave("running mean", kMean, 3e-4, -1e-4)}},
+                {"running spread (cm²)", {wave("running spread", kSpread, 2e5, 3e6)}}};
+    for (std::size_t i = 0; i < rug; ++i)
+        f.rug.push_back(-1.0 + 3.0 * static_cast<double>(i) / static_cast<double>(rug));
+    f.rug.push_back(5.0);  // outside the range: not drawn
+    f.spread = 0.25;
+    return f;
+}
+
+double left_of(const Text& t) {
+    const double w = monospace(t.text, t.size);
+    return t.anchor == Text::Anchor::left     ? t.x
+           : t.anchor == Text::Anchor::centre ? t.x - w / 2
+                                              : t.x - w;
+}
+
+bool is_rug(const figure::Polyline& l, const Scene& s) {
+    return l.points.size() == 2 && l.points[0].first == l.points[1].first &&
+           l.points[0].second > s.panels.back().bottom;
+}
+
+struct Size {
+    double width, height;
+};
+
+class Sizes : public testing::TestWithParam<Size> {};
+
+TEST_P(Sizes, LabelsKeepApartAndEverythingStaysInItsPlace) {
+    const auto [width, height] = GetParam();
+    const figure::Figure f = three_panels(40);
+    const Scene s = figure::lay_out(f, width, height, monospace);
+    ASSERT_EQ(s.panels.size(), 3u);
+    const auto& lowest = s.panels.back();
+
+    // The density's panel is the tallest; panels stack without overlapping.
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_GT(s.panels[0].bottom - s.panels[0].top,
+                  1.5 * (s.panels[i].bottom - s.panels[i].top));
+        EXPECT_GT(s.panels[i].top, s.panels[i - 1].bottom);
+    }
+
+    // x labels: under the lowest panel, side by side without touching, in the area.
+    std::vector<Text> x_labels;
+    for (const Text& t : s.texts)
+        if (t.anchor == Text::Anchor::centre && !t.vertical && t.y > lowest.bottom &&
+            t.text != f.x_title)
+            x_labels.push_back(t);
+    std::sort(x_labels.begin(), x_labels.end(), [](auto& a, auto& b) { return a.x < b.x; });
+    EXPECT_GE(x_labels.size(), width >= 400 ? 3u : 2u);
+    for (std::size_t i = 0; i < x_labels.size(); ++i) {
+        EXPECT_GE(left_of(x_labels[i]), 0.0) << x_labels[i].text;
+        EXPECT_LE(left_of(x_labels[i]) + monospace(x_labels[i].text, x_labels[i].size), width)
+            << x_labels[i].text;
+        if (i == 0) continue;
+        const double previous_right =
+            left_of(x_labels[i - 1]) + monospace(x_labels[i - 1].text, x_labels[i - 1].size);
+        EXPECT_GT(left_of(x_labels[i]), previous_right)
+            << x_labels[i - 1].text << " and " << x_labels[i].text;
+    }
+
+    // y labels: right of the scene's left edge, one above another without touching.
+    for (const auto& p : s.panels) {
+        std::vector<std::pair<double, double>> baselines;  // and sizes
+        for (const Text& t : s.texts) {
+            if (t.anchor != Text::Anchor::right || t.y < p.top || t.y > p.bottom + t.size / 2)
+                continue;
+            EXPECT_GE(left_of(t), 0.0) << t.text;
+            EXPECT_LE(t.x, p.left) << t.text;
+            baselines.push_back({t.y, t.size});
+        }
+        EXPECT_GE(baselines.size(), 1u);
+        std::sort(baselines.begin(), baselines.end());
+        for (std::size_t i = 1; i < baselines.size(); ++i)
+            EXPECT_GE(baselines[i].first - baselines[i - 1].first, baselines[i].second)
+                << "panel at " << p.top;
+    }
+    for (const Text& t : s.texts) {
+        EXPECT_GE(t.y, 0.0) << t.text;
+        EXPECT_LE(t.y, height) << t.text;
+    }
+
+    // Curves inside their own panel (the legend's samples stand above them all).
+    const canvas::Colour colours[] = {kDensity, kMean, kSpread};
+    std::size_t rug = 0;
+    for (const figure::Polyline& l : s.lines) {
+        if (is_rug(l, s)) {
+            ++rug;
+            EXPECT_LT(l.points[1].second, x_labels.front().y - x_labels.front().size)
+                << "rug above the x labels";
+            continue;
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (l.colour != colours[i]) continue;
+            if (l.points[0].second < s.panels[0].top) continue;  // the legend
+            for (const auto& [x, y] : l.points) {
+                EXPECT_GE(x, s.panels[i].left) << f.panels[i].y_title;
+                EXPECT_LE(x, s.panels[i].right) << f.panels[i].y_title;
+                EXPECT_GE(y, s.panels[i].top) << f.panels[i].y_title;
+                EXPECT_LE(y, s.panels[i].bottom) << f.panels[i].y_title;
+            }
+        }
+    }
+    EXPECT_EQ(rug, 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, Sizes,
+                         testing::Values(Size{320, 240}, Size{400, 300}, Size{533, 287},
+                                         Size{640, 480}, Size{777, 431}, Size{1024, 300},
+                                         Size{1280, 800}, Size{1920, 1080}, Size{2560, 1440},
+                                         Size{3840, 2160}, Size{3840, 400}, Size{400, 2160}),
+                         [](const testing::TestParamInfo<Size>& row) {
+                             return std::to_string(static_cast<int>(row.param.width)) + "x" +
+                                    std::to_string(static_cast<int>(row.param.height));
+                         });
+
+std::vector<figure::Polyline> lines_of(const Scene& s, canvas::Colour colour) {
+    std::vector<figure::Polyline> out;
+    for (const auto& l : s.lines)
+        if (l.colour == colour && l.points[0].second >= s.panels[0].top) out.push_back(l);
+    return out;
+}
+
+figure::Figure one_panel(std::vector<figure::Series> series, double x_lo, double x_hi) {
+    figure::Figure f;
+    f.x_lo = x_lo;
+    f.x_hi = x_hi;
+    f.panels = {{"density", std::move(series)}};
+    return f;
+}
+
+TEST(Curve, AGapBreaksItsLineInTwo) {
+    const Scene s = figure::lay_out(
+        one_panel({{"density", kDensity, {0, 1, 2, 3, 4}, {1, 2, kNaN, 3, 4}}}, 0, 4), 640, 480,
+        monospace);
+    const auto lines = lines_of(s, kDensity);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].points.size(), 2u);
+    EXPECT_EQ(lines[1].points.size(), 2u);
+    EXPECT_EQ(lines[0].points[0].first, s.panels[0].left);
+    EXPECT_EQ(lines[1].points[1].first, s.panels[0].right);
+    EXPECT_LT(lines[0].points[1].first, lines[1].points[0].first);
+}
+
+TEST(Curve, IsCutWhereItLeavesThePanelAtTheValuesOfTheEdges) {
+    // y = x from -1 to 2 on an x range of [0, 1]; a second curve holds the y range to [0, 1].
+    const Scene s = figure::lay_out(
+        one_panel({{"line", kDensity, {-1, 0.5, 2}, {-1, 0.5, 2}}, {"hold", kMean, {0, 1}, {0, 1}}},
+                  0, 1),
+        800, 600, monospace);
+    const auto lines = lines_of(s, kDensity);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].points.size(), 3u);
+    const auto& p = s.panels[0];
+    const auto value = [&](std::pair<double, double> point) {
+        return std::pair{
+            p.x_lo + (point.first - p.left) / (p.right - p.left) * (p.x_hi - p.x_lo),
+            p.y_lo + (p.bottom - point.second) / (p.bottom - p.top) * (p.y_hi - p.y_lo)};
+    };
+    const auto [x0, y0] = value(lines[0].points.front());
+    const auto [x1, y1] = value(lines[0].points.back());
+    EXPECT_NEAR(x0, 0.0, 1e-12);
+    EXPECT_NEAR(y0, 0.0, 1e-12);
+    EXPECT_NEAR(x1, 1.0, 1e-12);
+    EXPECT_NEAR(y1, 1.0, 1e-12);
+    EXPECT_LT(p.y_lo, 0.0);  // a margin under the lowest value, and so a zero line
+    EXPECT_GT(p.y_hi, 1.0);
+}
+
+TEST(Rug, ShowsEverySampleUpToItsLimitAndAnEvenSelectionBeyond) {
+    for (const auto& [samples, drawn] :
+         std::vector<std::pair<std::size_t, std::size_t>>{{1, 1}, {2000, 2000}, {100000, 2000}}) {
+        const figure::Figure f = three_panels(samples);
+        const Scene s = figure::lay_out(f, 1280, 800, monospace);
+        std::vector<double> xs;
+        for (const auto& l : s.lines)
+            if (is_rug(l, s)) xs.push_back(l.points[0].first);
+        EXPECT_EQ(xs.size(), drawn) << samples << " samples";
+        // Both ends of the samples are among the shown.
+        EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), s.panels[0].left) << samples;
+    }
+}
+
+TEST(Spread, IsABarOfItsLengthInXUnitsWithItsValue) {
+    const figure::Figure f = three_panels(10);
+    const Scene s = figure::lay_out(f, 1000, 700, monospace);
+    const auto& p = s.panels[0];
+    const double length = 0.25 / (f.x_hi - f.x_lo) * (p.right - p.left);
+    bool bar = false;
+    for (const auto& l : s.lines)
+        if (l.colour == canvas::kBlack && l.points.size() == 2 &&
+            l.points[0].second == l.points[1].second)
+            bar = bar || std::fabs(l.points[1].first - l.points[0].first - length) < 1e-9;
+    EXPECT_TRUE(bar) << "no bar " << length << " long";
+    EXPECT_TRUE(std::any_of(s.texts.begin(), s.texts.end(),
+                            [](const Text& t) { return t.text == "σ = 0.25"; }));
+}
+
+TEST(LayOut, StandsUpToWhatTheWindowNeverPasses) {
+    figure::Figure f = three_panels(5);
+    EXPECT_TRUE(figure::lay_out(f, 0, 300, monospace).lines.empty());
+    EXPECT_TRUE(figure::lay_out(f, kNaN, 300, monospace).lines.empty());
+    EXPECT_TRUE(figure::lay_out(f, 400, 20, monospace).lines.empty());
+    // A single x value, curves of NaN only, no panels, no measure: still a frame and labels.
+    f.x_lo = f.x_hi = 3.0;
+    for (auto& panel : f.panels)
+        for (auto& series : panel.series)
+            std::fill(series.y.begin(), series.y.end(), kNaN);
+    Scene s = figure::lay_out(f, 640, 480, nullptr);
+    EXPECT_EQ(s.panels.size(), 3u);
+    EXPECT_LT(s.panels[0].x_lo, 3.0);
+    EXPECT_GT(s.panels[0].x_hi, 3.0);
+    EXPECT_TRUE(lines_of(s, kDensity).empty());
+    f.panels.clear();
+    s = figure::lay_out(f, 640, 480, monospace);
+    EXPECT_EQ(s.panels.size(), 1u);
+}
+
+}  // namespace
