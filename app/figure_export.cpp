@@ -57,7 +57,11 @@ std::optional<QString> png(QBuffer& out, const figure::Figure& figure, QSize siz
     // Laid out in the size, drawn sharp in its pixels.
     image.setDevicePixelRatio(scale);
     paint(image, figure, image.deviceIndependentSize());
-    if (!image.save(&out, "PNG")) return QString("the image could not be encoded as PNG");
+    // The fastest deflate level: a figure is mostly flat white, which it
+    // packs nearly as tight as the default level does in a fraction of the time.
+    constexpr int fastest_deflate = 80;
+    if (!image.save(&out, "PNG", fastest_deflate))
+        return QString("the image could not be encoded as PNG");
     return std::nullopt;
 }
 
