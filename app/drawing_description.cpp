@@ -10,6 +10,8 @@
 #include "app/controls.h"
 #include "app/main_window.h"
 #include "canvas/picture.h"
+#include "data/number_text.h"
+#include "numerics/curve_units.h"
 
 namespace {
 
@@ -42,17 +44,34 @@ QString item_of(const RadioGroup* group) {
 
 QString spread(const TrackBar* bar) { return TForm1::tr("spread %1 px").arg(bar->value()); }
 
+// "spread 43 px (2.43 min)": the spread of own samples also in the file's
+// units, as a fraction of the picture's width times the support's length.
+QString spread_of_samples(const TrackBar* bar, const canvas::Picture& picture) {
+    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+    if (!origin || picture.width() < 1) return spread(bar);
+    const long double sigma = static_cast<long double>(bar->value()) / picture.width() *
+                              (origin->to - static_cast<long double>(origin->from));
+    return TForm1::tr("%1 (%2 %3)")
+        .arg(spread(bar), QString::number(static_cast<double>(sigma), 'g', 4),
+             QString::fromStdString(montecarlo::x_unit(origin)));
+}
+
 std::size_t samples_stored() {
     const std::size_t store_size = montecarlo::sample_store().size();
     return store_size > 0 ? store_size - 1 : 0;  // slot 0 is unused
 }
 
-// "1000 samples", or "1000 samples from waits.csv" for own samples.
+// "1000 samples", or "1000 samples from waits.csv on [0, 8] min" for own
+// samples, with the support they are drawn over.
 QString samples_in_store() {
     const QString samples = TForm1::tr("%1 samples").arg(samples_stored());
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-    return origin ? TForm1::tr("%1 from %2").arg(samples, QString::fromStdString(origin->file))
-                  : samples;
+    if (!origin) return samples;
+    return TForm1::tr("%1 from %2 on [%3, %4] %5")
+        .arg(samples, QString::fromStdString(origin->file),
+             QString::fromStdString(number_text::shortest(origin->from)),
+             QString::fromStdString(number_text::shortest(origin->to)),
+             QString::fromStdString(montecarlo::x_unit(origin)));
 }
 
 // "; running mean and running spread undefined in 120 of 532 columns, with
@@ -120,20 +139,26 @@ QString drawing_description(const TForm1& form, ActionKind kind, const canvas::P
             break;
         case ActionKind::samples:
             sentence = TForm1::tr("Monte Carlo: %1, at %2")
-                           .arg(samples_in_store(), spread(form.TrackBar2));
+                           .arg(samples_in_store(), spread_of_samples(form.TrackBar2, picture));
             break;
         case ActionKind::derived:
             sentence = TForm1::tr("Monte Carlo: derived functions of %1 at %2")
-                           .arg(samples_in_store(), spread(form.TrackBar2));
+                           .arg(samples_in_store(), spread_of_samples(form.TrackBar2, picture));
             break;
         case ActionKind::none:
         case ActionKind::reading:
             sentence = form.PageControl1->tabText(form.PageControl1->currentIndex());
             break;
     }
+    // Own samples' curves with the unit their values are read in.
+    const bool own_samples = kind == ActionKind::samples || kind == ActionKind::derived;
+    const montecarlo::SamplesOrigin* origin = own_samples ? montecarlo::samples_origin() : nullptr;
     QStringList curves;
-    for (const canvas::Curve& curve : picture.curves())
-        curves << QString::fromStdString(curve.name).replace('_', ' ');
+    for (const canvas::Curve& curve : picture.curves()) {
+        const std::string unit = montecarlo::curve_units(curve.name, origin).unit;
+        curves << QString::fromStdString(curve.name).replace('_', ' ') +
+                      (unit.empty() ? QString() : " (" + QString::fromStdString(unit) + ')');
+    }
     if (!curves.isEmpty()) sentence += TForm1::tr("; curves %1").arg(curves.join(", "));
     return sentence + undefined_columns(picture) + '.';
 }

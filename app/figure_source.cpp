@@ -53,7 +53,9 @@ std::string x_title(const montecarlo::SamplesOrigin* origin, ActionKind kind) {
                             ? "column " + std::to_string(origin->column_number)
                             : origin->column_name;
     const std::string unit = montecarlo::x_unit(origin);
-    if (!unit.empty() && title.find(unit) == std::string::npos) title += " (" + unit + ")";
+    // A unit the header names, not one made up from the column's name.
+    const bool named = !unit.empty() && unit != "units" && unit != title + " units";
+    if (named && title.find(unit) == std::string::npos) title += " (" + unit + ")";
     return title;
 }
 

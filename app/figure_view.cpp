@@ -27,11 +27,11 @@ figure::Scene FigureView::scene() const {
 
 double FigureView::x_at(double view_x) const {
     const figure::Scene laid_out = scene();
-    // A layout that does not say where its plotting area lies spans the view.
-    const bool area = laid_out.plot_right > laid_out.plot_left;
-    const double left = area ? laid_out.plot_left : 0.0;
-    const double right = area ? laid_out.plot_right : width();
-    return figure_.x_lo + (view_x - left) / (right - left) * (figure_.x_hi - figure_.x_lo);
+    // The panels share the x-axis; a figure without panels spans the view.
+    if (laid_out.panels.empty() || !(laid_out.panels[0].right > laid_out.panels[0].left))
+        return figure_.x_lo + view_x / width() * (figure_.x_hi - figure_.x_lo);
+    const figure::PanelArea& area = laid_out.panels[0];
+    return area.x_lo + (view_x - area.left) / (area.right - area.left) * (area.x_hi - area.x_lo);
 }
 
 void FigureView::paintEvent(QPaintEvent*) {

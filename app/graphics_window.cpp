@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QToolTip>
+#include <QWindow>
 #include <optional>
 
 #include "app/controls.h"
@@ -24,6 +25,7 @@
 #include "app/figure_view.h"
 #include "app/samples_dialog.h"
 #include "canvas/curve_table.h"
+#include "numerics/curve_units.h"
 
 namespace {
 
@@ -139,31 +141,30 @@ void TForm2::schepping() { graphics_width = Image1->width(); }
 bool TForm2::showing_figure() const { return figure_view->isVisibleTo(this); }
 
 // The Picture keeps its pixels and the client size they need; the Figure is
-// laid out for whatever size the window is given. Changing the frame's
-// buttons hides a window, which is then shown again where it was.
+// laid out for whatever size the window is given, maximised too. The frame
+// is told of its new buttons in place: setting the widget's flags would hide
+// the window and make it anew.
 void TForm2::show_view(bool figure) {
     if (figure == showing_figure()) return;
-    const bool visible = isVisible();
-    const QPoint place = pos();
     if (!figure) {
         if (isMaximized() || isFullScreen()) showNormal();
         figure_size_ = size();
     }
-    setWindowFlag(Qt::WindowMaximizeButtonHint, figure);
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowMaximizeButtonHint, figure);
+    overrideWindowFlags(flags);
+    if (QWindow* frame = windowHandle()) frame->setFlags(flags);
     if (figure) {
         setMinimumSize(320, 200);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(figure_size_);
+        // A hidden window has its resize delivered only once shown.
+        figure_view->setGeometry(0, 0, figure_size_.width(), figure_size_.height());
         refresh_figure();
     } else {
         setFixedSize(Image1->size());
     }
     Image1->setVisible(!figure);
     figure_view->setVisible(figure);
-    if (visible) {
-        move(place);
-        show();
-    }
 }
 
 void TForm2::refresh_figure() {
@@ -271,13 +272,24 @@ std::string TForm2::data_table(table_writer::Format format) const {
     const std::optional<montecarlo::SamplesOrigin>& samples = shown_.samples;
     table_writer::Table table{{"column", "x"}, {}};
     if (samples) table.headings.push_back("value");
-    for (const canvas::CurveTable::Heading& curve : curves.curves)
-        table.headings.push_back(curve.name);
+    // Own samples' curves in the file's units, each heading naming its unit:
+    // "density (1/min)"; a run's as drawn, under the curve's name alone.
+    const montecarlo::SamplesOrigin* origin = samples ? &*samples : nullptr;
+    std::vector<long double> scales;
+    for (const canvas::CurveTable::Heading& curve : curves.curves) {
+        const montecarlo::CurveUnits units = montecarlo::curve_units(curve.name, origin);
+        table.headings.push_back(units.unit.empty() ? curve.name
+                                                    : curve.name + " (" + units.unit + ")");
+        scales.push_back(units.scale);
+    }
     for (const canvas::CurveTable::Row& row : curves.rows) {
         std::vector<std::optional<double>>& cells = table.rows.emplace_back();
         cells = {row.column, row.x};
         if (samples) cells.push_back(samples->value_at(row.x));
-        cells.insert(cells.end(), row.values.begin(), row.values.end());
+        for (std::size_t k = 0; k < row.values.size(); ++k)
+            cells.push_back(row.values[k] && origin
+                                ? static_cast<double>(*row.values[k] * scales[k])
+                                : row.values[k]);
     }
     return table_writer::write(table, format);
 }

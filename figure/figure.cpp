@@ -237,12 +237,9 @@ std::vector<Tick> fitting_ticks(double lo, double hi, double length, int most, d
     return {};
 }
 
-struct Legend {
-    struct Item {
-        std::string name;
-        canvas::Colour colour;
-    };
-    std::vector<Item> items;
+struct LegendItem {
+    std::string name;
+    canvas::Colour colour;
 };
 
 }  // namespace
@@ -318,32 +315,50 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
     std::vector<Panel> empty(1);
     const std::vector<Panel>& panels = figure.panels.empty() ? empty : figure.panels;
 
+    // The text, or as much of it as fits in `room` followed by an ellipsis.
+    const auto fitted = [&](const std::string& text, double size, double room) {
+        if (measure(text, size) <= room) return text;
+        std::vector<std::size_t> starts;  // of each character
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+        std::size_t lo = 0, hi = starts.size();  // the longest head that fits lies in [lo, hi)
+        while (hi - lo > 1) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (measure(text.substr(0, starts[mid]) + "…", size) <= room)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return text.substr(0, starts.empty() ? 0 : starts[lo]) + "…";
+    };
+
     // From the top: the title, then the legend.
     double y = margin;
     if (!figure.title.empty()) {
         const double room = width - 2 * margin;
         const double w = measure(figure.title, title_size);
         const double size = w > room ? std::max(title_size * room / w, label_size) : title_size;
-        scene.texts.push_back(
-            text_at(margin, y + 0.9 * size, figure.title, Text::Anchor::left, size));
+        scene.texts.push_back(text_at(margin, y + 0.9 * size, fitted(figure.title, size, room),
+                                      Text::Anchor::left, size));
         y += 1.3 * size;
     }
-    Legend legend;
+    // Each curve once, though it may stand in several panels.
+    std::vector<LegendItem> legend;
     for (const Panel& p : panels)
         for (const Series& s : p.series) {
-            const bool known = std::any_of(legend.items.begin(), legend.items.end(), [&](auto& i) {
+            const bool known = std::any_of(legend.begin(), legend.end(), [&](auto& i) {
                 return i.name == s.name && i.colour == s.colour;
             });
-            if (!known && !s.name.empty()) legend.items.push_back({s.name, s.colour});
+            if (!known && !s.name.empty()) legend.push_back({s.name, s.colour});
         }
     const double sample = 1.6 * label_size, spacing = 1.2 * label_size,
                  row_height = 1.3 * label_size;
     {
         // Rows that fill the width, each flush right.
-        std::vector<std::vector<std::pair<const Legend::Item*, double>>> rows;
+        std::vector<std::vector<std::pair<const LegendItem*, double>>> rows;
         double row_width = 0.0;
         const double room = width - 2 * margin;
-        for (const Legend::Item& item : legend.items) {
+        for (const LegendItem& item : legend) {
             const double w = sample + 0.4 * label_size + measure(item.name, label_size);
             if (rows.empty() || row_width + spacing + w > room) {
                 rows.emplace_back();
@@ -498,14 +513,15 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
 
     // The rug, under the lowest panel.
     if (has_rug) {
+        // An even selection by position in the list, which for sorted
+        // samples keeps their quantiles; without copying a large set.
+        const std::vector<double>& rug = figure.rug;
+        const std::size_t n = rug.size(), drawn = std::min(n, kMostRugTicks);
         std::vector<double> shown;
-        for (double v : figure.rug)
+        shown.reserve(drawn);
+        for (std::size_t i = 0; i < drawn; ++i) {
+            const double v = drawn == n ? rug[i] : rug[i * (n - 1) / (drawn - 1)];
             if (v >= x_lo && v <= x_hi) shown.push_back(v);
-        if (shown.size() > kMostRugTicks) {
-            std::vector<double> even(kMostRugTicks);
-            for (std::size_t i = 0; i < kMostRugTicks; ++i)
-                even[i] = shown[i * (shown.size() - 1) / (kMostRugTicks - 1)];
-            shown.swap(even);
         }
         for (double v : shown) {
             const double x = static_cast<double>(mx(v));
@@ -523,7 +539,8 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
     }
     if (!figure.x_title.empty())
         scene.texts.push_back(text_at((left + right) / 2, x_title_top + 0.9 * axis_size,
-                                      figure.x_title, Text::Anchor::centre, axis_size));
+                                      fitted(figure.x_title, axis_size, right - left),
+                                      Text::Anchor::centre, axis_size));
     return scene;
 }
 

@@ -55,8 +55,8 @@ CurveUnits curve_units(const std::string& curve_name, const SamplesOrigin* origi
     // the density D(t) sums every reflection of each sample's Gaussian, so
     // it integrates to 1 over [0, 1]; the mean's offset and the spread are
     // a distance and a squared distance in t; D' and D'' are d/dt and
-    // d^2/dt^2 of D. In x a density is D / L, its derivatives D' / L^2 and
-    // D'' / L^3, the offset t L and the spread t^2 L^2.
+    // d^2/dt^2 of D. In x the density is D / L, its derivatives D' / L^2
+    // and D'' / L^3, the offset L times that in t and the spread L^2 times.
     struct Kind {
         const char* curve_name;
         const char* quantity;

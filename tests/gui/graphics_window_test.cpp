@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 
 #include "app/controls.h"
+#include "app/figure_painter.h"
 #include "app/figure_source.h"
 #include "app/figure_view.h"
 #include "app/graphics_window.h"
@@ -533,8 +534,29 @@ class GraphicsWindowTest : public QObject {
             panels << names.join(",");
         }
         QCOMPARE(panels, QStringList({"density", "running spread"}));
-        QCOMPARE(figure.panels[0].series[0].colour,
-                 canvas::plot_colours[montecarlo::derived_functions[0].colour]);
+        const figure::Series& density = figure.panels[0].series[0];
+        QCOMPARE(density.colour, canvas::plot_colours[montecarlo::derived_functions[0].colour]);
+        // A density per minute: it integrates to 1 over the support.
+        double integral = 0;
+        for (std::size_t i = 1; i < density.x.size(); ++i)
+            integral += (density.x[i] - density.x[i - 1]) * (density.y[i] + density.y[i - 1]) / 2;
+        QVERIFY2(std::abs(integral - 1) < 1e-3, qPrintable(QString::number(integral)));
+
+        // The readout gives each curve at the point nearest the cursor's x.
+        const QString readout = figure_readout(figure, density.x[200] + 1e-3);
+        for (const auto& [name, value] :
+             {std::pair{"density = ", density.y[200]},
+              std::pair{"running spread = ", figure.panels[1].series[0].y[200]}})
+            QVERIFY2(readout.contains(name + QString::number(value, 'g', 6)), qPrintable(readout));
+
+        // The view reads the cursor's x back through the layout's plotting area.
+        form2->figure_action->setChecked(true);
+        const figure::Scene scene = figure::lay_out(form2->figure_view->shown(), 960, 600,
+                                                    figure_text_width(form2->figure_view));
+        QCOMPARE(form2->figure_view->size(), QSize(960, 600));
+        QVERIFY(!scene.panels.empty());
+        QCOMPARE(form2->figure_view->x_at(scene.panels[0].left), 0.0);
+        QCOMPARE(form2->figure_view->x_at(scene.panels[0].right), 8.0);
     }
 
     // The page's own coordinates where no file gives units: the Continuous

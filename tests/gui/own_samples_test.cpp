@@ -18,6 +18,8 @@
 #include <QtTest>
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/controls.h"
@@ -140,12 +142,26 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(picture().curves()[0].name, std::string("density"));
         QVERIFY2(montecarlo::kernel_sums_computed() == 1, "the load's sums serve the display");
 
-        // Positions read back in the file's units, from 2 to 8.
-        QVERIFY(form2->readout(0).contains("x = 0<br>value = 2<br>"));
-        QVERIFY(form2->readout(531).contains("x = 1<br>value = 8<br>"));
-        QCOMPARE(form2->Image1->accessibleDescription(),
-                 QString("Monte Carlo: derived functions of 5 samples from five.csv at spread 43 "
-                         "px; curves density."));
+        // Positions read back in the file's units, from 2 to 8, and the
+        // density per unit of the file, 1 / 6 of its value over [0, 1]; the
+        // column's header "value" names no unit.
+        QVERIFY(form2->readout(0).contains("x = 0<br>value = 2 value units<br>"));
+        QVERIFY(form2->readout(531).contains("x = 1<br>value = 8 value units<br>"));
+        const double density_at_0 = montecarlo::derived_value(0, 0, 43.0 / 532) / 6;
+        QVERIFY2(form2->readout(0).contains(QString("density = %1 1/(value units)</p>")
+                                                .arg(QString::number(density_at_0, 'g', 6))),
+                 qPrintable(form2->readout(0)));
+        const std::string data = form2->data_table(table_writer::csv);
+        QVERIFY2(data.starts_with("column,x,value,density (1/(value units))\r\n0,0,2,"),
+                 data.c_str());
+        const double density_cell = std::stod(data.substr(data.find("\r\n0,0,2,") + 8));
+        QVERIFY2(std::fabs(density_cell - density_at_0) <= 1e-15 * density_at_0, data.c_str());
+        // 43 / 532 of the support's 6 units.
+        QCOMPARE(
+            form2->Image1->accessibleDescription(),
+            QString(
+                "Monte Carlo: derived functions of 5 samples from five.csv on [2, 8] value "
+                "units at spread 43 px (0.485 value units); curves density (1/(value units))."));
         form1->Button5->click();
         QVERIFY(!form2->readout(531).contains("value ="));
     }
@@ -441,18 +457,23 @@ class OwnSamplesTest : public test_support::WindowsTest {
             for (int y = 0; y < picture().height(); ++y)
                 QVERIFY2(picture().pixel_at(100, y) != colour, qPrintable(QString::number(y)));
         const QString readout = form2->readout(100);
-        QVERIFY2(readout.contains("density = 0<br>") &&
+        QVERIFY2(readout.contains("density = 0 1/units<br>") &&
                      readout.contains("running_mean: no samples within reach<br>") &&
                      readout.endsWith("running_spread: no samples within reach</p>"),
                  qPrintable(readout));
-        QVERIFY(form2->readout(0).contains("running_mean = 0<br>"));
+        QVERIFY(form2->readout(0).contains("running_mean = 0 units<br>"));
         const std::string data = form2->data_table(table_writer::csv);
+        QVERIFY2(data.starts_with("column,x,value,density (1/units),running_mean (units),"
+                                  "running_spread (units²)\r\n"),
+                 data.c_str());
         QVERIFY2(
             data.find("\r\n100,0.18832391713747645,19.64406779661017,0,,\r\n") != std::string::npos,
             data.c_str());
         QCOMPARE(form2->Image1->accessibleDescription(),
-                 QString("Monte Carlo: derived functions of 6 samples from apart.csv at spread 1 "
-                         "px; curves density, running mean, running spread; running mean and "
+                 QString("Monte Carlo: derived functions of 6 samples from apart.csv on [1, 100] "
+                         "units at spread 1 px (0.1861 units); curves density (1/units), running "
+                         "mean (units), "
+                         "running spread (units²); running mean and "
                          "running spread undefined in 425 of 532 columns, with no samples within "
                          "reach."));
     }

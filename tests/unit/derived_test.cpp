@@ -416,6 +416,21 @@ TEST_F(Derived, OwnSamplesCurvesInTheFilesUnitsAreTheEstimateWrittenInThem) {
         montecarlo::store_own_samples(values, origin, sigma);
         const FileUnitsEstimate want(values, c.from, c.to, sigma);
         const long double h = want.sigma_x * 1e-4L;
+        // The direct curves at the picture's columns, which lie at g / 531.
+        std::vector<double> direct[5];
+        std::vector<bool> weighty;
+        for (int g = 0; g < 532; ++g) {
+            const long double x = c.from + length * static_cast<double>(g / 531.0L);
+            const auto [weight, offset, variance] = want.weight_offset_variance(x);
+            const long double below = want.density(x - h), at = want.density(x),
+                              above = want.density(x + h);
+            const long double d[5] = {at, offset, variance, (above - below) / (2 * h),
+                                      (above - 2 * at + below) / (h * h)};
+            for (int type = 0; type < 5; ++type)
+                direct[type].push_back(static_cast<double>(d[type]));
+            weighty.push_back(weight >= 1e-3L);
+        }
+        ASSERT_GT(std::count(weighty.begin(), weighty.end(), true), 400) << c.name;
 
         for (int type = 0; type < 5; ++type) {
             const std::string what = std::string(c.name) + ", " + curves[type];
@@ -424,27 +439,18 @@ TEST_F(Derived, OwnSamplesCurvesInTheFilesUnitsAreTheEstimateWrittenInThem) {
             ASSERT_EQ(got.error, "") << what;
             ASSERT_EQ(got.values.size(), std::size_t{532}) << what;
             const long double scale = montecarlo::curve_units(curves[type], &origin).scale;
-            std::vector<double> in_units, direct;
-            std::vector<bool> weighty;
-            for (int g = 0; g < 532; ++g) {
-                const long double x = c.from + length * got.x[g];
+            std::vector<double> in_units;
+            for (int g = 0; g < 532; ++g)
                 in_units.push_back(static_cast<double>(got.values[g] * scale));
-                const auto [weight, offset, variance] = want.weight_offset_variance(x);
-                weighty.push_back(weight >= 1e-3L);
-                const long double d[5] = {
-                    want.density(x), offset, variance,
-                    (want.density(x + h) - want.density(x - h)) / (2 * h),
-                    (want.density(x + h) - 2 * want.density(x) + want.density(x - h)) / (h * h)};
-                direct.push_back(static_cast<double>(d[type]));
-            }
             // The mean and spread where the samples weigh at least a
             // thousandth of one at the column: where they weigh less, the
             // window's cut-off decides them (each term below 1e-9 is left
             // out).
             const auto compared = [&](int g) { return type == 0 || type > 2 || weighty[g]; };
-            ASSERT_GT(std::count(weighty.begin(), weighty.end(), true), 400) << what;
-            const test_support::Deviation d = test_support::deviation(in_units, direct, compared);
-            EXPECT_LE(d.relative, kTolerance[type]) << what << ": " << d.describe(in_units, direct);
+            const test_support::Deviation d =
+                test_support::deviation(in_units, direct[type], compared);
+            EXPECT_LE(d.relative, kTolerance[type])
+                << what << ": " << d.describe(in_units, direct[type]);
             if (type != 0) continue;
             // Over the support, by the trapezoid rule on the picture's
             // columns (many to a spread, and the reflected density is flat

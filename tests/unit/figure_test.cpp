@@ -152,29 +152,31 @@ constexpr canvas::Colour kDensity = canvas::rgb(200, 0, 0);
 constexpr canvas::Colour kMean = canvas::rgb(0, 0, 200);
 constexpr canvas::Colour kSpread = canvas::rgb(0, 150, 0);
 
-figure::Series wave(const char* name, canvas::Colour colour, double amplitude, double offset) {
+// A curve over [lo, hi] and a tenth beyond each end, with a gap in the middle.
+figure::Series wave(const char* name, canvas::Colour colour, double amplitude, double offset,
+                    double lo, double hi) {
     figure::Series s{name, colour, {}, {}};
-    for (int i = -20; i <= 220; ++i) {  // runs past both ends of the x range
-        const double x = i / 200.0 * 3.0 - 1.0;
-        s.x.push_back(x);
-        s.y.push_back(i == 100 ? kNaN : offset + amplitude * std::sin(7 * x));
+    for (int i = -20; i <= 220; ++i) {
+        const double t = i / 200.0;
+        s.x.push_back(lo + t * (hi - lo));
+        s.y.push_back(i == 100 ? kNaN : offset + amplitude * std::sin(21 * t));
     }
     return s;
 }
 
 // Three panels in three units, a rug, a spread.
-figure::Figure three_panels(std::size_t rug) {
+figure::Figure three_panels(std::size_t rug, double lo = -1.0, double hi = 2.0) {
     figure::Figure f;
     f.title = "petals.csv, column 2: n = 150, 0 missing, σ = 0.25 cm";
     f.x_title = "length (cm)";
-    f.x_lo = -1.0;
-    f.x_hi = 2.0;
-    f.panels = {{"density (1/cm)", {wave("density", kDensity, 0.4, 0.5)}},
-                {"running mean − x (cm)", {wave("running mean", kMean, 3e-4, -1e-4)}},
-                {"running spread (cm²)", {wave("running spread", kSpread, 2e5, 3e6)}}};
+    f.x_lo = lo;
+    f.x_hi = hi;
+    f.panels = {{"density (1/cm)", {wave("density", kDensity, 0.4, 0.5, lo, hi)}},
+                {"running mean − x (cm)", {wave("running mean", kMean, 3e-4, -1e-4, lo, hi)}},
+                {"running spread (cm²)", {wave("running spread", kSpread, 2e5, 3e6, lo, hi)}}};
     for (std::size_t i = 0; i < rug; ++i)
-        f.rug.push_back(-1.0 + 3.0 * static_cast<double>(i) / static_cast<double>(rug));
-    f.rug.push_back(5.0);  // outside the range: not drawn
+        f.rug.push_back(lo + (hi - lo) * static_cast<double>(i) / static_cast<double>(rug));
+    f.rug.push_back(hi + (hi - lo));  // outside the range: not drawn
     f.spread = 0.25;
     return f;
 }
@@ -195,11 +197,13 @@ struct Size {
     double width, height;
 };
 
-class Sizes : public testing::TestWithParam<Size> {};
+std::ostream& operator<<(std::ostream& os, const Size& s) {
+    return os << s.width << " x " << s.height;
+}
 
-TEST_P(Sizes, LabelsKeepApartAndEverythingStaysInItsPlace) {
-    const auto [width, height] = GetParam();
-    const figure::Figure f = three_panels(40);
+// Labels keep apart and inside the area, curves inside their panel, the rug
+// between the lowest panel and the x labels.
+void lay_out_in_place(const figure::Figure& f, double width, double height) {
     const Scene s = figure::lay_out(f, width, height, monospace);
     ASSERT_EQ(s.panels.size(), 3u);
     const auto& lowest = s.panels.back();
@@ -246,9 +250,19 @@ TEST_P(Sizes, LabelsKeepApartAndEverythingStaysInItsPlace) {
             EXPECT_GE(baselines[i].first - baselines[i - 1].first, baselines[i].second)
                 << "panel at " << p.top;
     }
+    // Every text within the area: the title, the legend, the y titles read upwards.
     for (const Text& t : s.texts) {
         EXPECT_GE(t.y, 0.0) << t.text;
         EXPECT_LE(t.y, height) << t.text;
+        if (t.vertical) {
+            const double w = monospace(t.text, t.size);
+            EXPECT_GE(t.y - w / 2, 0.0) << t.text;
+            EXPECT_LE(t.y + w / 2, height) << t.text;
+            EXPECT_GE(t.x - t.size, 0.0) << t.text;
+        } else {
+            EXPECT_GE(left_of(t), 0.0) << t.text;
+            EXPECT_LE(left_of(t) + monospace(t.text, t.size), width) << t.text;
+        }
     }
 
     // Curves inside their own panel (the legend's samples stand above them all).
@@ -273,6 +287,17 @@ TEST_P(Sizes, LabelsKeepApartAndEverythingStaysInItsPlace) {
         }
     }
     EXPECT_EQ(rug, 40u);
+}
+
+class Sizes : public testing::TestWithParam<Size> {};
+
+TEST_P(Sizes, LabelsKeepApartAndEverythingStaysInItsPlace) {
+    const auto [width, height] = GetParam();
+    // Short x labels, and long ones that leave room for few.
+    for (const auto& [lo, hi] : {std::pair{-1.0, 2.0}, std::pair{1.0, 1.0 + 3e-12}}) {
+        SCOPED_TRACE(testing::Message() << "x from " << lo << " to " << hi);
+        lay_out_in_place(three_panels(40, lo, hi), width, height);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, Sizes,
@@ -340,31 +365,63 @@ TEST(Curve, IsCutWhereItLeavesThePanelAtTheValuesOfTheEdges) {
 
 TEST(Rug, ShowsEverySampleUpToItsLimitAndAnEvenSelectionBeyond) {
     for (const auto& [samples, drawn] :
-         std::vector<std::pair<std::size_t, std::size_t>>{{1, 1}, {2000, 2000}, {100000, 2000}}) {
+         std::vector<std::pair<std::size_t, std::size_t>>{{1, 1}, {1999, 1999}, {100000, 1999}}) {
         const figure::Figure f = three_panels(samples);
         const Scene s = figure::lay_out(f, 1280, 800, monospace);
         std::vector<double> xs;
         for (const auto& l : s.lines)
             if (is_rug(l, s)) xs.push_back(l.points[0].first);
+        // (The fixture's last sample lies outside the x range, and is left out.)
         EXPECT_EQ(xs.size(), drawn) << samples << " samples";
-        // Both ends of the samples are among the shown.
-        EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), s.panels[0].left) << samples;
+        // From the first sample to near the last, evenly.
+        const auto& p = s.panels[0];
+        EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), p.left) << samples;
+        if (samples > 1) {
+            EXPECT_GT(*std::max_element(xs.begin(), xs.end()), p.right - 0.01 * (p.right - p.left))
+                << samples;
+        }
     }
 }
 
-TEST(Spread, IsABarOfItsLengthInXUnitsWithItsValue) {
-    const figure::Figure f = three_panels(10);
-    const Scene s = figure::lay_out(f, 1000, 700, monospace);
-    const auto& p = s.panels[0];
-    const double length = 0.25 / (f.x_hi - f.x_lo) * (p.right - p.left);
-    bool bar = false;
-    for (const auto& l : s.lines)
-        if (l.colour == canvas::kBlack && l.points.size() == 2 &&
-            l.points[0].second == l.points[1].second)
-            bar = bar || std::fabs(l.points[1].first - l.points[0].first - length) < 1e-9;
-    EXPECT_TRUE(bar) << "no bar " << length << " long";
-    EXPECT_TRUE(std::any_of(s.texts.begin(), s.texts.end(),
-                            [](const Text& t) { return t.text == "σ = 0.25"; }));
+TEST(Spread, IsABarOfItsLengthInXUnitsWithItsValueOrAsWideAsThePanelAllows) {
+    struct Case {
+        double spread;
+        const char* label;
+        bool whole;
+    };
+    for (const Case& c : {Case{0.25, "σ = 0.25", true}, Case{1.2345e-3, "σ = 0.00123", true},
+                          Case{10.0, "σ = 10", false}}) {
+        figure::Figure f = three_panels(10);
+        f.spread = c.spread;
+        const Scene s = figure::lay_out(f, 1000, 700, monospace);
+        const auto& p = s.panels[0];
+        const double length = c.spread / (f.x_hi - f.x_lo) * (p.right - p.left);
+        // The bar: the longest black horizontal line in the first panel, bar the frame.
+        double bar = 0.0;
+        for (const auto& l : s.lines)
+            if (l.colour == canvas::kBlack && l.points.size() == 2 &&
+                l.points[0].second == l.points[1].second && l.points[0].second > p.top)
+                bar = std::max(bar, l.points[1].first - l.points[0].first);
+        if (c.whole)
+            EXPECT_NEAR(bar, length, 1e-9) << c.label;
+        else
+            EXPECT_TRUE(bar > 0.9 * (p.right - p.left) && bar < p.right - p.left) << bar;
+        EXPECT_TRUE(std::any_of(s.texts.begin(), s.texts.end(), [&](const Text& t) {
+            return t.text == c.label;
+        })) << c.label;
+    }
+}
+
+TEST(LayOut, ATitleTooLongForTheAreaEndsInAnEllipsis) {
+    figure::Figure f = three_panels(5);
+    f.title = std::string(50, 'a') + std::string(100, 'b') + "σ";
+    const Scene s = figure::lay_out(f, 400, 300, monospace);
+    const Text& title = s.texts.front();
+    EXPECT_EQ(title.text.substr(0, 50), std::string(50, 'a'));
+    EXPECT_EQ(title.text.substr(title.text.size() - 4), "b…");
+    EXPECT_LE(title.x + monospace(title.text, title.size), 400);
+    // One character more would not have fitted.
+    EXPECT_GT(title.x + monospace(title.text + "b", title.size), 400 - title.x);
 }
 
 TEST(LayOut, StandsUpToWhatTheWindowNeverPasses) {
