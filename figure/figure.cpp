@@ -172,11 +172,35 @@ bool clip(long double& x0, long double& y0, long double& x1, long double& y1, co
     return true;
 }
 
+// Of consecutive points within one column half a device unit wide, a
+// display shows little more than the first, the lowest, the highest and the
+// last: keeping only those, in their order, keeps the curve's reach in every
+// column and bounds the work of painting a curve of many points by the
+// width of the area (a 4000-point curve took six times as long to paint as
+// a 500-point one).
+std::vector<std::pair<double, double>> thinned(const std::vector<std::pair<double, double>>& p) {
+    std::vector<std::pair<double, double>> out;
+    const auto column = [&](std::size_t i) { return std::floor(p[i].first * 2.0); };
+    for (std::size_t i = 0; i < p.size();) {
+        std::size_t last = i, lowest = i, highest = i;
+        while (last + 1 < p.size() && column(last + 1) == column(i)) {
+            ++last;
+            if (p[last].second > p[lowest].second) lowest = last;  // y grows downwards
+            if (p[last].second < p[highest].second) highest = last;
+        }
+        std::size_t keep[] = {i, std::min(lowest, highest), std::max(lowest, highest), last};
+        for (std::size_t k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[k - 1]) out.push_back(p[keep[k]]);
+        i = last + 1;
+    }
+    return out;
+}
+
 void add_curve(Scene& scene, const Series& s, const Map& mx, const Map& my, const Rect& area,
                double width) {
     Polyline line{{}, s.colour, width};
     const auto finish = [&] {
-        if (line.points.size() >= 2) scene.lines.push_back(line);
+        if (line.points.size() >= 2) scene.lines.push_back({thinned(line.points), s.colour, width});
         line.points.clear();
     };
     const std::size_t n = std::min(s.x.size(), s.y.size());

@@ -363,6 +363,34 @@ TEST(Curve, IsCutWhereItLeavesThePanelAtTheValuesOfTheEdges) {
     EXPECT_GT(p.y_hi, 1.0);
 }
 
+TEST(Curve, OfManyPointsKeepsItsReachInEveryColumnWithAFewPointsEach) {
+    // A fast sine of 200000 points over a panel some 700 units wide.
+    figure::Series wiggle{"density", kDensity, {}, {}};
+    for (int i = 0; i < 200000; ++i) {
+        wiggle.x.push_back(i / 199999.0);
+        wiggle.y.push_back(std::sin(i * 0.01) * (1 + i / 199999.0));
+    }
+    const Scene s = figure::lay_out(one_panel({wiggle}, 0, 1), 800, 600, monospace);
+    const auto lines = lines_of(s, kDensity);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& p = s.panels[0];
+    EXPECT_LE(lines[0].points.size(), 4 * 2 * static_cast<std::size_t>(p.right - p.left + 1));
+    // The curve still reaches its lowest and highest values, and the ends.
+    double top = INFINITY, bottom = -INFINITY;
+    for (const auto& [x, y] : lines[0].points) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    const auto device_y = [&](double v) {
+        return p.bottom - (v - p.y_lo) / (p.y_hi - p.y_lo) * (p.bottom - p.top);
+    };
+    const auto [lo, hi] = std::minmax_element(wiggle.y.begin(), wiggle.y.end());
+    EXPECT_NEAR(top, device_y(*hi), 1e-9);
+    EXPECT_NEAR(bottom, device_y(*lo), 1e-9);
+    EXPECT_EQ(lines[0].points.front().first, p.left);
+    EXPECT_EQ(lines[0].points.back().first, p.right);
+}
+
 TEST(Rug, ShowsEverySampleUpToItsLimitAndAnEvenSelectionBeyond) {
     for (const auto& [samples, drawn] :
          std::vector<std::pair<std::size_t, std::size_t>>{{1, 1}, {1999, 1999}, {100000, 1999}}) {
