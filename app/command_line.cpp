@@ -2,11 +2,13 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 
 #include "app/control_ranges.h"
+#include "app/figure_export.h"
 #include "data/number_text.h"
 #include "numerics/montecarlo.h"
 
@@ -169,6 +171,29 @@ class RenderReader {
         request_.derived = ticked;
     }
 
+    // The figure's format by OUT's extension, and its size.
+    void figure(bool figure) {
+        if (!figure) {
+            if (set("size")) fail("--size goes with --render --figure");
+            return;
+        }
+        if (!figure_format(request_.picture))
+            return fail(QString("--render with --figure takes OUT.svg, OUT.pdf or OUT.png, not %1")
+                            .arg(quoted(request_.picture)));
+        if (!set("size")) return;
+        static const QRegularExpression pattern("^(\\d{1,9})x(\\d{1,9})$");
+        const QRegularExpressionMatch match = pattern.match(value("size"));
+        const auto side = [&](int n) { return match.captured(n).toInt(); };
+        if (!match.hasMatch() || side(1) < kFigureSideMin || side(1) > kFigureSideMax ||
+            side(2) < kFigureSideMin || side(2) > kFigureSideMax)
+            return fail(QString("--size takes WxH, two whole numbers from %1 to %2 such as "
+                                "1280x800, not %3")
+                            .arg(kFigureSideMin)
+                            .arg(kFigureSideMax)
+                            .arg(quoted(value("size"))));
+        request_.size = QSize(side(1), side(2));
+    }
+
     void fail(const QString& message) {
         if (error_.isEmpty()) error_ = message;
     }
@@ -218,7 +243,20 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "The interval [A, B] the samples of FILE live on (A < B); it must hold them all.", "A:B"},
         {"decimal-comma",
          "The numbers of FILE have a comma as decimal sign (1,5), and no comma separates cells."},
-        {"render", "Draw one picture without a window and write it to OUT.png.", "OUT.png"},
+        {"render",
+         "Draw one picture without a window and write it to OUT.png; with --figure, its figure "
+         "to OUT.svg, OUT.pdf or OUT.png.",
+         "OUT"},
+        {"size",
+         QString("With --render --figure: the figure's width and height, from %1 to %2 each, in "
+                 "points for SVG and PDF (default %3x%4), in pixels for PNG (default %5x%6).")
+             .arg(kFigureSideMin)
+             .arg(kFigureSideMax)
+             .arg(default_figure_size(FigureFormat::pdf).width())
+             .arg(default_figure_size(FigureFormat::pdf).height())
+             .arg(default_figure_size(FigureFormat::png).width())
+             .arg(default_figure_size(FigureFormat::png).height()),
+         "WxH"},
         {"data", "With --render: also write the picture's curves to OUT.csv.", "OUT.csv"},
         {"page", "With --render: discrete, monte-carlo (the default) or continuous.", "P"},
         {"item",
@@ -283,8 +321,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     }
 
     if (!parser.isSet("render")) {
-        for (const char* name :
-             {"data", "page", "item", "spread", "distance", "count", "exact", "sense", "derived"})
+        for (const char* name : {"data", "page", "item", "spread", "distance", "count", "exact",
+                                 "sense", "derived", "size"})
             if (parser.isSet(name)) {
                 error = QString("--%1 goes with --render").arg(name);
                 return parsed;
@@ -304,6 +342,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
             return parsed;
         }
     RenderReader read(parser, request, error);
+    read.figure(parsed.line.figure);
     read.page();
     read.whole("item", request.item);
     read.whole("spread", request.spread);

@@ -3,8 +3,10 @@
 //   kernova --render OUT.png [--data OUT.csv] [--page P] [--item N] [--spread P]
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]
 //           [--derived LIST] [--column NAME|N] [--support A:B] [--decimal-comma] [FILE]
+//   kernova --render OUT.svg|OUT.pdf|OUT.png --figure [--size WxH] [the same options]
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -17,7 +19,7 @@
 struct RenderRequest {
     enum class Page { discrete, monte_carlo, continuous };
 
-    QString picture;              // the PNG to write
+    QString picture;              // the PNG to write; with --figure the SVG, PDF or PNG
     std::optional<QString> data;  // the CSV to write beside it
     Page page = Page::monte_carlo;
     std::optional<int> item, spread, distance, count;
@@ -25,6 +27,8 @@ struct RenderRequest {
     // Density, running mean, running spread, first and second derivative:
     // the boxes to tick for a display of derived functions after the run.
     std::optional<std::array<bool, 5>> derived;
+    // With --figure: the figure's size in its format's units, where given.
+    std::optional<QSize> size;
 };
 
 struct CommandLine {

@@ -38,12 +38,13 @@ void paint_scene(QPainter& painter, const figure::Scene& scene) {
         if (line.points.size() < 2) continue;
         QPen pen(colour_of(line.colour), line.width);
         pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setJoinStyle(Qt::BevelJoin);
         painter.setPen(pen);
-        QPainterPath path({line.points[0].first, line.points[0].second});
-        for (std::size_t i = 1; i < line.points.size(); ++i)
-            path.lineTo(line.points[i].first, line.points[i].second);
-        painter.drawPath(path);
+        QPolygonF polygon;
+        polygon.reserve(static_cast<qsizetype>(line.points.size()));
+        for (const auto& [x, y] : line.points)
+            polygon.append(QPointF(x, y));
+        painter.drawPolyline(polygon);
     }
     for (const figure::Text& text : scene.texts) {
         const QFont font = sized(text.size, painter.device());

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "app/controls.h"
+#include "app/figure_export_dialog.h"
 #include "app/figure_source.h"
 #include "app/figure_view.h"
 #include "app/samples_dialog.h"
@@ -90,6 +91,11 @@ TForm2::TForm2(const QWidget& main_window)
     report_failure_ = [this](const QString& text) {
         QMessageBox::warning(dialog_owner_, windowTitle(), text);
     };
+    choose_export_ = [this](const FigureExport& proposed) -> std::optional<FigureExport> {
+        FigureExportDialog dialog(proposed, dialog_owner_);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.choice();
+    };
     add_picture_actions();
     schepping();
 }
@@ -114,6 +120,11 @@ void TForm2::add_picture_actions() {
     addActions({copy, save, copy_numbers, save_numbers, figure_action});
     setContextMenuPolicy(Qt::ActionsContextMenu);
     data_actions_ = {copy_numbers, save_numbers};
+    // After the picture's save entry, before the data's.
+    auto* export_figure_action = new QAction(tr("Export Figure…"), this);
+    export_figure_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(export_figure_action, &QAction::triggered, this, &TForm2::export_figure);
+    insertAction(copy_numbers, export_figure_action);
     enable_data_actions();
 }
 
@@ -220,6 +231,26 @@ void TForm2::copy_data() {
 
 void TForm2::save_data() {
     save_as(tr("The data"), ".csv", [this](const QString& path) { return write_data(path); });
+}
+
+void TForm2::export_figure() {
+    FigureExport proposed = last_export_;
+    QString name = shown_.name;
+    const std::optional<FigureFormat> last = figure_format(last_export_.path);
+    name.replace(QRegularExpression("\\.png$"), last == FigureFormat::svg   ? ".svg"
+                                                : last == FigureFormat::png ? ".png"
+                                                                            : ".pdf");
+    proposed.path = QDir(save_folder_).filePath(name);
+    const std::optional<FigureExport> chosen = choose_export_(proposed);
+    if (!chosen) return;
+    if (const auto reason = write_figure(chosen->path, figure_of(Image1->picture(), shown_),
+                                         chosen->size, chosen->scale)) {
+        report_failure_(tr("The figure could not be exported as\n%1\n\n%2")
+                            .arg(QDir::toNativeSeparators(chosen->path), *reason));
+        return;
+    }
+    last_export_ = *chosen;
+    save_folder_ = QFileInfo(chosen->path).absolutePath();
 }
 
 void TForm2::save_as(const QString& what, const QString& suffix,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/figure_export.h"
 #include "app/readout.h"
 #include "app/shown_drawing.h"
 #include "data/table_writer.h"
@@ -76,6 +77,13 @@ class TForm2 : public QWidget {
     void save_data();
     // "Copy Data": the same table, tab-separated, to the clipboard.
     void copy_data();
+    // "Export Figure…" (Ctrl+E): the figure of the drawing as SVG, PDF or
+    // PNG, where, at what size and for PNG at what scale the user chooses.
+    void export_figure();
+    // Asks how to export, proposing the last choice with the drawing's name;
+    // none cancels. The export dialog unless a test replaces it.
+    using ExportChooser = std::function<std::optional<FigureExport>(const FigureExport& proposed)>;
+    void set_export_chooser(ExportChooser chooser) { choose_export_ = std::move(chooser); }
 
     // The curves the picture shows as a table: the column, the position x,
     // for own samples the value in the file's units, then each curve's value.
@@ -115,6 +123,8 @@ class TForm2 : public QWidget {
     QString save_folder_;
     FileChooser choose_file_;
     FailureReporter report_failure_;
+    ExportChooser choose_export_;
+    FigureExport last_export_{{}, default_figure_size(FigureFormat::pdf), 1.0};
     DropHandler drop_;
     std::array<QAction*, 2> data_actions_{};
     // The size the Figure last had, which it gets again when shown.

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "app/controls.h"
+#include "app/figure_export.h"
+#include "app/figure_source.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
 
@@ -75,7 +77,16 @@ class Renderer {
             // boxes as at start tick the density.
             if (request_.derived || line_.file) press(&TForm1::Button6Click);
         }
-        write(request_.picture, form2_.write_picture(request_.picture));
+        if (line_.figure) {
+            // The command line has refused any other extension.
+            const QSize size =
+                request_.size.value_or(default_figure_size(*figure_format(request_.picture)));
+            write(request_.picture,
+                  write_figure(request_.picture,
+                               figure_of(form2_.Image1->picture(), form2_.shown()), size));
+        } else {
+            write(request_.picture, form2_.write_picture(request_.picture));
+        }
         if (request_.data) write(*request_.data, form2_.write_data(*request_.data));
     }
 

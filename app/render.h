@@ -1,6 +1,7 @@
 // kernova --render: one picture drawn on windows that are never shown, as a
-// user would draw it after starting the program, then written as PNG (and
-// its curves as CSV). No display is needed.
+// user would draw it after starting the program, then written as PNG, or
+// with --figure its figure as SVG, PDF or PNG (and its curves as CSV). No
+// display is needed.
 #pragma once
 
 #include "app/command_line.h"

@@ -9,6 +9,10 @@
 // with live redraw on, at the heaviest settings of the action's benchmarks;
 // render_process/monte_carlo/10000/100 runs `kernova --render` for the
 // heaviest Monte Carlo picture, the whole process from start to exit.
+// figure_paint/{curves}/{width}x{height} lays out and paints the figure of
+// a file of 10 000 samples with its density alone or all five curves, on an
+// image of that size; figure_render_process/{svg,pdf,png} runs `kernova
+// --render OUT --figure` on that file with all five curves.
 // With --dump-samples=FILE it writes the samples of that run instead; with
 // --dump-own-sums=COUNT,SPREAD,FILE the positions of the file of COUNT
 // samples and their density sums at SPREAD, for the comparison with other
@@ -20,6 +24,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,6 +41,8 @@
 #include <tuple>
 
 #include "app/controls.h"
+#include "app/figure_painter.h"
+#include "app/figure_source.h"
 #include "app/graphics_window.h"
 #include "app/live_redraw.h"
 #include "app/main_window.h"
@@ -259,6 +267,55 @@ void render_process(benchmark::State& state) {
     }
 }
 
+// One frame of the Figure view: the layout of the drawing's figure and its
+// painting, at a window's size.
+void figure_paint(benchmark::State& state, int curves, int width, int height) {
+    auto w = fresh_windows();
+    TForm1& f = w->form1;
+    f.load_file(samples_file(10000), {});
+    if (curves == 5) tick_all_derived(f);
+    f.TrackBar2->setValue(100);
+    f.Button6Click();
+    const figure::Figure figure = figure_of(w->form2.Image1->picture(), w->form2.shown());
+    std::size_t drawn = 0;
+    for (const figure::Panel& panel : figure.panels)
+        drawn += panel.series.size();
+    if (drawn != static_cast<std::size_t>(curves))
+        state.SkipWithError("the figure does not hold the curves asked for");
+    QImage image(width, height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        const figure::Scene scene =
+            figure::lay_out(figure, width, height, figure_text_width(&image));
+        QPainter painter(&image);
+        paint_scene(painter, scene);
+    }
+}
+
+// As a script runs it: no display, all five curves of a file of 10 000
+// samples, the figure written in one format.
+void figure_render_process(benchmark::State& state, const std::string& format) {
+    static QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    const QStringList arguments = {"--render",
+                                   folder.filePath(QString::fromStdString("f." + format)),
+                                   "--figure",
+                                   "--spread",
+                                   "100",
+                                   "--derived",
+                                   "density,mean,spread,d1,d2",
+                                   samples_file(10000)};
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(KERNOVA_PROGRAM, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            state.SkipWithError(process.readAllStandardError().constData());
+    }
+}
+
 void add(const std::string& name, std::function<void(benchmark::State&)> fn) {
     benchmark::RegisterBenchmark(name.c_str(), std::move(fn))
         ->Unit(benchmark::kMillisecond)
@@ -306,6 +363,18 @@ void register_all() {
         ->UseRealTime()
         ->Iterations(1)
         ->Repetitions(10);
+    for (int curves : {1, 5})
+        for (auto [width, height] : {std::pair{1920, 1080}, std::pair{3840, 2160}})
+            add("figure_paint/" + to_string(curves) + "/" + to_string(width) + "x" +
+                    to_string(height),
+                [=](benchmark::State& s) { figure_paint(s, curves, width, height); });
+    for (const char* format : {"svg", "pdf", "png"})
+        benchmark::RegisterBenchmark(("figure_render_process/" + std::string(format)).c_str(),
+                                     [=](benchmark::State& s) { figure_render_process(s, format); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(10);
 }
 
 // First, the largest first: the peak resident memory each reports is the

@@ -50,6 +50,13 @@ def main():
               "2147483647"], 1, "", "kernova: Out of memory\n", set()),
             (["--render", "f.png", "short.tsv"],
              1, "", "kernova: short.tsv, line 3: 1 cell where the header has 2\n", set()),
+            (["--render", "mc.svg", "--figure", "--derived", "density,mean"],
+             0, "", "", {"mc.svg"}),
+            (["--render", "own.pdf", "--figure", "--size", "400x300", "exams.csv"],
+             0, "", "", {"own.pdf"}),
+            (["--render", "own.png", "--figure", "--size", "400x30", "exams.csv"], 2, "",
+             "kernova: --size takes WxH, two whole numbers from 100 to 10000 such as 1280x800, "
+             "not \"400x30\"\nTry 'kernova --help'.\n", set()),
             (["--render", "missing/a.png"],
              1, "", "kernova: missing/a.png could not be written: No such file or directory\n",
              set()),
@@ -104,7 +111,8 @@ def main():
         helped = run("--help", cwd=folder)
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",
                        "--item", "--spread", "--distance", "--count", "--exact", "--sense",
-                       "--derived", "--decimal-comma", "1-300", "100-10000", "0-5"]:
+                       "--derived", "--decimal-comma", "--figure", "--size", "1-300",
+                       "100-10000", "0-5"]:
             if option not in helped.stdout:
                 failures.append(f"--help does not mention {option}")
         if (helped.returncode, helped.stderr) != (0, ""):

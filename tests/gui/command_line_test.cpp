@@ -50,6 +50,14 @@ class CommandLineTest : public QObject {
         QTest::newRow("a picture of the file's name in another folder")
             << QStringList{"--render", "sub/x.csv", "--data", "x.csv.csv", "x.csv"}
             << "x.csv column '' support default";
+        QTest::newRow("a figure as PDF")
+            << QStringList{"--render", "f.pdf", "--figure"} << "no file, figure";
+        QTest::newRow("a figure as SVG of a size, with a file")
+            << QStringList{"--render", "f.svg", "--figure", "--size", "640x400", "d.csv"}
+            << "d.csv column '' support default, figure 640x400";
+        QTest::newRow("a figure as PNG at the largest and the smallest sides")
+            << QStringList{"--render", "F.PNG", "--figure", "--size=10000x100"}
+            << "no file, figure 10000x100";
     }
 
     void acceptedLinesSayWhatToOpen() {
@@ -72,6 +80,10 @@ class CommandLineTest : public QObject {
         if (parsed.line.live) got += ", live";
         if (parsed.line.figure) got += ", figure";
         if (parsed.line.samples.decimal_comma) got += ", decimal comma";
+        if (parsed.line.render && parsed.line.render->size)
+            got += QString(" %1x%2")
+                       .arg(parsed.line.render->size->width())
+                       .arg(parsed.line.render->size->height());
         QCOMPARE(got, outcome);
     }
 
@@ -155,6 +167,20 @@ class CommandLineTest : public QObject {
         row("a distance the stops do not use",
             {"--render", "a.png", "--page", "discrete", "--item", "2", "--distance", "5"},
             "--distance does not go with --item 2: the item does not use it");
+        row("a size without --render", {"--size", "800x600"}, "--size goes with --render");
+        row("a size without --figure", {"--render", "a.png", "--size", "800x600"},
+            "--size goes with --render --figure");
+        row("a figure of a kind it is not written as", {"--render", "a.bmp", "--figure"},
+            "--render with --figure takes OUT.svg, OUT.pdf or OUT.png, not \"a.bmp\"");
+        for (const char* size :
+             {"800", "800x", "x600", "0x600", "99x600", "800x10001", "800X600", "-800x600",
+              "800x600x2", "1e3x600", "800.5x600", " 800x600", "99999999999x600"})
+            QTest::newRow(qPrintable(QString("a size of \"%1\"").arg(size)))
+                << QStringList{"--render", "a.svg", "--figure", "--size", size}
+                << QString(
+                       "--size takes WxH, two whole numbers from 100 to 10000 such as "
+                       "1280x800, not \"%1\"")
+                       .arg(size);
     }
 
     void usageErrorsNameTheOptionAndWhatItTakes() {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/figure_export.h"
+#include "app/figure_source.h"
 #include "app/render.h"
 #include "app/samples_dialog.h"
 #include "numerics/testing.h"
@@ -497,6 +499,63 @@ class RenderTest : public QObject {
     }
 
     // The heat exchanger draws nothing: no file, its number on standard output.
+    // With --figure, the file written is the window's figure after the same
+    // steps, written by the export at the size given or the format's own.
+    void theFigureIsTheWindowsFigure() {
+        const QString samples = write_samples();
+        struct Case {
+            const char* name;
+            QString out;
+            QStringList options;
+            QSize size;
+            std::function<void(TForm1&)> steps;
+        };
+        const Case cases[] = {
+            {"own samples, every derived function, as SVG",
+             "own.svg",
+             {"--derived", "density,mean,spread,d1,d2", samples},
+             default_figure_size(FigureFormat::svg),
+             [&](TForm1& f) {
+                 if (f.load_file(samples, {})) qFatal("the samples could not be loaded");
+                 for (QCheckBox* box :
+                      {f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4, f.CheckBox5})
+                     box->setChecked(true);
+                 f.Button6->click();
+             }},
+            {"a run as PNG of a size",
+             "run.png",
+             {"--size", "640x400"},
+             {640, 400},
+             [](TForm1& f) { f.Button5->click(); }},
+            {"a Continuous item as PNG",
+             "continuous.PNG",
+             {"--page", "continuous", "--item", "1"},
+             default_figure_size(FigureFormat::png),
+             [](TForm1& f) {
+                 f.PageControl1->setCurrentWidget(f.TabSheet3);
+                 f.RadioGroup3->item(1)->click();
+                 f.Button3->click();
+             }},
+        };
+        for (const Case& c : cases) {
+            const QString rendered = folder.filePath(c.out), csv = folder.filePath("figure.csv");
+            QCOMPARE(render_to(QStringList{"--figure"} + c.options, rendered, csv), 0);
+            const QString exported = folder.filePath("window-" + c.out);
+            {
+                test_support::Windows windows;
+                c.steps(*windows.form1);
+                QVERIFY2(windows.errors.isEmpty(), c.name);
+                const TForm2& form2 = *windows.form2;
+                QCOMPARE(write_figure(exported, figure_of(form2.Image1->picture(), form2.shown()),
+                                      c.size),
+                         std::nullopt);
+            }
+            const QByteArray written = contents(rendered);
+            QVERIFY2(!written.isEmpty(), c.name);
+            QVERIFY2(written == contents(exported), c.name);
+        }
+    }
+
     void theHeatExchangerWritesNoFile() {
         const QString png = folder.filePath("ihx.png"), csv = folder.filePath("ihx.csv");
         QCOMPARE(render_to({"--page", "continuous", "--item", "5"}, png, csv), 0);

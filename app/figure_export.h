@@ -1,0 +1,38 @@
+// Writes a figure to a file as SVG, PDF or PNG, the kind chosen by the
+// file's extension: text stays text in SVG and PDF (selectable, the PDF's
+// fonts embedded), and a PNG has any pixel size at any display scale.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <optional>
+
+#include "figure/figure.h"
+
+enum class FigureFormat { svg, pdf, png };
+
+// The format a path's extension names (case aside), if it names one.
+std::optional<FigureFormat> figure_format(const QString& path);
+
+// The size a figure is laid out in, in the format's units: points for SVG
+// and PDF, pixels at scale 1 for PNG. Each side within these bounds.
+constexpr int kFigureSideMin = 100, kFigureSideMax = 10000;
+// A PNG's display scale: its pixels are the size times the scale.
+constexpr double kFigureScaleMin = 0.25, kFigureScaleMax = 8.0;
+// A figure's size where none is chosen: a column's width in a paper for
+// SVG and PDF, a laptop's screen for PNG.
+QSize default_figure_size(FigureFormat format);
+
+// Where and how to write a figure: write_figure's arguments.
+struct FigureExport {
+    QString path;
+    QSize size;
+    double scale = 1.0;
+};
+
+// Lays the figure out in `size` and writes it to `path` in the format its
+// extension names; `scale` applies to PNG only. Written beside the path and
+// renamed over it only once complete, so a failure leaves no partial file.
+// Why it failed, if it did.
+std::optional<QString> write_figure(const QString& path, const figure::Figure& figure, QSize size,
+                                    double scale = 1.0);

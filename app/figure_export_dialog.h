@@ -1,0 +1,42 @@
+// "Export Figure…": where to write the figure, in which format (by the
+// file's extension or the list), at what size, and for PNG at what scale.
+#pragma once
+
+#include <QDialog>
+#include <QSize>
+#include <QString>
+
+#include "app/figure_export.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+class FigureExportDialog : public QDialog {
+    Q_OBJECT
+  public:
+    // Proposes `last`: its path, the format its extension names, its size
+    // and scale.
+    FigureExportDialog(const FigureExport& last, QWidget* parent);
+
+    FigureExport choice() const;
+
+    QLineEdit* file;
+    QComboBox* format;  // SVG, PDF, PNG, in FigureFormat's order
+    QSpinBox *width, *height;
+    QDoubleSpinBox* scale;  // PNG only
+    QLabel* pixels;         // what a PNG's size and scale make
+
+    void accept() override;
+
+  private:
+    // The extension follows the list, and the list the extension.
+    void format_chosen(int index);
+    void file_edited(const QString& path);
+    void browse();
+    // Units and the scale as the format has them.
+    void show_format();
+    int shown_format_ = -1;
+};

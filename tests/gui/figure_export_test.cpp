@@ -1,0 +1,237 @@
+// A figure written as SVG, PDF and PNG: the texts a reader reads stay text
+// (the SVG's <text> elements, the PDF's text read back with its fonts
+// embedded), each file has the size asked for, and a write that cannot be
+// done says why and leaves no file.
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSvgGenerator>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+#include <cmath>
+
+#include "app/figure_export.h"
+#include "app/figure_painter.h"
+
+namespace {
+
+// Two bumps on a flower's petal length, with the running mean below.
+figure::Figure flowers() {
+    figure::Figure f;
+    f.title = "flowers.csv, petal length: n = 150, missing 0, σ = 0.25 cm";
+    f.x_title = "petal length (cm)";
+    f.x_lo = 1.0;
+    f.x_hi = 7.0;
+    figure::Series density{"density", canvas::rgb(255, 0, 0), {}, {}};
+    figure::Series mean{"running mean", canvas::rgb(0, 0, 255), {}, {}};
+    for (int i = 0; i <= 120; ++i) {
+        const double x = 1.0 + i * 0.05;
+        density.x.push_back(x);
+        density.y.push_back(0.5 * std::exp(-(x - 1.5) * (x - 1.5) * 8) +
+                            0.3 * std::exp(-(x - 4.9) * (x - 4.9)));
+        mean.x.push_back(x);
+        mean.y.push_back(i == 60 ? NAN : 0.1 * std::sin(x));
+    }
+    f.panels = {{"density (1/cm)", {density}}, {"offset (cm)", {mean}}};
+    f.rug = {1.3, 1.4, 1.5, 4.5, 5.1, 5.8};
+    f.spread = 0.25;
+    return f;
+}
+
+// The texts of the figure as laid out on a device of 72 dots per inch, the
+// measure both SVG and PDF are written in.
+std::vector<figure::Text> laid_out_texts(QSize size) {
+    QSvgGenerator measure;
+    measure.setResolution(72);
+    measure.setSize(size);
+    return figure::lay_out(flowers(), size.width(), size.height(), figure_text_width(&measure))
+        .texts;
+}
+
+// The texts a reader checks by eye: the title and at least two numbers.
+void check_laid_out(const std::vector<figure::Text>& texts) {
+    const auto numbers = std::count_if(texts.begin(), texts.end(), [](const figure::Text& t) {
+        bool number = false;
+        QString::fromStdString(t.text).replace(QChar(0x2212), '-').toDouble(&number);
+        return number;
+    });
+    QVERIFY2(numbers >= 2, "the layout gives fewer than two tick labels");
+    QVERIFY(std::any_of(texts.begin(), texts.end(),
+                        [](const figure::Text& t) { return t.text == flowers().title; }));
+}
+
+// Text as a reader copies it: ligatures split into their letters (the PDF
+// may set "fl" as one glyph), spaces aside (SVG and PDF place words apart).
+QString as_read(const QString& text) {
+    return text.normalized(QString::NormalizationForm_KC).remove(QRegularExpression("\\s"));
+}
+
+// A program's standard output, or a failure naming it.
+QString run(const QString& program, const QStringList& arguments) {
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) return "(" + program + " is not installed: scripts/deps installs it)";
+    QProcess process;
+    process.start(path, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace
+
+class FigureExportTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir folder;
+
+  private slots:
+    void svgHoldsEveryTextAsText() {
+        const QSize size(480, 320);
+        const QString path = folder.filePath("flowers.svg");
+        QCOMPARE(write_figure(path, flowers(), size), std::nullopt);
+        const std::vector<figure::Text> texts = laid_out_texts(size);
+        check_laid_out(texts);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QStringList found;
+        QString width, height, view_box;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement) {
+                if (xml.name() == u"svg") {
+                    width = xml.attributes().value("width").toString();
+                    height = xml.attributes().value("height").toString();
+                    view_box = xml.attributes().value("viewBox").toString();
+                }
+                if (xml.name() == u"text")
+                    found << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        // A line of text may be set as several runs, one per script.
+        const QString read = as_read(found.join(""));
+        for (const figure::Text& text : texts)
+            QVERIFY2(read.contains(as_read(QString::fromStdString(text.text))),
+                     qPrintable("no <text> holds \"" + QString::fromStdString(text.text) +
+                                "\"; found: " + found.join(" | ")));
+        QCOMPARE(view_box, QString("0 0 480 320"));
+        // Points, as a PDF of the same size.
+        QCOMPARE(width, QString("169.333mm"));
+        QCOMPARE(height, QString("112.889mm"));
+    }
+
+    void pdfReadsBackEveryTextWithItsFontsEmbedded() {
+        const QSize size(480, 320);
+        const QString path = folder.filePath("flowers.pdf");
+        QCOMPARE(write_figure(path, flowers(), size), std::nullopt);
+        const std::vector<figure::Text> texts = laid_out_texts(size);
+        check_laid_out(texts);
+
+        const QString read = as_read(run("pdftotext", {"-raw", path, "-"}));
+        for (const figure::Text& text : texts)
+            QVERIFY2(read.contains(as_read(QString::fromStdString(text.text))),
+                     qPrintable("the PDF's text lacks \"" + QString::fromStdString(text.text) +
+                                "\"; it reads: " + read));
+        const QString info = run("pdfinfo", {path});
+        QVERIFY2(info.contains(QRegularExpression("Page size:\\s+480 x 320 pts")),
+                 qPrintable(info));
+        // pdffonts: a header of two lines, then one line per font whose
+        // "emb" column says whether it is embedded.
+        const QStringList fonts = run("pdffonts", {path}).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(fonts.size() > 2, qPrintable(fonts.join('\n')));
+        for (const QString& font : fonts.mid(2))
+            QVERIFY2(font.contains(
+                         QRegularExpression("\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$")),
+                     qPrintable("not embedded: " + font));
+    }
+
+    void pngHasThePixelsOfItsSizeAndScale_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("a laptop's screen") << QSize(1280, 800) << 1.0 << QSize(1280, 800);
+        QTest::newRow("at scale 2") << QSize(640, 400) << 2.0 << QSize(1280, 800);
+        QTest::newRow("at scale 1.5, rounded") << QSize(333, 201) << 1.5 << QSize(500, 302);
+        QTest::newRow("a 4K screen") << QSize(3840, 2160) << 1.0 << QSize(3840, 2160);
+        QTest::newRow("the smallest") << QSize(100, 100) << 0.25 << QSize(25, 25);
+    }
+
+    void pngHasThePixelsOfItsSizeAndScale() {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(QSize, pixels);
+        const QString path = folder.filePath("flowers.png");
+        QCOMPARE(write_figure(path, flowers(), size, scale), std::nullopt);
+        const QImage image(path, "PNG");
+        QCOMPARE(image.size(), pixels);
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += image.pixel(x, y) != qRgb(255, 255, 255);
+        QVERIFY2(inked > 0, "the image is blank");
+    }
+
+    // Scale 2 draws the same figure with twice the pixels, not the pixels
+    // of scale 1 doubled: its lines are sharper, so the two differ.
+    void pngAtScaleTwoIsNotScaleOneDoubled() {
+        const QString one = folder.filePath("one.png"), two = folder.filePath("two.png");
+        QCOMPARE(write_figure(one, flowers(), QSize(400, 300), 1.0), std::nullopt);
+        QCOMPARE(write_figure(two, flowers(), QSize(400, 300), 2.0), std::nullopt);
+        const QImage doubled = QImage(one).scaled(800, 600);
+        QVERIFY(QImage(two).convertToFormat(doubled.format()) != doubled);
+    }
+
+    void aWriteThatCannotBeDoneSaysWhyAndLeavesNoFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("an unknown kind")
+            << "f.bmp" << QSize(480, 320) << 1.0 << "a figure is written as .svg, .pdf or .png";
+        QTest::newRow("too narrow") << "f.svg" << QSize(99, 320) << 1.0
+                                    << "each side of a figure is from 100 to 10000, not 99";
+        QTest::newRow("too tall") << "f.pdf" << QSize(480, 10001) << 1.0
+                                  << "each side of a figure is from 100 to 10000, not 10001";
+        QTest::newRow("no scale") << "f.png" << QSize(480, 320) << 0.0
+                                  << "a figure's scale is from 0.25 to 8, not 0";
+        QTest::newRow("a scale of NaN") << "f.png" << QSize(480, 320) << double(NAN)
+                                        << "a figure's scale is from 0.25 to 8, not nan";
+        QTest::newRow("a folder that does not exist")
+            << "missing/f.svg" << QSize(480, 320) << 1.0 << "";
+    }
+
+    void aWriteThatCannotBeDoneSaysWhyAndLeavesNoFile() {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(QString, reason);
+        const QString path = folder.filePath(name);
+        const std::optional<QString> failure = write_figure(path, flowers(), size, scale);
+        QVERIFY(failure);
+        if (!reason.isEmpty()) QCOMPARE(*failure, reason);
+        QVERIFY(!failure->isEmpty());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void formatsByExtension_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("format");
+        QTest::newRow("svg") << "a/b.svg" << int(FigureFormat::svg);
+        QTest::newRow("PDF in capitals") << "B.PDF" << int(FigureFormat::pdf);
+        QTest::newRow("png") << "c.png" << int(FigureFormat::png);
+        QTest::newRow("jpeg") << "d.jpg" << -1;
+        QTest::newRow("svg in the folder's name only") << "e.svg/f" << -1;
+        QTest::newRow("no extension") << "svg" << -1;
+    }
+
+    void formatsByExtension() {
+        QFETCH(QString, path);
+        QFETCH(int, format);
+        const std::optional<FigureFormat> got = figure_format(path);
+        QCOMPARE(got ? int(*got) : -1, format);
+    }
+};
+
+QTEST_MAIN(FigureExportTest)
+#include "figure_export_test.moc"
