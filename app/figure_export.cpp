@@ -5,10 +5,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <cmath>
 
+#include "app/atomic_write.h"
 #include "app/figure_painter.h"
 
 namespace {
@@ -62,19 +62,6 @@ std::optional<QString> png(QBuffer& out, const figure::Figure& figure, QSize siz
     constexpr int fastest_deflate = 80;
     if (!image.save(&out, "PNG", fastest_deflate))
         return QString("the image could not be encoded as PNG");
-    return std::nullopt;
-}
-
-// Written beside the target and renamed over it only once complete.
-std::optional<QString> write_atomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) return file.errorString();
-        done += written;
-    }
-    if (!file.commit()) return file.errorString();
     return std::nullopt;
 }
 

@@ -14,11 +14,11 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QToolTip>
 #include <QWindow>
 #include <optional>
 
+#include "app/atomic_write.h"
 #include "app/controls.h"
 #include "app/figure_export_dialog.h"
 #include "app/figure_source.h"
@@ -26,28 +26,6 @@
 #include "app/samples_dialog.h"
 #include "canvas/curve_table.h"
 #include "numerics/curve_units.h"
-
-namespace {
-
-// Written beside the target and renamed over it only once complete, so a
-// failed write (an unwritable folder, a full disk) leaves an earlier file
-// whole and no partial file behind. Unbuffered: commit() would not report a
-// write still in a buffer, and would rename a cut-off file over the earlier
-// one. A short write is tried again for the rest; the try that writes nothing
-// says why. Returns why it failed, if it did.
-std::optional<QString> write_atomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) return file.errorString();
-        done += written;
-    }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
-}
-
-}  // namespace
 
 TForm2::TForm2(const QWidget& main_window)
     : dialog_owner_(main_window.window()), save_folder_(QDir::homePath()) {
