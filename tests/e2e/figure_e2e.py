@@ -28,10 +28,15 @@ def figure_setting():
         return False
 
 
-def toggle(kernova, expected_size):
+def place(kernova):
     kernova.place(kernova.main_id, 0, 0)
     kernova.place(kernova.graphics_id, 0, 300)
-    xdotool("mousemove", "--sync", "100", "400", "click", "1")  # into the graphics window
+
+
+def toggle(kernova, expected_size):
+    # Not synced: a synced move to where the pointer or a window already is
+    # waits for an event that never comes.
+    xdotool("mousemove", "100", "400", "click", "1")  # into the graphics window
     xdotool("key", "--window", kernova.graphics_id, "ctrl+g")
     wait_for(f"the graphics window at {expected_size}",
              lambda: size(kernova.graphics_id) == expected_size)
@@ -43,8 +48,7 @@ def main():
         for i in range(400):
             f.write(f"{(i % 20) * 0.1 + (6 if i % 2 else 1):.3f}\n")
     with Kernova(sys.argv[1], "waits.csv") as kernova:
-        kernova.place(kernova.main_id, 0, 0)
-        kernova.place(kernova.graphics_id, 0, 300)
+        place(kernova)
         wait_for("the samples in use", lambda: kernova.find_label("waits.csv"))
         kernova.click(kernova.control("push button", "Display Derived Functions : "),
                       within=(0, 0, 487, 184))
@@ -84,6 +88,7 @@ def main():
 
     with Kernova(sys.argv[1]) as kernova:
         wait_for("the Figure at start, as kept", lambda: size(kernova.graphics_id) != PICTURE)
+        place(kernova)
         toggle(kernova, PICTURE)
     assert not figure_setting()
 
