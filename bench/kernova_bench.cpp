@@ -245,18 +245,12 @@ void live_step_derived(benchmark::State& state, int item) {
     live_step(state, f, f.Button6, f.TrackBar2);
 }
 
-// As a script runs it: no display, all five curves of 10 000 samples at
-// spread 100, the PNG and the CSV written.
-void render_process(benchmark::State& state) {
-    static QTemporaryDir folder;
+// The whole program run as a script runs it, without a display, once per
+// iteration.
+void run_process(benchmark::State& state, const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(name);
-    const QStringList arguments = {"--render",  folder.filePath("mc.png"),
-                                   "--data",    folder.filePath("mc.csv"),
-                                   "--count",   "10000",
-                                   "--spread",  "100",
-                                   "--derived", "density,mean,spread,d1,d2"};
     for (auto _ : state) {
         QProcess process;
         process.setProcessEnvironment(environment);
@@ -265,6 +259,17 @@ void render_process(benchmark::State& state) {
             process.exitCode() != 0)
             state.SkipWithError(process.readAllStandardError().constData());
     }
+}
+
+// All five curves of 10 000 samples at spread 100, the PNG and the CSV written.
+void render_process(benchmark::State& state) {
+    static QTemporaryDir folder;
+    const QStringList arguments = {"--render",  folder.filePath("mc.png"),
+                                   "--data",    folder.filePath("mc.csv"),
+                                   "--count",   "10000",
+                                   "--spread",  "100",
+                                   "--derived", "density,mean,spread,d1,d2"};
+    run_process(state, arguments);
 }
 
 // One frame of the Figure view: the layout of the drawing's figure and its
@@ -295,9 +300,6 @@ void figure_paint(benchmark::State& state, int curves, int width, int height) {
 // samples, the figure written in one format.
 void figure_render_process(benchmark::State& state, const std::string& format) {
     static QTemporaryDir folder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(name);
     const QStringList arguments = {"--render",
                                    folder.filePath(QString::fromStdString("f." + format)),
                                    "--figure",
@@ -306,14 +308,7 @@ void figure_render_process(benchmark::State& state, const std::string& format) {
                                    "--derived",
                                    "density,mean,spread,d1,d2",
                                    samples_file(10000)};
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(KERNOVA_PROGRAM, arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0)
-            state.SkipWithError(process.readAllStandardError().constData());
-    }
+    run_process(state, arguments);
 }
 
 void add(const std::string& name, std::function<void(benchmark::State&)> fn) {
