@@ -14,8 +14,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolTip>
 #include <QWindow>
+#include <algorithm>
 #include <optional>
 
 #include "app/atomic_write.h"
@@ -24,6 +26,7 @@
 #include "app/figure_source.h"
 #include "app/figure_view.h"
 #include "app/samples_dialog.h"
+#include "app/window_placement.h"
 #include "canvas/curve_table.h"
 #include "numerics/curve_units.h"
 
@@ -134,15 +137,28 @@ void TForm2::show_view(bool figure) {
     if (figure) {
         setMinimumSize(320, 200);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        resize(figure_size_);
+        const QRect place = figure_place();
+        setGeometry(place);
         // A hidden window has its resize delivered only once shown.
-        figure_view->setGeometry(0, 0, figure_size_.width(), figure_size_.height());
+        figure_view->setGeometry(0, 0, place.width(), place.height());
         refresh_figure();
     } else {
         setFixedSize(Image1->size());
     }
     Image1->setVisible(!figure);
     figure_view->setVisible(figure);
+}
+
+// The Figure at the size it was left at, where it stands, but whole on its
+// screen: smaller where the screen is, moved in where it would run off.
+QRect TForm2::figure_place() const {
+    const QRect area = screen()->availableGeometry();
+    QRect place(geometry().topLeft(), fitted_window(area, figure_size_).size());
+    place.moveRight(std::min(place.right(), area.right() - frame_edge_room));
+    place.moveBottom(std::min(place.bottom(), area.bottom() - frame_edge_room));
+    place.moveLeft(std::max(place.left(), area.left() + frame_edge_room));
+    place.moveTop(std::max(place.top(), area.top() + title_bar_room));
+    return place;
 }
 
 void TForm2::refresh_figure() {

@@ -107,6 +107,7 @@ class TForm2 : public QWidget {
     canvas::CurveTable curve_table() const;
     void add_picture_actions();
     void show_view(bool figure);
+    QRect figure_place() const;
     void refresh_figure();
     // "Copy Data" and "Save Data As…" are offered while the picture has curves.
     void enable_data_actions();

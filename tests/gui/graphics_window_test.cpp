@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QtTest>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include "app/figure_view.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
+#include "app/window_placement.h"
 #include "canvas/picture.h"
 #include "canvas/plot.h"
 
@@ -491,9 +493,12 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(form2->grab().toImage(), shown);
         QCOMPARE(difference(form2->Image1->image()), QString());
 
-        // The Figure comes back at the size it was left at.
+        // The Figure comes back at the size it was left at, as far as the
+        // screen (800 x 600 offscreen) has room, and whole on it.
         form2->figure_action->trigger();
-        QCOMPARE(form2->size(), QSize(1000, 640));
+        const QRect area = form2->screen()->availableGeometry();
+        QCOMPARE(form2->size(), fitted_window(area, QSize(1000, 640)).size());
+        QVERIFY(area.contains(form2->geometry()));
         form2->showMaximized();
         form2->figure_action->trigger();
         QCOMPARE(form2->size(), client);
@@ -551,9 +556,11 @@ class GraphicsWindowTest : public QObject {
 
         // The view reads the cursor's x back through the layout's plotting area.
         form2->figure_action->setChecked(true);
-        const figure::Scene scene = figure::lay_out(form2->figure_view->shown(), 960, 600,
-                                                    figure_text_width(form2->figure_view));
-        QCOMPARE(form2->figure_view->size(), QSize(960, 600));
+        const QSize size = fitted_window(form2->screen()->availableGeometry(), {960, 600}).size();
+        const figure::Scene scene =
+            figure::lay_out(form2->figure_view->shown(), size.width(), size.height(),
+                            figure_text_width(form2->figure_view));
+        QCOMPARE(form2->figure_view->size(), size);
         QVERIFY(!scene.panels.empty());
         QCOMPARE(form2->figure_view->x_at(scene.panels[0].left), 0.0);
         QCOMPARE(form2->figure_view->x_at(scene.panels[0].right), 8.0);
