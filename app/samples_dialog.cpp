@@ -120,7 +120,12 @@ void SamplesDialog::check_support() {
 }
 
 SamplesOptions SamplesDialog::options() const {
-    return {{}, offered().column, number_in(from_), number_in(to_), decimal_comma_->isChecked()};
+    SamplesOptions options;
+    options.index = offered().column;
+    options.from = number_in(from_);
+    options.to = number_in(to_);
+    options.decimal_comma = decimal_comma_->isChecked();
+    return options;
 }
 
 QString local_file_of(const QMimeData* data) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/samples_reader.h"
+#include "numerics/bandwidth.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,13 @@ struct SamplesOptions {
     std::optional<std::size_t> index;  // the column the dialog chose, counting from 0
     std::optional<double> from, to;  // the support; where not given, the smallest and largest value
     bool decimal_comma = false;      // cells use a comma as the decimal sign
+    // The samples are the logarithms ln(value) of the file's values (all > 0);
+    // the support and every spread are then in ln units.
+    bool logarithmic = false;
+    // The spread to start at: a rule's bandwidth, or a value in the samples'
+    // units; neither: Silverman's rule.
+    std::optional<bandwidth::Rule> spread_rule = std::nullopt;
+    std::optional<double> spread_value = std::nullopt;
 };
 
 // The first local file among dropped or pasted data, or an empty string.

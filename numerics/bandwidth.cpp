@@ -28,4 +28,27 @@ double rule_of_thumb(std::span<const double> sorted) {
     return static_cast<double>(0.9L * spread * std::pow(n, -0.2L));
 }
 
+// Placeholder until the rules are built: every rule is the rule of thumb.
+std::string_view key(Rule rule) {
+    static constexpr std::string_view keys[] = {"scott", "silverman", "sj", "isj", "lscv"};
+    return keys[static_cast<int>(rule)];
+}
+
+std::optional<Rule> rule_of_key(std::string_view text) {
+    for (const Rule rule : rules)
+        if (key(rule) == text) return rule;
+    return std::nullopt;
+}
+
+std::string_view name(Rule rule) {
+    static constexpr std::string_view names[] = {"Scott", "Silverman", "Sheather–Jones",
+                                                 "improved Sheather–Jones", "cross-validation"};
+    return names[static_cast<int>(rule)];
+}
+
+Estimate estimate(Rule, std::span<const double> sorted, double support_width) {
+    const double h = rule_of_thumb(sorted);
+    return {h > 0 ? h : support_width / 10, ""};
+}
+
 }  // namespace bandwidth

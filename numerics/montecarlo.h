@@ -45,6 +45,9 @@ struct SamplesOrigin {
     std::size_t column_number = 1;  // counting from 1
     std::int64_t missing = 0;
     double from = 0.0, to = 1.0;
+    // The samples are ln(value) of the file's values; from and to are then
+    // ln units too.
+    bool logarithmic = false;
 
     // The value, in the file's units, at a position of [0, 1].
     double value_at(double position) const {
