@@ -9,6 +9,7 @@
 
 #include "app/controls.h"
 #include "app/main_window.h"
+#include "app/spread_words.h"
 #include "canvas/picture.h"
 #include "data/number_text.h"
 #include "numerics/curve_units.h"
@@ -44,16 +45,13 @@ QString item_of(const RadioGroup* group) {
 
 QString spread(const TrackBar* bar) { return TForm1::tr("spread %1 px").arg(bar->value()); }
 
-// "spread 43 px (2.43 min)": the spread of own samples also in the file's
-// units, as a fraction of the picture's width times the support's length.
+// "spread 43 px, σ = 2.43 min (Silverman 2.431)": the spread of own samples
+// also in the file's units, with the rule it was chosen by.
 QString spread_of_samples(const TrackBar* bar, const canvas::Picture& picture) {
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
     if (!origin || picture.width() < 1) return spread(bar);
-    const long double sigma = static_cast<long double>(bar->value()) / picture.width() *
-                              (origin->to - static_cast<long double>(origin->from));
-    return TForm1::tr("%1 (%2 %3)")
-        .arg(spread(bar), QString::number(static_cast<double>(sigma), 'g', 4),
-             QString::fromStdString(montecarlo::x_unit(origin)));
+    const double fraction = static_cast<long double>(bar->value()) / picture.width();
+    return TForm1::tr("%1, %2").arg(spread(bar), spread_words(fraction, *origin));
 }
 
 std::size_t samples_stored() {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/spread_words.h"
 #include "canvas/plot.h"
 #include "numerics/curve_units.h"
 #include "numerics/montecarlo.h"
@@ -145,11 +146,12 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
                     ": n = " + std::to_string(samples_stored()) + ", missing " +
                     std::to_string(origin->missing);
         result.rug = rug(result.x_lo, result.x_hi, origin);
-        const double sigma = montecarlo::sums_sigma() * (result.x_hi - result.x_lo);
+        const double fraction = montecarlo::sums_sigma();
+        const double sigma =
+            origin ? spread_in_units(fraction, *origin) : fraction * (result.x_hi - result.x_lo);
         if (sigma > 0 && std::isfinite(sigma)) {
-            title += ", σ = " + number(sigma);
-            if (const std::string unit = montecarlo::x_unit(origin); !unit.empty())
-                title += " " + unit;
+            title += ", " + (origin ? spread_words(fraction, *origin).toStdString()
+                                    : "σ = " + number(sigma));
             if (density) result.spread = sigma;
         }
     }

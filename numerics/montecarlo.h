@@ -10,7 +10,10 @@
 #include <span>
 #include <string>
 
+#include <optional>
+
 #include "canvas/picture.h"
+#include "numerics/bandwidth.h"
 #include "numerics/gauss_sums.h"
 #include "numerics/real.h"
 
@@ -37,6 +40,13 @@ void run_monte_carlo(int count, int item, double sigma);
 long double two_peaks(double x);
 long double more_peaks(double x);
 
+// The rule the spread of own samples was chosen by, and its bandwidth in the
+// samples' units (ln units on a log scale).
+struct SpreadRule {
+    bandwidth::Rule rule = bandwidth::Rule::silverman;
+    bandwidth::Estimate estimate;
+};
+
 // Where own samples came from: a file's column, the cells it left out, and
 // the support [from, to] whose ends became the positions 0 and 1.
 struct SamplesOrigin {
@@ -48,6 +58,8 @@ struct SamplesOrigin {
     // The samples are ln(value) of the file's values; from and to are then
     // ln units too.
     bool logarithmic = false;
+    // The rule the spread was last chosen by; none where a value was given.
+    std::optional<SpreadRule> spread_rule = std::nullopt;
 
     // The value, in the file's units, at a position of [0, 1].
     double value_at(double position) const {
@@ -66,6 +78,9 @@ struct SamplesOrigin {
 void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, double sigma);
 // Where the samples in the store came from; nullptr for a run's.
 const SamplesOrigin* samples_origin();
+// Records the rule the spread of the stored own samples is now chosen by
+// (none: a value the user gave); nothing for a run's samples.
+void set_spread_rule(std::optional<SpreadRule> rule);
 
 // The sampler; without a target or with a count below 1 it does nothing.
 void draw_samples(numerics::TRealFunc f, int count);
