@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 
+#include "app/spread_words.h"
 #include "data/number_text.h"
 
 namespace {
@@ -25,7 +28,7 @@ std::optional<double> number_in(const QLineEdit* edit) {
 }  // namespace
 
 SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), table_(table) {
     setObjectName("SamplesDialog");
     setWindowTitle(tr("Open Samples – %1").arg(QString::fromStdString(table.file)));
     column_ = new QComboBox(this);
@@ -59,6 +62,14 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
         tr("Every line is two whole numbers separated by a comma, read as two columns. "
            "If the comma is a decimal sign, tick \"Decimal comma\"."));
     note->setVisible(table.two_digit_columns);
+    spread_ = new QComboBox(this);
+    spread_->setAccessibleName(tr("Spread"));
+    spread_->setToolTip(tr("The rule the spread starts at, with its bandwidth for this column"));
+    for (const bandwidth::Rule rule : bandwidth::rules)
+        spread_->addItem(QString::fromUtf8(bandwidth::name(rule)));
+    spread_->setCurrentIndex(static_cast<int>(bandwidth::Rule::silverman));
+    spread_wait_ = new QTimer(this);
+    spread_wait_->setInterval(25);
     problem_ = new QLabel(this);
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
 
@@ -68,6 +79,7 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     form->addRow(tr("Support from:"), from_);
     form->addRow(tr("to:"), to_);
     form->addRow(QString(), decimal_comma_);
+    form->addRow(tr("Spread:"), spread_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(note);
@@ -78,6 +90,7 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     connect(from_, &QLineEdit::textChanged, this, &SamplesDialog::check_support);
     connect(to_, &QLineEdit::textChanged, this, &SamplesDialog::check_support);
     connect(decimal_comma_, &QCheckBox::toggled, this, &QDialog::accept);
+    connect(spread_wait_, &QTimer::timeout, this, &SamplesDialog::show_spreads);
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     show_column();
@@ -98,6 +111,39 @@ void SamplesDialog::show_column() {
     from_->setText(text_of(o.smallest));
     to_->setText(text_of(o.largest));
     check_support();
+    estimate_spreads();
+}
+
+// A column whose values are all one has no spread of its own: its rules
+// depend on the support, which is chosen after; they are named only.
+void SamplesDialog::estimate_spreads() {
+    for (int i = 0; i < spread_->count(); ++i)
+        spread_->setItemText(i, QString::fromUtf8(bandwidth::name(bandwidth::rules[i])));
+    if (spreads_.valid()) dropped_.push_back(std::move(spreads_));
+    const Offer& o = offered();
+    if (!(o.smallest < o.largest)) return;
+    std::vector<double> values = table_.columns[o.column].values;
+    spreads_ = std::async(std::launch::async,
+                          [values = std::move(values), width = o.largest - o.smallest]() mutable {
+                              std::sort(values.begin(), values.end());
+                              std::vector<bandwidth::Estimate> estimates;
+                              for (const bandwidth::Rule rule : bandwidth::rules)
+                                  estimates.push_back(bandwidth::estimate(rule, values, width));
+                              return estimates;
+                          });
+    spread_wait_->start();
+}
+
+void SamplesDialog::show_spreads() {
+    using namespace std::chrono_literals;
+    if (!spreads_.valid() || spreads_.wait_for(0s) != std::future_status::ready) return;
+    spread_wait_->stop();
+    const std::vector<bandwidth::Estimate> estimates = spreads_.get();
+    montecarlo::SamplesOrigin column;
+    column.column_name = table_.columns[offered().column].name;
+    for (std::size_t i = 0; i < estimates.size(); ++i)
+        spread_->setItemText(static_cast<int>(i),
+                             rule_choice(bandwidth::rules[i], estimates[i], spread_unit(column)));
 }
 
 void SamplesDialog::check_support() {
@@ -125,6 +171,10 @@ SamplesOptions SamplesDialog::options() const {
     options.from = number_in(from_);
     options.to = number_in(to_);
     options.decimal_comma = decimal_comma_->isChecked();
+    // Silverman's rule is where the spread starts without a choice.
+    if (const auto rule = bandwidth::rules[static_cast<std::size_t>(spread_->currentIndex())];
+        rule != bandwidth::Rule::silverman)
+        options.spread_rule = rule;
     return options;
 }
 

@@ -1,11 +1,13 @@
 // The Open Samples dialog: which column of a file, and on which support. It
 // shows each column's count, smallest and largest value, and lets the user
-// widen the support [a, b] beyond them, never narrow it. "Decimal comma"
+// widen the support [a, b] beyond them, never narrow it. "Spread" lists the
+// rules the spread can start at, each with its bandwidth for the column. "Decimal comma"
 // tells whether the numbers were read with a comma as decimal sign; changing
 // it ends the dialog, with options() asking for the file read again so.
 #pragma once
 
 #include <QDialog>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QMimeData;
+class QTimer;
 
 // What a file is opened with: the command line's --column, --support and
 // --decimal-comma, or the dialog's choice.
@@ -57,6 +60,11 @@ class SamplesDialog : public QDialog {
     void show_column();
     void check_support();
     const Offer& offered() const;
+    // The rules' bandwidths for the chosen column, worked out aside so that
+    // a large column does not hold up the dialog; each entry shows its value
+    // once they are known.
+    void estimate_spreads();
+    void show_spreads();
 
     std::vector<Offer> offers_;
     QComboBox* column_;
@@ -64,6 +72,12 @@ class SamplesDialog : public QDialog {
     QLineEdit* from_;
     QLineEdit* to_;
     QCheckBox* decimal_comma_;
+    QComboBox* spread_;
+    QTimer* spread_wait_;
+    const samples_reader::Table& table_;
+    std::future<std::vector<bandwidth::Estimate>> spreads_;
+    // Work for columns no longer chosen, let finish before the dialog ends.
+    std::vector<std::future<std::vector<bandwidth::Estimate>>> dropped_;
     QLabel* problem_;
     QDialogButtonBox* buttons_;
 };
