@@ -169,13 +169,13 @@ void TForm1::show_loaded_samples() {
     if (!origin->column_name.empty()) column += ", " + QString::fromStdString(origin->column_name);
     const auto count = static_cast<long long>(montecarlo::sample_store().size() - 1);
     const QString spread = spread_words(track_fraction(*TrackBar2), *origin);
-    loaded_samples->setText(
-        QStringList{fitted(QString::fromStdString(origin->file)), fitted(column),
-                    fitted(tr("%1 samples, %2 missing")
-                               .arg(QString::fromStdString(number_text::grouped(count)),
-                                    QString::fromStdString(number_text::grouped(origin->missing)))),
-                    fitted(spread)}
-            .join('\n'));
+    loaded_samples->setText(QStringList{
+        fitted(QString::fromStdString(origin->file)), fitted(column),
+        fitted(tr("%1 samples, %2 missing")
+                   .arg(QString::fromStdString(number_text::grouped(count)),
+                        QString::fromStdString(number_text::grouped(origin->missing)))),
+        fitted_spread_words(track_fraction(*TrackBar2), *origin, metrics, loaded_samples->width())}
+                                .join('\n'));
     loaded_samples->setToolTip(spread);
     loaded_samples->show();
     const QString tip = monte_carlo_spread_tip() + ": " + spread;

@@ -1,5 +1,7 @@
 #include "app/spread_words.h"
 
+#include <QFontMetrics>
+
 #include "numerics/curve_units.h"
 
 double spread_in_units(double fraction, const montecarlo::SamplesOrigin& origin) {
@@ -30,13 +32,41 @@ QString rule_choice(bandwidth::Rule rule, const bandwidth::Estimate& estimate,
         .arg(rule_name(rule, estimate), spread_number(estimate.value), unit);
 }
 
-QString spread_words(double fraction, const montecarlo::SamplesOrigin& origin) {
+namespace {
+
+// The words with the rule's name as given; none where no rule chose the spread.
+QString words_with(double fraction, const montecarlo::SamplesOrigin& origin, bool with_unit,
+                   const QString& name) {
     const QString sigma = spread_number(spread_in_units(fraction, origin));
-    QString words = QStringLiteral("σ = %1 %2").arg(sigma, spread_unit(origin));
+    QString words = QStringLiteral("σ = %1").arg(sigma);
+    if (with_unit) words += ' ' + spread_unit(origin);
     if (const auto& chosen = origin.spread_rule) {
         const QString value = spread_number(chosen->estimate.value);
-        words += " (" + rule_name(chosen->rule, chosen->estimate) +
-                 (value == sigma ? QString() : ' ' + value) + ')';
+        words += " (" + name + (value == sigma ? QString() : ' ' + value) + ')';
     }
     return words;
+}
+
+QString chosen_name(const montecarlo::SamplesOrigin& origin) {
+    const auto& chosen = origin.spread_rule;
+    return chosen ? rule_name(chosen->rule, chosen->estimate) : QString();
+}
+
+}  // namespace
+
+QString spread_words(double fraction, const montecarlo::SamplesOrigin& origin) {
+    return words_with(fraction, origin, true, chosen_name(origin));
+}
+
+QString fitted_spread_words(double fraction, const montecarlo::SamplesOrigin& origin,
+                            const QFontMetrics& metrics, int room) {
+    const QString name = chosen_name(origin);
+    const QString whole = words_with(fraction, origin, true, name);
+    if (metrics.horizontalAdvance(whole) <= room) return whole;
+    const QString unitless = words_with(fraction, origin, false, name);
+    const int over = metrics.horizontalAdvance(unitless) - room;
+    if (over <= 0 || name.isEmpty()) return metrics.elidedText(unitless, Qt::ElideRight, room);
+    const QString shortened =
+        metrics.elidedText(name, Qt::ElideRight, metrics.horizontalAdvance(name) - over);
+    return metrics.elidedText(words_with(fraction, origin, false, shortened), Qt::ElideRight, room);
 }

@@ -8,6 +8,8 @@
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 
+class QFontMetrics;
+
 // σ in the samples' units for a spread given as a fraction of the picture's
 // width (a slider position over the width): the fraction times the
 // support's length.
@@ -29,3 +31,8 @@ QString rule_choice(bandwidth::Rule rule, const bandwidth::Estimate& estimate, c
 // only where it reads differently (the slider's positions are whole pixels,
 // and its ends clamp), and the simpler rule taken where it fell back.
 QString spread_words(double fraction, const montecarlo::SamplesOrigin& origin);
+// The same words in `room` pixels of a face: without the unit where they do
+// not fit, then with the rule's name shortened, never its value:
+// "σ = 0.274 (Sheather–J… 0.2731)".
+QString fitted_spread_words(double fraction, const montecarlo::SamplesOrigin& origin,
+                            const QFontMetrics& metrics, int room);

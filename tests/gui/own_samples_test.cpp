@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,7 +26,9 @@
 #include "app/controls.h"
 #include "app/live_redraw.h"
 #include "app/samples_dialog.h"
+#include "app/spread_words.h"
 #include "canvas/plot.h"
+#include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 #include "numerics/testing.h"
 #include "support/pictures.h"
@@ -105,6 +108,101 @@ class OwnSamplesTest : public test_support::WindowsTest {
     }
 
   private slots:
+    // The spread in the samples' units and the rule beside it: the rule's
+    // value only where it reads differently, its fallback where it took one.
+    void theSpreadIsSaidInTheSamplesUnitsWithItsRule() {
+        using bandwidth::Rule;
+        montecarlo::SamplesOrigin minutes;
+        minutes.column_name = "wait (min)";
+        minutes.from = 40;
+        minutes.to = 50;
+        const auto with = [&](std::optional<montecarlo::SpreadRule> rule, bool log = false) {
+            montecarlo::SamplesOrigin origin = minutes;
+            origin.spread_rule = std::move(rule);
+            origin.logarithmic = log;
+            return origin;
+        };
+        const montecarlo::SpreadRule sj{Rule::sheather_jones, {0.273, ""}};
+        const montecarlo::SpreadRule same{Rule::scott, {0.27404, ""}};
+        const montecarlo::SpreadRule fell{Rule::sheather_jones, {0.3351, "Silverman (no root)"}};
+        const struct {
+            const char* name;
+            montecarlo::SamplesOrigin origin;
+            double fraction;
+            QString words;
+        } cases[] = {
+            {"a rule reading differently", with(sj), 0.0274,
+             "σ = 0.274 min (Sheather–Jones 0.273)"},
+            {"a rule reading the same", with(same), 0.0274, "σ = 0.274 min (Scott)"},
+            {"a fallback", with(fell), 0.0335,
+             "σ = 0.335 min (Sheather–Jones: Silverman (no root) "
+             "0.3351)"},
+            {"a value given, no rule", with(std::nullopt), 0.0274, "σ = 0.274 min"},
+            {"a log scale", with(sj, true), 0.0274, "σ = 0.274 ln(min) (Sheather–Jones 0.273)"},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(spread_words(c.fraction, c.origin) == c.words,
+                     qPrintable(QString("%1: %2").arg(c.name, spread_words(c.fraction, c.origin))));
+        QCOMPARE(rule_choice(Rule::cross_validation, {0.1403, ""}, "min"),
+                 QString("cross-validation  0.1403 min"));
+    }
+
+    // A rule chosen in the picture's menu is recorded with the samples and
+    // moves the slider to its nearest position; the label, the slider's
+    // tooltip and a live redraw follow. After a run the menu is gone.
+    void theSpreadMenuMovesTheSliderAndTheWordsFollow() {
+        QVERIFY(form2->actions().contains(form1->spread_menu->menuAction()));
+        QVERIFY(!form1->spread_menu->menuAction()->isVisible());
+        form1->live_action->setChecked(true);
+        form1->load_file(file("five.csv", "value\n2\n4\n4\n5\n8\n"), {});
+        form1->Button6->click();
+        QVERIFY(form1->spread_menu->menuAction()->isVisible());
+        form1->TrackBar2->setValue(1);
+        form1->live->flush();
+        const int redraws = form1->live->redraws();
+        QVERIFY(form1->loaded_samples->text().endsWith("σ = 0.01128 (Silverman 0.4868)"));
+
+        emit form1->spread_menu->aboutToShow();
+        const QList<QAction*> entries = form1->spread_menu->actions();
+        QCOMPARE(entries.size(), 5);
+        QStringList checked;
+        for (QAction* entry : entries) {
+            QVERIFY2(entry->text().endsWith(" value units"), qPrintable(entry->text()));
+            if (entry->isChecked()) checked << entry->text().section("  ", 0, 0);
+        }
+        QCOMPARE(checked, QStringList{"Silverman"});
+        QVERIFY(entries[2]->text().startsWith("Sheather–Jones  "));
+        entries[2]->trigger();
+
+        const std::vector<double> values = {2, 4, 4, 5, 8};
+        const double h = bandwidth::estimate(bandwidth::Rule::sheather_jones, values, 6).value;
+        const int position = std::clamp(spread_position(h, 2, 8, 532), 1, 100);
+        QCOMPARE(form1->TrackBar2->value(), position);
+        const QString sigma = QString::number(position / 532.0 * 6, 'g', 4);
+        const QString value = QString::number(h, 'g', 4);
+        const QString rule = value == sigma ? "" : " " + value;
+        const QString words = "σ = " + sigma + " value units (Sheather–Jones" + rule + ")";
+        QVERIFY2(form1->TrackBar2->toolTip().endsWith(": " + words),
+                 qPrintable(form1->TrackBar2->toolTip()));
+        // The label's line keeps σ and the rule's value, shortening the rest.
+        const QString line = form1->loaded_samples->text().section('\n', 3);
+        QVERIFY2(line.startsWith("σ = " + sigma + " (Sheather") && line.endsWith(rule + ")") &&
+                     QFontMetrics(form1->loaded_samples->font()).horizontalAdvance(line) <=
+                         form1->loaded_samples->width(),
+                 qPrintable(line));
+        form1->live->flush();
+        QCOMPARE(form1->live->redraws(), redraws + 1);
+        QVERIFY2(form2->Image1->accessibleDescription().contains(
+                     QString("at spread %1 px, σ = %2 value units (Sheather–Jones")
+                         .arg(position)
+                         .arg(sigma)),
+                 qPrintable(form2->Image1->accessibleDescription()));
+
+        form1->Button5->click();
+        QVERIFY(!form1->spread_menu->menuAction()->isVisible());
+        QVERIFY(!form1->TrackBar2->toolTip().contains("σ ="));
+    }
+
     // Round(h / (b - a) * width), ties to even: 0.5 / 10 * 532 = 26.6.
     void spreadPositionIsTheBandwidthInPixelsOfThePicture() {
         QCOMPARE(spread_position(0.5, 0, 10, 532), 27);
@@ -130,7 +228,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(windows->governed_state(), QString("buttons 1111 sliders 111 cursor default"));
         QVERIFY(form1->loaded_samples->isVisible());
         QCOMPARE(form1->loaded_samples->text(),
-                 QString("five.csv\ncolumn 1, value\n5 samples, 1 missing"));
+                 QString("five.csv\ncolumn 1, value\n5 samples, 1 missing\n"
+                         "σ = 0.485 (Silverman 0.4868)"));
         const auto store = montecarlo::sample_store();
         QCOMPARE(store.size(), std::size_t{6});
         QCOMPARE(store[2].x, 1.0 / 3);
@@ -161,7 +260,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
             form2->Image1->accessibleDescription(),
             QString(
                 "Monte Carlo: derived functions of 5 samples from five.csv on [2, 8] value "
-                "units at spread 43 px (0.485 value units); curves density (1/(value units))."));
+                "units at spread 43 px, σ = 0.485 value units (Silverman 0.4868); curves density "
+                "(1/(value units))."));
         form1->Button5->click();
         QVERIFY(!form2->readout(531).contains("value ="));
     }
@@ -326,8 +426,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
         form1->open_file(path);
         QCOMPARE(windows->errors, QStringList());
         QVERIFY(chosen && chosen->index == std::size_t{2});
-        QCOMPARE(form1->loaded_samples->text(),
-                 QString("two.csv\ncolumn 3, b\n3 samples, 0 missing"));
+        QCOMPARE(
+            form1->loaded_samples->text(),
+            QString("two.csv\ncolumn 3, b\n3 samples, 0 missing\nσ = 5.414 (Silverman 5.392)"));
         const auto store = montecarlo::sample_store();
         QCOMPARE(store[1].x, 0.25);
         QCOMPARE(store[3].x, 0.75);
@@ -471,7 +572,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
             data.c_str());
         QCOMPARE(form2->Image1->accessibleDescription(),
                  QString("Monte Carlo: derived functions of 6 samples from apart.csv on [1, 100] "
-                         "units at spread 1 px (0.1861 units); curves density (1/units), running "
+                         "units at spread 1 px, σ = 0.1861 units (Silverman 22.76); curves density "
+                         "(1/units), running "
                          "mean (units), "
                          "running spread (units²); running mean and "
                          "running spread undefined in 425 of 532 columns, with no samples within "
