@@ -116,8 +116,9 @@ void TForm1::attach_graphics(TForm2& form2) {
         form2.move(places.graphics);
     }
     form2.insertAction(form2.actions().value(0), open_samples_action);
+    // The spread of the samples just opened, offered while they are loaded.
+    form2.insertAction(form2.actions().value(1), spread_menu->menuAction());
     form2.addAction(live_action);
-    form2.addAction(spread_menu->menuAction());
     form2.addAction(help_action);
     // The view can be switched from either window.
     addAction(form2.figure_action);
