@@ -434,6 +434,38 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(store[3].x, 0.75);
     }
 
+    // "Spread" in the dialog lists the rules, each given its bandwidth for
+    // the chosen column once worked out; the one chosen starts the spread.
+    void theDialogsSpreadChoiceStartsTheSpread() {
+        const QString path = file("two.csv", "name,a,b\nx,1,10\ny,2,30\nz,NA,20\nw,4,25\n");
+        QStringList listed;
+        form1->set_samples_asker([&](const samples_reader::Table& table) {
+            SamplesDialog dialog(table, nullptr);
+            QComboBox* spread = nullptr;
+            for (auto* box : dialog.findChildren<QComboBox*>())
+                if (box->accessibleName() == "Spread") spread = box;
+            if (!spread) qFatal("the dialog lacks its Spread");
+            dialog.findChildren<QComboBox*>()[0]->setCurrentIndex(1);  // column b
+            if (!QTest::qWaitFor([&] { return spread->itemText(4).endsWith(" b units"); }))
+                qFatal("no bandwidths: %s", qPrintable(spread->itemText(4)));
+            for (int i = 0; i < spread->count(); ++i)
+                listed << spread->itemText(i).section("  ", 0, 0);
+            spread->setCurrentIndex(2);
+            return std::optional(dialog.options());
+        });
+        form1->open_file(path);
+        QCOMPARE(windows->errors, QStringList());
+        QCOMPARE(listed, QStringList({"Scott", "Silverman", "Sheather–Jones",
+                                      "improved Sheather–Jones", "cross-validation"}));
+        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+        QVERIFY(origin && origin->spread_rule);
+        QCOMPARE(origin->spread_rule->rule, bandwidth::Rule::sheather_jones);
+        const std::vector<double> b = {10, 20, 25, 30};
+        const double h = bandwidth::estimate(bandwidth::Rule::sheather_jones, b, 20).value;
+        QCOMPARE(origin->spread_rule->estimate.value, h);
+        QCOMPARE(form1->TrackBar2->value(), std::clamp(spread_position(h, 10, 30, 532), 1, 100));
+    }
+
     // Decimal commas: two columns of whole numbers are read as such but
     // noted, and "Decimal comma" reads the file again; a file that fails with
     // points but reads with commas comes with the box ticked. Counts are
