@@ -138,7 +138,12 @@ void SamplesDialog::show_spreads() {
     using namespace std::chrono_literals;
     if (!spreads_.valid() || spreads_.wait_for(0s) != std::future_status::ready) return;
     spread_wait_->stop();
-    const std::vector<bandwidth::Estimate> estimates = spreads_.get();
+    std::vector<bandwidth::Estimate> estimates;
+    try {
+        estimates = spreads_.get();
+    } catch (const std::exception&) {
+        return;  // beyond the memory budget, say: the rules stay named only
+    }
     montecarlo::SamplesOrigin column;
     column.column_name = table_.columns[offered().column].name;
     for (std::size_t i = 0; i < estimates.size(); ++i)

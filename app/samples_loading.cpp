@@ -196,6 +196,7 @@ void TForm1::add_spread_menu() {
 
 void TForm1::fill_spread_menu() {
     spread_menu->clear();
+    qDeleteAll(spread_menu->findChildren<QActionGroup*>());
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
     if (!origin) return;
     if (spread_choices_.empty()) {
