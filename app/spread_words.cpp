@@ -52,6 +52,17 @@ QString chosen_name(const montecarlo::SamplesOrigin& origin) {
     return chosen ? rule_name(chosen->rule, chosen->estimate) : QString();
 }
 
+// The rule's name as a narrow place gives it: "SJ" for Sheather–Jones.
+QString short_name(const montecarlo::SamplesOrigin& origin) {
+    const auto& chosen = origin.spread_rule;
+    if (!chosen) return {};
+    static const char* const names[] = {"Scott", "Silverman", "SJ", "improved SJ", "CV"};
+    QString name = names[static_cast<int>(chosen->rule)];
+    if (!chosen->estimate.fallback.empty())
+        name += ": " + QString::fromStdString(chosen->estimate.fallback);
+    return name;
+}
+
 }  // namespace
 
 QString spread_words(double fraction, const montecarlo::SamplesOrigin& origin) {
@@ -60,9 +71,9 @@ QString spread_words(double fraction, const montecarlo::SamplesOrigin& origin) {
 
 QString fitted_spread_words(double fraction, const montecarlo::SamplesOrigin& origin,
                             const QFontMetrics& metrics, int room) {
-    const QString name = chosen_name(origin);
-    const QString whole = words_with(fraction, origin, true, name);
+    const QString whole = words_with(fraction, origin, true, chosen_name(origin));
     if (metrics.horizontalAdvance(whole) <= room) return whole;
+    const QString name = short_name(origin);
     const QString unitless = words_with(fraction, origin, false, name);
     const int over = metrics.horizontalAdvance(unitless) - room;
     if (over <= 0 || name.isEmpty()) return metrics.elidedText(unitless, Qt::ElideRight, room);

@@ -31,8 +31,8 @@ QString rule_choice(bandwidth::Rule rule, const bandwidth::Estimate& estimate, c
 // only where it reads differently (the slider's positions are whole pixels,
 // and its ends clamp), and the simpler rule taken where it fell back.
 QString spread_words(double fraction, const montecarlo::SamplesOrigin& origin);
-// The same words in `room` pixels of a face: without the unit where they do
-// not fit, then with the rule's name shortened, never its value:
-// "σ = 0.274 (Sheather–J… 0.2731)".
+// The same words in `room` pixels of a face: where they do not fit, without
+// the unit and with the rule's short name ("σ = 0.274 (SJ 0.2731)"), then
+// with that name cut, never a number.
 QString fitted_spread_words(double fraction, const montecarlo::SamplesOrigin& origin,
                             const QFontMetrics& metrics, int room);

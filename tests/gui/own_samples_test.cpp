@@ -186,7 +186,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
                  qPrintable(form1->TrackBar2->toolTip()));
         // The label's line keeps σ and the rule's value, shortening the rest.
         const QString line = form1->loaded_samples->text().section('\n', 3);
-        QVERIFY2(line.startsWith("σ = " + sigma + " (Sheather") && line.endsWith(rule + ")") &&
+        QVERIFY2(line == "σ = " + sigma + " (SJ" + rule + ")" &&
                      QFontMetrics(form1->loaded_samples->font()).horizontalAdvance(line) <=
                          form1->loaded_samples->width(),
                  qPrintable(line));
