@@ -243,6 +243,9 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "The interval [A, B] the samples of FILE live on (A < B); it must hold them all.", "A:B"},
         {"decimal-comma",
          "The numbers of FILE have a comma as decimal sign (1,5), and no comma separates cells."},
+        {"log",
+         "Take the natural logarithms of FILE's values, which must all be positive; --support "
+         "stays in FILE's units. The figure's x-axis is then logarithmic."},
         {"render",
          "Draw one picture without a window and write it to OUT.png; with --figure, its figure "
          "to OUT.svg, OUT.pdf or OUT.png.",
@@ -303,6 +306,11 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         error = "--decimal-comma goes with a FILE";
         return parsed;
     }
+    if (files.isEmpty() && parser.isSet("log")) {
+        error = "--log goes with a FILE";
+        return parsed;
+    }
+    parsed.line.samples.logarithmic = parser.isSet("log");
     parsed.line.samples.decimal_comma = parser.isSet("decimal-comma");
     if (!files.isEmpty()) parsed.line.file = files[0];
     parsed.line.live = parser.isSet("live");
@@ -318,6 +326,12 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         }
         parsed.line.samples.from = ends->first;
         parsed.line.samples.to = ends->second;
+    }
+    if (parsed.line.samples.logarithmic && parsed.line.samples.from &&
+        !(*parsed.line.samples.from > 0)) {
+        error = QString("--support with --log begins above 0, in FILE's units, not %1")
+                    .arg(quoted(parser.value("support")));
+        return parsed;
     }
 
     if (!parser.isSet("render")) {

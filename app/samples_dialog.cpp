@@ -34,7 +34,8 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
         const samples_reader::Column& c = table.columns[i];
         if (!c.numeric()) continue;
         const auto [low, high] = std::minmax_element(c.values.begin(), c.values.end());
-        offers_.push_back({i, static_cast<std::int64_t>(c.values.size()), c.missing, *low, *high});
+        offers_.push_back({i, static_cast<std::int64_t>(c.values.size()), c.missing, *low, *high,
+                           c.not_positive});
         column_->addItem(QString::fromStdString(c.label(i)));
     }
     column_->setEnabled(offers_.size() > 1);
@@ -50,6 +51,10 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     decimal_comma_->setChecked(table.decimal_comma);
     // Cells separated by semicolons or tabs show their decimal sign themselves.
     decimal_comma_->setEnabled(!table.decimal_comma || table.read_with.decimal_comma);
+    logarithmic_ = new QCheckBox(tr("Logarithmic"), this);
+    logarithmic_->setToolTip(
+        tr("Take the logarithms of the values, for positive data spread over many orders of "
+           "magnitude; the support stays in the file's units."));
     // Decimal commas in a comma-separated file leave two columns of whole
     // numbers: read so, but said.
     auto* note = new QLabel(this);
@@ -68,6 +73,7 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     form->addRow(tr("Support from:"), from_);
     form->addRow(tr("to:"), to_);
     form->addRow(QString(), decimal_comma_);
+    form->addRow(QString(), logarithmic_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(note);
@@ -77,6 +83,7 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     connect(column_, &QComboBox::currentIndexChanged, this, &SamplesDialog::show_column);
     connect(from_, &QLineEdit::textChanged, this, &SamplesDialog::check_support);
     connect(to_, &QLineEdit::textChanged, this, &SamplesDialog::check_support);
+    connect(logarithmic_, &QCheckBox::toggled, this, &SamplesDialog::check_support);
     connect(decimal_comma_, &QCheckBox::toggled, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -107,6 +114,10 @@ void SamplesDialog::check_support() {
         problem = tr("No column holds numbers only.");
     } else if (!a || !b) {
         problem = tr("The support's ends are numbers such as -0.5 or 1e3.");
+    } else if (logarithmic_->isChecked() && !offered().not_positive.empty()) {
+        problem = QString::fromStdString(offered().not_positive);
+    } else if (logarithmic_->isChecked() && !(*a > 0)) {
+        problem = tr("On a log scale the support must begin above 0.");
     } else if (*a > offered().smallest) {
         problem = tr("The support must begin at %1 or below.").arg(text_of(offered().smallest));
     } else if (*b < offered().largest) {
@@ -125,6 +136,7 @@ SamplesOptions SamplesDialog::options() const {
     options.from = number_in(from_);
     options.to = number_in(to_);
     options.decimal_comma = decimal_comma_->isChecked();
+    options.logarithmic = logarithmic_->isChecked();
     return options;
 }
 

@@ -28,7 +28,8 @@ struct SamplesOptions {
     std::optional<double> from, to;  // the support; where not given, the smallest and largest value
     bool decimal_comma = false;      // cells use a comma as the decimal sign
     // The samples are the logarithms ln(value) of the file's values (all > 0);
-    // the support and every spread are then in ln units.
+    // every spread is then in ln units. The support stays in the file's
+    // units (from > 0) and becomes [ln from, ln to] when the file is taken.
     bool logarithmic = false;
     // The spread to start at: a rule's bandwidth, or a value in the samples'
     // units; neither: Silverman's rule.
@@ -52,6 +53,7 @@ class SamplesDialog : public QDialog {
         std::size_t column;
         std::int64_t count, missing;
         double smallest, largest;
+        std::string not_positive;  // why the column has no log scale; empty if it has one
     };
 
     void show_column();
@@ -64,6 +66,7 @@ class SamplesDialog : public QDialog {
     QLineEdit* from_;
     QLineEdit* to_;
     QCheckBox* decimal_comma_;
+    QCheckBox* logarithmic_;
     QLabel* problem_;
     QDialogButtonBox* buttons_;
 };

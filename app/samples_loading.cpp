@@ -105,17 +105,21 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
     const std::size_t column =
         options.index ? *options.index : samples_reader::choose(table, options.named_column);
     std::string name = table.columns[column].name;
-    const samples_reader::Samples samples = samples_reader::take_sorted(table, column);
-    const double a = options.from.value_or(samples.smallest());
-    const double b = options.to.value_or(samples.largest());
+    if (options.logarithmic) samples_reader::check_positive(table, column);
+    samples_reader::Samples samples = samples_reader::take_sorted(table, column);
+    // The support is given in the file's units, on a log scale too.
+    double a = options.from.value_or(samples.smallest());
+    double b = options.to.value_or(samples.largest());
     samples_reader::check_support(samples, a, b);
+    if (options.logarithmic) samples_reader::take_logarithms(samples, a, b);
 
     const int position = std::clamp(
         spread_position(bandwidth::rule_of_thumb(samples.sorted), a, b, Form2->graphics_width),
         TrackBar2->minimum(), TrackBar2->maximum());
     montecarlo::mc_set_target(Form2->Image1->picture());
     montecarlo::store_own_samples(
-        samples.sorted, {samples.file, std::move(name), column + 1, samples.missing, a, b},
+        samples.sorted,
+        {samples.file, std::move(name), column + 1, samples.missing, a, b, options.logarithmic},
         track_fraction(position));
 
     PageControl1->setCurrentWidget(TabSheet2);
@@ -126,7 +130,8 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
 bool TForm1::samples_from_file() { return montecarlo::samples_origin() != nullptr; }
 
 // The file, the column by number and name ("column 2, score", or "column 2"
-// without a header) and the count, each line cut to the label's width.
+// without a header; "column 2, score (log)" on a log scale) and the count,
+// each line cut to the label's width.
 void TForm1::show_loaded_samples() {
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
     if (!origin) {
@@ -139,6 +144,7 @@ void TForm1::show_loaded_samples() {
     };
     QString column = tr("column %1").arg(origin->column_number);
     if (!origin->column_name.empty()) column += ", " + QString::fromStdString(origin->column_name);
+    if (origin->logarithmic) column += tr(" (log)");
     const auto count = static_cast<long long>(montecarlo::sample_store().size() - 1);
     loaded_samples->setText(
         QStringList{fitted(QString::fromStdString(origin->file)), fitted(column),
