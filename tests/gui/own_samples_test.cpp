@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "app/live_redraw.h"
 #include "app/samples_dialog.h"
 #include "canvas/plot.h"
+#include "data/number_text.h"
 #include "numerics/montecarlo.h"
 #include "numerics/testing.h"
 #include "support/pictures.h"
@@ -259,6 +263,126 @@ class OwnSamplesTest : public test_support::WindowsTest {
         // The sums are tried only once the store is made.
         const bool sums_tried = montecarlo::kernel_sums_computed() > sums_before;
         QCOMPARE(sums_tried, QString(QTest::currentDataTag()).startsWith("no memory for the sums"));
+        QCOMPARE(windows->errors, QStringList({error}));
+        const State after = state();
+        QCOMPARE(after.said, before.said);
+        QVERIFY2(after.positions == before.positions, "the store changed");
+        QVERIFY2(after.pixels == before.pixels, "the picture changed");
+    }
+
+    // A lognormal sample on a log scale: the store holds the logarithms on
+    // [ln smallest, ln largest]; the data give each column's value in the
+    // file's units and the density per file unit, g(ln v) / v, with g summed
+    // here directly from the logarithms and their reflections at the ends.
+    void aLogScaleGivesTheDensityPerFileUnit() {
+        std::mt19937_64 random(20261216);
+        const auto uniform = [&] { return static_cast<double>((random() >> 11) + 1) * 0x1p-53; };
+        QByteArray text = "size (bytes)\n";
+        std::vector<double> logs;
+        for (int i = 0; i < 100; ++i) {
+            const double r = std::sqrt(-2 * std::log(uniform())), t = 2 * M_PI * uniform();
+            for (const double z : {r * std::cos(t), r * std::sin(t)}) {
+                const double v = std::exp(3 + 1.5 * z);
+                text += QByteArray::number(v, 'g', 17) + '\n';
+                logs.push_back(std::log(v));
+            }
+        }
+        SamplesOptions options;
+        options.logarithmic = true;
+        QCOMPARE(form1->load_file(file("sizes.txt", text), options), std::nullopt);
+        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+        QVERIFY(origin && origin->logarithmic);
+        QCOMPARE(origin->from, *std::min_element(logs.begin(), logs.end()));
+        QCOMPARE(origin->to, *std::max_element(logs.begin(), logs.end()));
+        QCOMPARE(form1->loaded_samples->text(),
+                 QString("sizes.txt\ncolumn 1, size (bytes) (log)\n200 samples, 0 missing"));
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList());
+
+        const long double from = origin->from, length = origin->to - from;
+        const long double sigma = montecarlo::sums_sigma() * length;  // in ln units
+        const auto g = [&](long double u) {
+            long double sum = 0;
+            for (const double y : logs)
+                for (int k = -1; k <= 1; ++k)
+                    for (const long double image :
+                         {y + 2 * k * length, 2 * from - y + 2 * k * length}) {
+                        const long double d = (u - image) / sigma;
+                        sum += std::exp(-d * d / 2);
+                    }
+            return sum / (logs.size() * sigma * std::sqrt(2 * M_PIl));
+        };
+        const std::string data = form2->data_table(table_writer::csv);
+        QVERIFY2(data.starts_with("column,x,value,density (1/bytes)\r\n"), data.c_str());
+        std::istringstream rows(data.substr(data.find('\n') + 1));
+        std::string row;
+        int count = 0;
+        while (std::getline(rows, row)) {
+            double cells[4];
+            QCOMPARE(std::sscanf(row.c_str(), "%lf,%lf,%lf,%lf", &cells[0], &cells[1], &cells[2],
+                                 &cells[3]),
+                     4);
+            const auto [column, x, value, density] = cells;
+            const long double u = from + x * length;
+            QVERIFY2(std::fabs(value - std::exp(u)) <= 1e-14 * value, row.c_str());
+            // Each term the sums leave out weighs below 1e-9 of a sample's peak.
+            const long double expected = g(u) / value;
+            const long double within = 2e-9 / (sigma * std::sqrt(2 * M_PIl)) / value;
+            QVERIFY2(std::fabs(density - expected) <= within,
+                     qPrintable(QString("%1: expected %2").arg(row.c_str()).arg(double(expected))));
+            if (column == 266) {
+                QVERIFY2(form2->readout(266).contains(
+                             QString("value = %1 bytes").arg(QString::number(value, 'g', 6))),
+                         qPrintable(form2->readout(266)));
+                QVERIFY2(form2->readout(266).contains(
+                             QString("density = %1 1/bytes").arg(QString::number(density, 'g', 6))),
+                         qPrintable(form2->readout(266)));
+            }
+            ++count;
+        }
+        QCOMPARE(count, 532);
+        QVERIFY2(form2->Image1->accessibleDescription().contains(
+                     QString("200 samples from sizes.txt on [%1, %2] bytes, log scale at spread "
+                             "%3 px (")
+                         .arg(QString::fromStdString(number_text::shortest(std::exp(origin->from))),
+                              QString::fromStdString(number_text::shortest(std::exp(origin->to))))
+                         .arg(form1->TrackBar2->value())),
+                 qPrintable(form2->Image1->accessibleDescription()));
+        QVERIFY2(form2->Image1->accessibleDescription().contains(
+                     " ln bytes); curves density (1/bytes)."),
+                 qPrintable(form2->Image1->accessibleDescription()));
+    }
+
+    void logScaleRefusals_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("from");  // NaN: not given
+        QTest::addColumn<QString>("error");
+        const double none = std::nan("");
+        QTest::newRow("a zero") << QByteArray("size\n12\n# none\n0\n5\n") << none
+                                << "data.csv, line 4: 0 is not positive, so it has no logarithm";
+        QTest::newRow("a negative value")
+            << QByteArray("3\n\n-2.5\n7\n") << none
+            << "data.csv, line 3: -2.5 is not positive, so it has no logarithm";
+        QTest::newRow("a support from 0")
+            << QByteArray("3\n7\n") << 0.0
+            << "data.csv: on a log scale the support must begin above 0, not 0";
+    }
+
+    // A log scale refused leaves the loaded samples, their picture and all
+    // that is said of them as they were.
+    void logScaleRefusals() {
+        QFETCH(QByteArray, text);
+        QFETCH(double, from);
+        QFETCH(QString, error);
+        form1->show();
+        QCOMPARE(form1->load_file(file("kept.csv", "4\n1\n2.5\n7\n"), {"", {}, 0.0, 10.0}),
+                 std::nullopt);
+        form1->Button6->click();
+        const State before = state();
+        SamplesOptions options;
+        options.logarithmic = true;
+        if (!std::isnan(from)) options.from = from;
+        QCOMPARE(form1->load_file(file("data.csv", text), options), std::optional<QString>(error));
         QCOMPARE(windows->errors, QStringList({error}));
         const State after = state();
         QCOMPARE(after.said, before.said);
