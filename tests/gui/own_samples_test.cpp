@@ -457,6 +457,48 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(store[3].x, 0.75);
     }
 
+    // "Logarithmic" refuses a column with a value of 0 or below, naming its
+    // line, and a support from 0; the support stays in the file's units and
+    // the store holds the logarithms' positions on [ln 1, ln 100].
+    void theDialogTakesTheLogarithms() {
+        const QString path = file("sizes.csv", "a,b\n0,1\n3,10\n5,100\n");
+        std::optional<SamplesOptions> chosen;
+        form1->set_samples_asker([&](const samples_reader::Table& table) {
+            SamplesDialog dialog(table, nullptr);
+            auto* column = dialog.findChild<QComboBox*>();
+            auto* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+            const auto edits = dialog.findChildren<QLineEdit*>();
+            QCheckBox* logarithmic = nullptr;
+            for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+                if (box->text() == "Logarithmic") logarithmic = box;
+            if (!column || edits.size() != 2 || !logarithmic) qFatal("the dialog lacks its fields");
+            logarithmic->setChecked(true);
+            const auto* problem = [&]() -> QLabel* {
+                for (QLabel* label : dialog.findChildren<QLabel*>())
+                    if (label->text().contains("not positive")) return label;
+                return nullptr;
+            }();
+            if (open->isEnabled() || !problem ||
+                problem->text() != "sizes.csv, line 2: 0 is not positive, so it has no logarithm")
+                qFatal("column a with its 0 was accepted on a log scale");
+            column->setCurrentIndex(1);
+            if (!open->isEnabled()) qFatal("column b was refused");
+            edits[0]->setText("0");
+            if (open->isEnabled()) qFatal("a support from 0 was accepted on a log scale");
+            edits[0]->setText("1");
+            chosen = dialog.options();
+            return chosen;
+        });
+        form1->open_file(path);
+        QCOMPARE(windows->errors, QStringList());
+        QVERIFY(chosen && chosen->logarithmic && chosen->from == 1.0);
+        QCOMPARE(form1->loaded_samples->text(),
+                 QString("sizes.csv\ncolumn 2, b (log)\n3 samples, 0 missing"));
+        const auto store = montecarlo::sample_store();
+        QCOMPARE(store[2].x, 0.5);
+        QCOMPARE(montecarlo::samples_origin()->to, std::log(100.0));
+    }
+
     // Decimal commas: two columns of whole numbers are read as such but
     // noted, and "Decimal comma" reads the file again; a file that fails with
     // points but reads with commas comes with the box ticked. Counts are
