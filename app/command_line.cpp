@@ -272,6 +272,9 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "nearest position. With --render, one line then says it on standard output: "
          "spread S (RULE H).",
          "RULE|VALUE"},
+        {"log",
+         "Take the natural logarithms of FILE's values, which must all be positive; --support "
+         "stays in FILE's units. The figure's x-axis is then logarithmic."},
         {"render",
          "Draw one picture without a window and write it to OUT.png; with --figure, its figure "
          "to OUT.svg, OUT.pdf or OUT.png.",
@@ -332,6 +335,11 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         error = "--decimal-comma goes with a FILE";
         return parsed;
     }
+    if (files.isEmpty() && parser.isSet("log")) {
+        error = "--log goes with a FILE";
+        return parsed;
+    }
+    parsed.line.samples.logarithmic = parser.isSet("log");
     parsed.line.samples.decimal_comma = parser.isSet("decimal-comma");
     if (!files.isEmpty()) parsed.line.file = files[0];
     parsed.line.live = parser.isSet("live");
@@ -347,6 +355,12 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         }
         parsed.line.samples.from = ends->first;
         parsed.line.samples.to = ends->second;
+    }
+    if (parsed.line.samples.logarithmic && parsed.line.samples.from &&
+        !(*parsed.line.samples.from > 0)) {
+        error = QString("--support with --log begins above 0, in FILE's units, not %1")
+                    .arg(quoted(parser.value("support")));
+        return parsed;
     }
 
     if (parser.isSet("bandwidth")) {

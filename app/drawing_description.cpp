@@ -5,7 +5,9 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <utility>
 
 #include "app/controls.h"
 #include "app/main_window.h"
@@ -60,16 +62,21 @@ std::size_t samples_stored() {
 }
 
 // "1000 samples", or "1000 samples from waits.csv on [0, 8] min" for own
-// samples, with the support they are drawn over.
+// samples, with the support they are drawn over (in the file's units, also
+// on a log scale, which is then named: "on [1, 1e9] bytes, log scale").
 QString samples_in_store() {
     const QString samples = TForm1::tr("%1 samples").arg(samples_stored());
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
     if (!origin) return samples;
-    return TForm1::tr("%1 from %2 on [%3, %4] %5")
-        .arg(samples, QString::fromStdString(origin->file),
-             QString::fromStdString(number_text::shortest(origin->from)),
-             QString::fromStdString(number_text::shortest(origin->to)),
-             QString::fromStdString(montecarlo::x_unit(origin)));
+    const std::pair<double, double> ends =
+        origin->logarithmic ? std::pair{std::exp(origin->from), std::exp(origin->to)}
+                            : std::pair{origin->from, origin->to};
+    const QString text = TForm1::tr("%1 from %2 on [%3, %4] %5")
+                             .arg(samples, QString::fromStdString(origin->file),
+                                  QString::fromStdString(number_text::shortest(ends.first)),
+                                  QString::fromStdString(number_text::shortest(ends.second)),
+                                  QString::fromStdString(montecarlo::x_unit(origin)));
+    return origin->logarithmic ? TForm1::tr("%1, log scale").arg(text) : text;
 }
 
 // "; running mean and running spread undefined in 120 of 532 columns, with

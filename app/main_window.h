@@ -183,7 +183,9 @@ class TForm1 : public QWidget {
     // support (nullopt: cancelled): standard dialogs unless a test replaces them.
     using SamplesFileChooser = std::function<QString()>;
     void set_samples_file_chooser(SamplesFileChooser c) { choose_samples_file_ = std::move(c); }
-    using SamplesAsker = std::function<std::optional<SamplesOptions>(const samples_reader::Table&)>;
+    // `last`: what the dialog chose before the file was read again.
+    using SamplesAsker = std::function<std::optional<SamplesOptions>(const samples_reader::Table&,
+                                                                     const SamplesOptions& last)>;
     void set_samples_asker(SamplesAsker asker) { ask_samples_ = std::move(asker); }
 
   protected:

@@ -31,7 +31,8 @@ struct SamplesOptions {
     std::optional<double> from, to;  // the support; where not given, the smallest and largest value
     bool decimal_comma = false;      // cells use a comma as the decimal sign
     // The samples are the logarithms ln(value) of the file's values (all > 0);
-    // the support and every spread are then in ln units.
+    // every spread is then in ln units. The support stays in the file's
+    // units (from > 0) and becomes [ln from, ln to] when the file is taken.
     bool logarithmic = false;
     // The spread to start at: a rule's bandwidth, or a value in the samples'
     // units; neither: Silverman's rule.
@@ -45,8 +46,10 @@ QString local_file_of(const QMimeData* data);
 class SamplesDialog : public QDialog {
     Q_OBJECT
   public:
-    // The table's columns that hold numbers only are offered, the first one chosen.
-    SamplesDialog(const samples_reader::Table& table, QWidget* parent);
+    // The table's columns that hold numbers only are offered, the first one
+    // chosen, or the one chosen last time with the scale and rule chosen then.
+    SamplesDialog(const samples_reader::Table& table, QWidget* parent,
+                  const SamplesOptions& last = {});
 
     SamplesOptions options() const;
 
@@ -55,8 +58,10 @@ class SamplesDialog : public QDialog {
         std::size_t column;
         std::int64_t count, missing;
         double smallest, largest;
+        std::string not_positive;  // why the column has no log scale; empty if it has one
     };
 
+    void keep_choices(const SamplesOptions& last);
     void show_column();
     void check_support();
     const Offer& offered() const;
@@ -76,8 +81,10 @@ class SamplesDialog : public QDialog {
     QTimer* spread_wait_;
     const samples_reader::Table& table_;
     std::future<std::vector<bandwidth::Estimate>> spreads_;
+    bool spreads_logarithmic_ = false;  // the scale spreads_ is worked out on
     // Work for columns no longer chosen, let finish before the dialog ends.
     std::vector<std::future<std::vector<bandwidth::Estimate>>> dropped_;
+    QCheckBox* logarithmic_;
     QLabel* problem_;
     QDialogButtonBox* buttons_;
 };

@@ -41,8 +41,9 @@ void TForm1::add_samples_action() {
         return QFileDialog::getOpenFileName(this, tr("Open Samples"), QString(),
                                             tr("Samples (*.csv *.tsv *.txt *.dat);;All files (*)"));
     };
-    ask_samples_ = [this](const samples_reader::Table& table) -> std::optional<SamplesOptions> {
-        SamplesDialog dialog(table, this);
+    ask_samples_ = [this](const samples_reader::Table& table,
+                          const SamplesOptions& last) -> std::optional<SamplesOptions> {
+        SamplesDialog dialog(table, this, last);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.options();
     };
@@ -57,6 +58,7 @@ void TForm1::open_file(const QString& path) {
     // A file that fails with points but reads with decimal commas is offered
     // so, with "Decimal comma" ticked; changing that box reads it again.
     bool decimal_comma = false, chosen = false;
+    SamplesOptions last;
     for (;;) {
         samples_reader::Table table;
         // A file without a column to offer says why before any dialog.
@@ -75,9 +77,10 @@ void TForm1::open_file(const QString& path) {
             }
         });
         if (failure) return;
-        const std::optional<SamplesOptions> options = ask_samples_(table);
+        const std::optional<SamplesOptions> options = ask_samples_(table, last);
         if (!options) return;
         if (options->decimal_comma != table.decimal_comma) {
+            last = *options;
             decimal_comma = options->decimal_comma;
             chosen = true;
             continue;
@@ -110,10 +113,13 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
     const std::size_t column =
         options.index ? *options.index : samples_reader::choose(table, options.named_column);
     std::string name = table.columns[column].name;
-    const samples_reader::Samples samples = samples_reader::take_sorted(table, column);
-    const double a = options.from.value_or(samples.smallest());
-    const double b = options.to.value_or(samples.largest());
+    if (options.logarithmic) samples_reader::check_positive(table, column);
+    samples_reader::Samples samples = samples_reader::take_sorted(table, column);
+    // The support is given in the file's units, on a log scale too.
+    double a = options.from.value_or(samples.smallest());
+    double b = options.to.value_or(samples.largest());
     samples_reader::check_support(samples, a, b);
+    if (options.logarithmic) samples_reader::take_logarithms(samples, a, b);
 
     std::optional<montecarlo::SpreadRule> rule;
     double h = 0;
@@ -125,7 +131,7 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
         h = options.spread_rule ? rule->estimate.value : bandwidth::rule_of_thumb(samples.sorted);
     }
     montecarlo::SamplesOrigin origin{
-        samples.file, std::move(name), column + 1, samples.missing, a, b};
+        samples.file, std::move(name), column + 1, samples.missing, a, b, options.logarithmic};
     origin.spread_rule = std::move(rule);
     const int nearest = spread_position(h, a, b, Form2->graphics_width);
     const int low = TrackBar2->minimum(), high = TrackBar2->maximum();
@@ -149,9 +155,9 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
 bool TForm1::samples_from_file() { return montecarlo::samples_origin() != nullptr; }
 
 // The file, the column by number and name ("column 2, score", or "column 2"
-// without a header), the count, and the spread in the samples' units, each
-// line cut to the label's width. The spread line and the slider's tooltip
-// follow the slider as it moves.
+// without a header; "column 2, score (log)" on a log scale), the count, and
+// the spread in the samples' units, each line cut to the label's width. The
+// spread line and the slider's tooltip follow the slider as it moves.
 void TForm1::show_loaded_samples() {
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
     spread_menu->menuAction()->setVisible(origin != nullptr);
@@ -167,6 +173,7 @@ void TForm1::show_loaded_samples() {
     };
     QString column = tr("column %1").arg(origin->column_number);
     if (!origin->column_name.empty()) column += ", " + QString::fromStdString(origin->column_name);
+    if (origin->logarithmic) column += tr(" (log)");
     const auto count = static_cast<long long>(montecarlo::sample_store().size() - 1);
     const QString spread = spread_words(track_fraction(*TrackBar2), *origin);
     loaded_samples->setText(QStringList{

@@ -9,8 +9,7 @@ double spread_in_units(double fraction, const montecarlo::SamplesOrigin& origin)
 }
 
 QString spread_unit(const montecarlo::SamplesOrigin& origin) {
-    const QString unit = QString::fromStdString(montecarlo::x_unit(&origin));
-    return origin.logarithmic ? QStringLiteral("ln(%1)").arg(unit) : unit;
+    return QString::fromStdString(montecarlo::sample_unit(&origin));
 }
 
 QString spread_number(double sigma) { return QString::number(sigma, 'g', 4); }

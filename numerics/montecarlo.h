@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -61,9 +62,16 @@ struct SamplesOrigin {
     // The rule the spread was last chosen by; none where a value was given.
     std::optional<SpreadRule> spread_rule = std::nullopt;
 
-    // The value, in the file's units, at a position of [0, 1].
-    double value_at(double position) const {
+    // The sample, in the units of from and to, at a position of [0, 1].
+    double sample_at(double position) const {
         return static_cast<double>(from + position * (to - static_cast<long double>(from)));
+    }
+    // The value, in the file's units, at a position of [0, 1]: on a log
+    // scale the exponential of the sample there.
+    double value_at(double position) const {
+        if (!logarithmic) return sample_at(position);
+        return static_cast<double>(
+            std::exp(from + position * (to - static_cast<long double>(from))));
     }
 };
 

@@ -34,6 +34,8 @@ def main():
             f.write("1,5\n2,25\n3,75\n")
         with open(os.path.join(folder, "named.csv"), "w") as f:
             f.write("2,a\n1,5\n2,6\n")
+        with open(os.path.join(folder, "zero.csv"), "w") as f:
+            f.write("size\n12\n0\n5\n")
         os.mkdir(os.path.join(folder, "taken"))
         exams = "score\n61\n74\n88\n52\n"
         with open(os.path.join(folder, "exams.csv"), "w") as f:
@@ -75,6 +77,11 @@ def main():
              "two columns; if the comma is a decimal sign, read it with --decimal-comma\n",
              {"c.png"}),
             (["--render", "c.png", "--decimal-comma", "commas.csv"], 0, "", "", {"c.png"}),
+            (["--render", "l.png", "--log", "exams.csv"], 0, "", "", {"l.png"}),
+            (["--render", "z.png", "--log", "zero.csv"], 1, "",
+             "kernova: zero.csv, line 3: 0 is not positive, so it has no logarithm\n", set()),
+            (["--render", "z.png", "--log"], 2, "",
+             "kernova: --log goes with a FILE\nTry 'kernova --help'.\n", set()),
             (["--render", "n.png", "--column", "2", "named.csv"], 0, "",
              "kernova: named.csv: took the column named \"2\" (column 1), not column 2 (a)\n",
              {"n.png"}),
@@ -153,7 +160,8 @@ def main():
         helped = run("--help", cwd=folder)
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",
                        "--item", "--spread", "--distance", "--count", "--exact", "--sense",
-                       "--derived", "--decimal-comma", "--figure", "--size", "--bandwidth", "1-300",
+                       "--derived", "--decimal-comma", "--log", "--figure", "--size", "--bandwidth",
+                       "1-300",
                        "100-10000", "0-5"]:
             if option not in helped.stdout:
                 failures.append(f"--help does not mention {option}")

@@ -48,6 +48,12 @@ class CommandLineTest : public QObject {
             << "d.csv column '' support default, live, figure";
         QTest::newRow("decimal comma") << QStringList{"--decimal-comma", "d.csv"}
                                        << "d.csv column '' support default, decimal comma";
+        QTest::newRow("a log scale, in the window and with --render")
+            << QStringList{"--log", "--support", "0.5:1e9", "d.csv"}
+            << "d.csv column '' support 0.5:1e+09, log";
+        QTest::newRow("a log scale with --render")
+            << QStringList{"--render", "s.png", "--figure", "--log", "d.csv"}
+            << "d.csv column '' support default, figure, log";
         QTest::newRow("a picture of the file's name in another folder")
             << QStringList{"--render", "sub/x.csv", "--data", "x.csv.csv", "x.csv"}
             << "x.csv column '' support default";
@@ -91,6 +97,7 @@ class CommandLineTest : public QObject {
             got += ", spread by " + QString::fromUtf8(bandwidth::key(*rule));
         if (const auto value = parsed.line.samples.spread_value)
             got += QString(", spread %1").arg(*value);
+        if (parsed.line.samples.logarithmic) got += ", log";
         if (parsed.line.render && parsed.line.render->size)
             got += QString(" %1x%2")
                        .arg(parsed.line.render->size->width())
@@ -155,6 +162,11 @@ class CommandLineTest : public QObject {
         row("an unknown option", {"--colour"}, "Unknown option 'colour'.");
         row("a decimal comma without a file", {"--decimal-comma"},
             "--decimal-comma goes with a FILE");
+        row("a log scale without a file", {"--log"}, "--log goes with a FILE");
+        row("a log scale without a file, with --render", {"--render", "a.png", "--log"},
+            "--log goes with a FILE");
+        row("a log scale on a support from 0", {"--log", "--support", "0:10", "d.csv"},
+            "--support with --log begins above 0, in FILE's units, not \"0:10\"");
         row("a picture without a name", {"--render", ""}, "--render takes a file name, not \"\"");
         row("data without a name", {"--render", "a.png", "--data", ""},
             "--data takes a file name, not \"\"");
