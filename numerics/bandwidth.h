@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,5 +47,12 @@ struct Estimate {
 // `support_width` (> 0), which decides where the values do not vary at all
 // (one value, or every value the same).
 Estimate estimate(Rule rule, std::span<const double> sorted, double support_width);
+
+// How Sheather–Jones and cross-validation take their sums over pairs of
+// values: pair by pair, or from the counts of linear-binned values at each
+// bin distance. `automatic` sums pair by pair up to exact_sums_up_to values.
+enum class Sums { automatic, exact, binned };
+inline constexpr std::size_t exact_sums_up_to = 500;
+Estimate estimate(Rule rule, std::span<const double> sorted, double support_width, Sums sums);
 
 }  // namespace bandwidth
