@@ -18,6 +18,24 @@ constexpr long double sqrt_2pi = 2.506628274631000502415765284811045253L;
 constexpr long double sqrt_pi = 1.772453850905516027298167483341145183L;
 constexpr long double pi = std::numbers::pi_v<long double>;
 
+// Runs work(begin, end, chunk) over [0, count) cut into at most `chunks`
+// pieces of fixed bounds, spread over the cores; results kept by chunk and
+// combined in chunk order stay the same whichever core took which chunk.
+template <class Work>
+std::int64_t for_each_chunk(std::int64_t count, std::int64_t chunks, const Work& work) {
+    const std::int64_t grain = std::max<std::int64_t>(1, (count + chunks - 1) / chunks);
+    numerics::for_each_share(count, grain, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t chunk = begin; chunk < end; chunk += grain)
+            work(chunk, std::min(end, chunk + grain), chunk / grain);
+    });
+    return (count + grain - 1) / grain;
+}
+constexpr std::int64_t chunks = 16;
+// Fewer for few values, whose work would not pay for the chunks' buffers.
+std::int64_t chunks_for(std::size_t count) {
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(count / 65536), 1, chunks);
+}
+
 // The spread of sorted values: their standard deviation and interquartile
 // range, the quartiles interpolated between neighbours at (n - 1) p.
 struct Spread {
@@ -31,13 +49,29 @@ struct Spread {
 
 Spread spread_of(std::span<const double> sorted) {
     const auto n = static_cast<long double>(sorted.size());
-    long double sum = 0;
-    for (const double x : sorted)
-        sum += x;
-    const long double mean = sum / n;
-    long double squares = 0;
-    for (const double x : sorted)
-        squares += (x - mean) * (x - mean);
+    const auto count = static_cast<std::int64_t>(sorted.size());
+    std::vector<long double> partial(chunks);
+    const auto total = [&] {
+        long double t = 0;
+        for (const long double p : partial)
+            t += p;
+        return t;
+    };
+    for_each_chunk(count, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
+        long double sum = 0;
+        for (std::int64_t i = begin; i < end; ++i)
+            sum += sorted[i];
+        partial[chunk] = sum;
+    });
+    const long double mean = total() / n;
+    std::ranges::fill(partial, 0);
+    for_each_chunk(count, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
+        long double squares = 0;
+        for (std::int64_t i = begin; i < end; ++i)
+            squares += (sorted[i] - mean) * (sorted[i] - mean);
+        partial[chunk] = squares;
+    });
+    const long double squares = total();
     const auto quantile = [&](long double p) {
         const long double at = (n - 1) * p;
         const auto below = static_cast<std::size_t>(at);
@@ -110,7 +144,7 @@ long double brent_root(const F& f, long double a, long double b, long double fa,
 // A function of u = d / g summed over the pairs of values at distance d;
 // beyond `reach` it is nothing beside the sums it joins.
 struct PairTerm {
-    long double (*of)(long double u);
+    double (*of)(double u);
     double reach;
 };
 
@@ -151,29 +185,24 @@ class PairSums {
                                                  static_cast<std::int64_t>(term.reach * g / bin_));
         long double total = 0;
         for (std::int64_t k = 0; k <= last; ++k)
-            if (counts_[k] != 0)
-                total += counts_[k] * term.of(k * static_cast<long double>(bin_) / g);
+            if (counts_[k] != 0) total += counts_[k] * term.of(static_cast<double>(k) * bin_ / g);
         return total;
     }
 
   private:
     long double exact(const PairTerm& term, double g) const {
         const auto n = static_cast<std::int64_t>(sorted_.size());
-        constexpr std::int64_t chunks = 64;
-        const std::int64_t grain = std::max<std::int64_t>(1, (n + chunks - 1) / chunks);
-        std::vector<long double> partial(static_cast<std::size_t>((n + grain - 1) / grain));
-        const long double reach = static_cast<long double>(term.reach) * g;
-        numerics::for_each_share(n, grain, [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t chunk = begin; chunk < end; chunk += grain) {
-                long double total = 0;
-                for (std::int64_t i = chunk; i < std::min(end, chunk + grain); ++i)
-                    for (std::int64_t j = i + 1; j < n; ++j) {
-                        const long double d = static_cast<long double>(sorted_[j]) - sorted_[i];
-                        if (d > reach) break;
-                        total += term.of(d / g);
-                    }
-                partial[static_cast<std::size_t>(chunk / grain)] = total;
-            }
+        std::vector<long double> partial(64);
+        const double reach = term.reach * g;
+        for_each_chunk(n, 64, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
+            long double total = 0;
+            for (std::int64_t i = begin; i < end; ++i)
+                for (std::int64_t j = i + 1; j < n; ++j) {
+                    const double d = sorted_[j] - sorted_[i];
+                    if (d > reach) break;
+                    total += term.of(d / g);
+                }
+            partial[chunk] = total;
         });
         long double total = 0;
         for (const long double p : partial)
@@ -181,15 +210,14 @@ class PairSums {
         return total;
     }
 
-    // counts_[k]: the weight of the pairs of values whose bins lie k apart,
-    // for k up to `width` bins.
-    void count(double bin, std::int64_t width) {
-        bin_ = bin;
+    // Linear-binned values in chunks: the occupied bins, in order, with their
+    // weights, and the weight of each value's pairs with itself at distance
+    // 0 and 1, which the pairs of distinct values must not count.
+    struct Binned {
         std::vector<std::int64_t> index;
         std::vector<double> weight;
-        long double self0 = 0, self1 = 0;  // each value's pairs with itself
-        const long double origin = sorted_.front();
-        const auto add = [&](std::int64_t j, double w) {
+        long double self0 = 0, self1 = 0;
+        void add(std::int64_t j, double w) {
             if (!index.empty() && index.back() == j)
                 weight.back() += w;
             else if (index.size() >= 2 && index[index.size() - 2] == j)
@@ -198,39 +226,72 @@ class PairSums {
                 index.push_back(j);
                 weight.push_back(w);
             }
-        };
-        for (const double x : sorted_) {
-            const long double t = (x - origin) / bin;
-            const long double below = std::floor(t);
-            const double f = static_cast<double>(t - below);
-            const auto j = static_cast<std::int64_t>(below);
-            add(j, 1 - f);
-            add(j + 1, f);
-            self0 += (1 - f) * (1 - f) + f * f;
-            self1 += f * (1 - f);
         }
-        const auto bins = static_cast<std::int64_t>(index.size());
-        constexpr std::int64_t chunks = 8;
-        const std::int64_t grain = std::max<std::int64_t>(1, (bins + chunks - 1) / chunks);
-        std::vector<std::vector<double>> partial(
-            static_cast<std::size_t>((bins + grain - 1) / grain));
-        numerics::for_each_share(bins, grain, [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t chunk = begin; chunk < end; chunk += grain) {
-                std::vector<double> c(static_cast<std::size_t>(width + 1));
-                for (std::int64_t p = chunk; p < std::min(end, chunk + grain); ++p) {
-                    c[0] += weight[p] * weight[p] / 2;
-                    for (std::int64_t q = p + 1; q < bins && index[q] - index[p] <= width; ++q)
-                        c[index[q] - index[p]] += weight[p] * weight[q];
+    };
+
+    // counts_[k]: the weight of the pairs of values whose bins lie k apart,
+    // for k up to `width` bins.
+    void count(double bin, std::int64_t width) {
+        bin_ = bin;
+        const double origin = sorted_.front();
+        const auto n = static_cast<std::int64_t>(sorted_.size());
+        std::vector<Binned> pieces(chunks);
+        // Halves, so that the widest double range still has a finite difference.
+        const auto position = [&](std::int64_t i) {
+            return (sorted_[i] / 2 - origin / 2) / (bin / 2);
+        };
+        for_each_chunk(n, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
+            Binned& b = pieces[chunk];
+            double self0 = 0, self1 = 0;
+            const auto first = static_cast<std::int64_t>(position(begin));
+            const std::int64_t span = static_cast<std::int64_t>(position(end - 1)) - first + 2;
+            // Where the values crowd their bins, into an array over the chunk's bins.
+            std::vector<double> dense(span <= 4 * (end - begin) ? span : 0);
+            for (std::int64_t i = begin; i < end; ++i) {
+                const double t = position(i);
+                const auto j = static_cast<std::int64_t>(t);  // t >= 0: the values are sorted
+                const double f = t - static_cast<double>(j);
+                if (dense.empty()) {
+                    b.add(j, 1 - f);
+                    b.add(j + 1, f);
+                } else {
+                    dense[j - first] += 1 - f;
+                    dense[j - first + 1] += f;
                 }
-                partial[static_cast<std::size_t>(chunk / grain)] = std::move(c);
+                self0 += (1 - f) * (1 - f) + f * f;
+                self1 += f * (1 - f);
             }
+            for (std::int64_t k = 0; k < static_cast<std::int64_t>(dense.size()); ++k)
+                if (dense[k] != 0) b.add(first + k, dense[k]);
+            b.self0 = self0;
+            b.self1 = self1;
+        });
+        Binned all;
+        for (const Binned& b : pieces) {
+            for (std::size_t k = 0; k < b.index.size(); ++k)
+                all.add(b.index[k], b.weight[k]);
+            all.self0 += b.self0;
+            all.self1 += b.self1;
+        }
+        const auto bins = static_cast<std::int64_t>(all.index.size());
+        const std::vector<std::int64_t>& index = all.index;
+        const std::vector<double>& weight = all.weight;
+        std::vector<std::vector<double>> partial(chunks);
+        for_each_chunk(bins, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
+            std::vector<double> c(static_cast<std::size_t>(width + 1));
+            for (std::int64_t p = begin; p < end; ++p) {
+                c[0] += weight[p] * weight[p] / 2;
+                for (std::int64_t q = p + 1; q < bins && index[q] - index[p] <= width; ++q)
+                    c[index[q] - index[p]] += weight[p] * weight[q];
+            }
+            partial[chunk] = std::move(c);
         });
         counts_.assign(static_cast<std::size_t>(width + 1), 0);
         for (const auto& c : partial)
             for (std::size_t k = 0; k < c.size(); ++k)
                 counts_[k] += c[k];
-        counts_[0] -= self0 / 2;
-        if (counts_.size() > 1) counts_[1] -= self1;
+        counts_[0] -= all.self0 / 2;
+        if (counts_.size() > 1) counts_[1] -= all.self1;
     }
 
     std::span<const double> sorted_;
@@ -240,16 +301,18 @@ class PairSums {
 };
 
 // sqrt(2 pi) times the fourth and sixth derivatives of the standard normal density.
-long double normal4(long double u) {
-    const long double v = u * u;
+double normal4(double u) {
+    const double v = u * u;
     return (v * v - 6 * v + 3) * std::exp(-v / 2);
 }
-long double normal6(long double u) {
-    const long double v = u * u;
+double normal6(double u) {
+    const double v = u * u;
     return (((v - 15) * v + 45) * v - 15) * std::exp(-v / 2);
 }
-constexpr PairTerm fourth{normal4, 20};
-constexpr PairTerm sixth{normal6, 20};
+// Beyond u = 12 a term is below 1e-24, nothing beside the sum of the pairs near each other.
+constexpr double sj_reach = 12;
+constexpr PairTerm fourth{normal4, sj_reach};
+constexpr PairTerm sixth{normal6, sj_reach};
 
 // Sheather and Jones's estimate of the functional psi_r = integral of
 // f^(r) f at pilot bandwidth g (r = 4 or 6), the double sum taking in the
@@ -277,7 +340,7 @@ Estimate sheather_jones(std::span<const double> sorted, const Spread& spread, bo
     const auto a = static_cast<double>(1.24L * scale * std::pow(n, -1 / 7.0L));
     const auto b = static_cast<double>(1.23L * scale * std::pow(n, -1 / 9.0L));
     PairSums sums(sorted, binned);
-    sums.prepare(std::min(a, b), std::max(a, b), 20);
+    sums.prepare(std::min(a, b), std::max(a, b), sj_reach);
     const long double td = -functional(sums, 6, b, n);
     const long double sd_a = functional(sums, 4, a, n);
     if (!(td > 0) || !(sd_a > 0) || !std::isfinite(td))
@@ -294,7 +357,7 @@ Estimate sheather_jones(std::span<const double> sorted, const Spread& spread, bo
     const long double high = 1.144L * scale * std::pow(n, -0.2L);
     long double lower = 0.1L * high, upper = high;
     sums.prepare(static_cast<double>(alpha2 * std::pow(lower, 5 / 7.0L)),
-                 static_cast<double>(alpha2 * std::pow(upper, 5 / 7.0L)), 20);
+                 static_cast<double>(alpha2 * std::pow(upper, 5 / 7.0L)), sj_reach);
     long double f_lower = equation(lower), f_upper = equation(upper);
     for (int attempt = 1; (f_lower > 0) == (f_upper > 0); ++attempt) {
         if (attempt > 99) return silverman_instead(sorted, spread, "no root");
@@ -316,25 +379,30 @@ Estimate sheather_jones(std::span<const double> sorted, const Spread& spread, bo
 // n - 1 for n in the leave-one-out term); the sign of its derivative in h is
 // that of sum_{i<j} [u^2 (e^(-u^2/4) / 2 - sqrt(8) e^(-u^2/2)) - e^(-u^2/4)
 // + sqrt(8) e^(-u^2/2)] - n / 2, whose root is found to full precision.
-constexpr long double sqrt8 = 2.828427124746190097603377448419396157L;
-long double score_term(long double u) {
-    const long double v = u * u;
+constexpr double sqrt8 = 2.828427124746190097603377448419396157L;
+double score_term(double u) {
+    const double v = u * u;
     return std::exp(-v / 4) - sqrt8 * std::exp(-v / 2);
 }
-long double slope_term(long double u) {
-    const long double v = u * u;
-    const long double e4 = std::exp(-v / 4), e2 = std::exp(-v / 2);
+double slope_term(double u) {
+    const double v = u * u;
+    const double e4 = std::exp(-v / 4), e2 = std::exp(-v / 2);
     return v * (e4 / 2 - sqrt8 * e2) - e4 + sqrt8 * e2;
 }
-constexpr PairTerm score_pairs{score_term, 28};
-constexpr PairTerm slope_pairs{slope_term, 28};
+// Beyond u = 17 a term is below 1e-28.
+constexpr double cv_reach = 17;
+constexpr PairTerm score_pairs{score_term, cv_reach};
+constexpr PairTerm slope_pairs{slope_term, cv_reach};
 
 Estimate cross_validation(std::span<const double> sorted, const Spread& spread, bool binned) {
     const auto n = static_cast<long double>(sorted.size());
-    const long double high = 1.144L * spread.s * std::pow(n, -0.2L);
+    // Over [0.1, 1] times the oversmoothed bandwidth 1.144 s n^(-1/5), with
+    // the scale of the pilot bandwidths in place of s, so that heavy tails
+    // do not push the search far above the bulk's spread.
+    const long double high = 1.144L * spread.scale(1.349L) * std::pow(n, -0.2L);
     const long double low = 0.1L * high;
     PairSums sums(sorted, binned);
-    sums.prepare(static_cast<double>(low), static_cast<double>(high), 28);
+    sums.prepare(static_cast<double>(low), static_cast<double>(high), cv_reach);
     const auto slope = [&](long double h) {
         return sums.sum(slope_pairs, static_cast<double>(h)) - n / 2;
     };
@@ -361,7 +429,7 @@ Estimate cross_validation(std::span<const double> sorted, const Spread& spread, 
     if (best > 0 && std::isfinite(best)) return {static_cast<double>(best), ""};
     if (slopes[0] >= 0)  // the score falls towards h = 0, as on rounded or tied values
         return silverman_instead(sorted, spread, "the score falls towards zero spread");
-    return silverman_instead(sorted, spread, "no minimum");
+    return silverman_instead(sorted, spread, "no minimum below the oversmoothed bandwidth");
 }
 
 // The discrete cosine transform a_k = sum_j p_j cos(pi k (j + 1/2) / N),
@@ -379,13 +447,18 @@ std::vector<double> cosine_transform(const std::vector<double>& p) {
         j ^= bit;
         if (i < j) std::swap(y[i], y[j]);
     }
+    std::vector<std::complex<double>> twiddle(m / 2);  // e^(-2 pi i k / m)
+    for (std::size_t k = 0; k < m / 2; ++k) {
+        const long double angle =
+            -2 * pi * static_cast<long double>(k) / static_cast<long double>(m);
+        twiddle[k] = {static_cast<double>(std::cos(angle)), static_cast<double>(std::sin(angle))};
+    }
     for (std::size_t length = 2; length <= m; length <<= 1) {
-        const long double angle = -2 * pi / static_cast<long double>(length);
+        const std::size_t stride = m / length;
         for (std::size_t start = 0; start < m; start += length)
             for (std::size_t k = 0; k < length / 2; ++k) {
-                const std::complex<double> w(static_cast<double>(std::cos(angle * k)),
-                                             static_cast<double>(std::sin(angle * k)));
-                const std::complex<double> u = y[start + k], v = w * y[start + k + length / 2];
+                const std::complex<double> u = y[start + k],
+                                           v = twiddle[k * stride] * y[start + k + length / 2];
                 y[start + k] = u + v;
                 y[start + k + length / 2] = u - v;
             }
@@ -411,29 +484,47 @@ Estimate improved_sheather_jones(std::span<const double> sorted, const Spread& s
     const long double n = static_cast<long double>(sorted.size());
     const long double range = static_cast<long double>(sorted.back()) - sorted.front();
     const long double origin = sorted.front() - range / 10, width = range * 1.2L;
+    const auto cell = static_cast<double>(width / cells);
+    const auto start = static_cast<double>(origin + cell / 2);
+    std::vector<std::vector<double>> pieces(chunks);
+    for_each_chunk(static_cast<std::int64_t>(sorted.size()), chunks_for(sorted.size()),
+                   [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
+                       std::vector<double> q(cells + 1);
+                       for (std::int64_t i = begin; i < end; ++i) {
+                           const double t = (sorted[i] / 2 - start / 2) / (cell / 2);
+                           const double below = std::floor(t);
+                           const auto j = static_cast<std::size_t>(below);
+                           q[j] += 1 - (t - below);
+                           q[j + 1] += t - below;
+                       }
+                       pieces[chunk] = std::move(q);
+                   });
     std::vector<double> p(cells);
-    for (const double x : sorted) {
-        const long double t = (x - origin) / width * cells - 0.5L;
-        const long double below = std::floor(t);
-        const auto j = static_cast<std::size_t>(below);
-        const double f = static_cast<double>(t - below);
-        p[j] += 1 - f;
-        if (f > 0) p[j + 1] += f;
-    }
+    for (const auto& q : pieces)
+        for (std::size_t j = 0; j < q.size() && j < cells; ++j)
+            p[j] += q[j];
     for (double& w : p)
         w = static_cast<double>(w / n);
     const std::vector<double> a = cosine_transform(p);
-    std::vector<long double> a2(cells);  // (a_k)^2 for k >= 1
-    for (std::size_t k = 1; k < cells; ++k)
-        a2[k] = static_cast<long double>(a[k]) * a[k];
-    // 2 pi^(2s) sum_k k^(2s) a_k^2 e^(-k^2 pi^2 t), the estimate of ||f^(s)||^2 at time t.
+    // k^(2s) a_k^2 for s = 2 .. 7, k >= 1.
+    std::array<std::vector<double>, 8> weighted;
+    for (int s = 2; s <= 7; ++s)
+        weighted[s].resize(cells);
+    for (std::size_t k = 1; k < cells; ++k) {
+        const auto kk = static_cast<double>(k * k);
+        double w = a[k] * a[k] * kk * kk;
+        for (int s = 2; s <= 7; ++s, w *= kk)
+            weighted[s][k] = w;
+    }
+    // 2 pi^(2s) sum_k k^(2s) a_k^2 e^(-k^2 pi^2 t), the estimate of ||f^(s)||^2
+    // at time t; beyond k^2 pi^2 t = 200 the terms are below 1e-70 of the sum.
     const auto norm = [&](int s, long double t) {
+        const double rate = static_cast<double>(pi * pi * t);
         long double total = 0;
         for (std::size_t k = 1; k < cells; ++k) {
-            const long double kk = static_cast<long double>(k) * k;
-            const long double exponent = kk * pi * pi * t;
-            if (exponent > 11000) break;
-            total += std::pow(kk, s) * a2[k] * std::exp(-exponent);
+            const double exponent = static_cast<double>(k * k) * rate;
+            if (exponent > 200) break;
+            total += weighted[s][k] * std::exp(-exponent);
         }
         return 2 * std::pow(pi, 2 * s) * total;
     };
@@ -452,12 +543,13 @@ Estimate improved_sheather_jones(std::span<const double> sorted, const Spread& s
         return std::isnan(value) ? -std::numeric_limits<long double>::infinity() : value;
     };
     // The largest root below t = 0.1: down from there in halvings until the
-    // equation turns negative, no further than a hundredth of a cell's width.
+    // equation turns negative, no further than a bandwidth of one cell,
+    // below which the cells cannot tell the spread (as for a few values
+    // repeated many times).
     long double upper = 0.1L, f_upper = equation(upper);
-    const long double smallest = 1e-4L / (static_cast<long double>(cells) * cells);
+    const long double smallest = 1 / (static_cast<long double>(cells) * cells);
     if (f_upper > 0)
-        for (long double lower = upper / 2; lower >= smallest;
-             upper = lower, f_upper = equation(upper), lower /= 2) {
+        for (long double lower = upper / 2; lower >= smallest; lower /= 2) {
             const long double f_lower = equation(lower);
             if (f_lower <= 0) {
                 const long double t = brent_root(equation, lower, upper, f_lower, f_upper);
@@ -465,6 +557,8 @@ Estimate improved_sheather_jones(std::span<const double> sorted, const Spread& s
                 if (h > 0 && std::isfinite(h)) return {static_cast<double>(h), ""};
                 break;
             }
+            upper = lower;
+            f_upper = f_lower;
         }
     return silverman_instead(sorted, spread, "no root");
 }
