@@ -175,17 +175,18 @@ class PairSums {
         high_ = high;
         reach_ = reach;
         count(low / bins_per_bandwidth,
-              static_cast<std::int64_t>(std::ceil(reach * high / low * bins_per_bandwidth)));
+              static_cast<std::int64_t>(std::ceil(reach * (high / low) * bins_per_bandwidth)));
     }
 
     long double sum(const PairTerm& term, double g) {
         if (!binned_) return exact(term, g);
         prepare(g, g, term.reach);
-        const auto last = std::min<std::int64_t>(static_cast<std::int64_t>(counts_.size()) - 1,
-                                                 static_cast<std::int64_t>(term.reach * g / bin_));
+        const auto last =
+            std::min<std::int64_t>(static_cast<std::int64_t>(counts_.size()) - 1,
+                                   static_cast<std::int64_t>(term.reach * (g / bin_)));
         long double total = 0;
         for (std::int64_t k = 0; k <= last; ++k)
-            if (counts_[k] != 0) total += counts_[k] * term.of(static_cast<double>(k) * bin_ / g);
+            if (counts_[k] != 0) total += counts_[k] * term.of(static_cast<double>(k) * (bin_ / g));
         return total;
     }
 
@@ -193,14 +194,15 @@ class PairSums {
     long double exact(const PairTerm& term, double g) const {
         const auto n = static_cast<std::int64_t>(sorted_.size());
         std::vector<long double> partial(64);
-        const double reach = term.reach * g;
         for_each_chunk(n, 64, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
             long double total = 0;
             for (std::int64_t i = begin; i < end; ++i)
                 for (std::int64_t j = i + 1; j < n; ++j) {
-                    const double d = sorted_[j] - sorted_[i];
-                    if (d > reach) break;
-                    total += term.of(d / g);
+                    // Extended, so that no distance overflows.
+                    const auto u = static_cast<double>(
+                        (static_cast<long double>(sorted_[j]) - sorted_[i]) / g);
+                    if (u > term.reach) break;
+                    total += term.of(u);
                 }
             partial[chunk] = total;
         });
@@ -236,9 +238,10 @@ class PairSums {
         const double origin = sorted_.front();
         const auto n = static_cast<std::int64_t>(sorted_.size());
         std::vector<Binned> pieces(chunks);
-        // Halves, so that the widest double range still has a finite difference.
+        // In halves where the values span more than the double range.
+        const double half = std::isfinite(sorted_.back() - origin) ? 1 : 0.5;
         const auto position = [&](std::int64_t i) {
-            return (sorted_[i] / 2 - origin / 2) / (bin / 2);
+            return (sorted_[i] * half - origin * half) / (bin * half);
         };
         for_each_chunk(n, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
             Binned& b = pieces[chunk];
@@ -483,15 +486,20 @@ Estimate improved_sheather_jones(std::span<const double> sorted, const Spread& s
     constexpr std::size_t cells = std::size_t{1} << 14;
     const long double n = static_cast<long double>(sorted.size());
     const long double range = static_cast<long double>(sorted.back()) - sorted.front();
-    const long double origin = sorted.front() - range / 10, width = range * 1.2L;
+    const long double width = range * 1.2L;
     const auto cell = static_cast<double>(width / cells);
-    const auto start = static_cast<double>(origin + cell / 2);
+    // A value's place among the cell centres: the values start a tenth of
+    // their range, cells / 12 cells, inside the grid. In halves where they
+    // span more than the double range.
+    const double half = std::isfinite(sorted.back() - sorted.front()) ? 1 : 0.5;
+    const double front = sorted.front(), inset = static_cast<double>(cells) / 12 - 0.5;
     std::vector<std::vector<double>> pieces(chunks);
     for_each_chunk(static_cast<std::int64_t>(sorted.size()), chunks_for(sorted.size()),
                    [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
                        std::vector<double> q(cells + 1);
                        for (std::int64_t i = begin; i < end; ++i) {
-                           const double t = (sorted[i] / 2 - start / 2) / (cell / 2);
+                           const double t =
+                               (sorted[i] * half - front * half) / (cell * half) + inset;
                            const double below = std::floor(t);
                            const auto j = static_cast<std::size_t>(below);
                            q[j] += 1 - (t - below);

@@ -117,6 +117,26 @@ TEST(BandwidthRules, FinitePositiveNamedAndEquivariant) {
         }
 }
 
+// Values at the ends of the double range: a thousand even steps scaled by
+// 2^1014, whose range exceeds the largest double, keep every rule's value in
+// proportion (the scaling is exact); scaled by 2^-1070, into the subnormal
+// numbers, every value is still finite and positive.
+TEST(BandwidthRules, ExtremeMagnitudes) {
+    std::vector<double> x, huge, tiny;
+    for (int i = 0; i < 1000; ++i) {
+        x.push_back(i - 500);
+        huge.push_back(std::ldexp(i - 500, 1014));
+        tiny.push_back(std::ldexp(i - 500, -1070));
+    }
+    for (const Rule rule : bandwidth::rules) {
+        const double h = bandwidth::estimate(rule, x, 1200).value;
+        const bandwidth::Estimate e = bandwidth::estimate(rule, huge, std::ldexp(1200, 1014));
+        EXPECT_NEAR(std::ldexp(e.value, -1014), h, 1e-9 * h) << bandwidth::name(rule);
+        const double t = bandwidth::estimate(rule, tiny, std::ldexp(1200, -1070)).value;
+        EXPECT_TRUE(std::isfinite(t) && t > 0) << bandwidth::name(rule) << ": " << t;
+    }
+}
+
 // Ten million values, more than a test can sum pair by pair: every rule
 // still gives a finite positive spread.
 TEST(BandwidthRules, TenMillionValues) {
