@@ -153,24 +153,21 @@ struct PairTerm {
 // bin centres around it in proportion to its distance, which keeps each
 // value's mass and mean; the counts of bin pairs at each distance are then
 // taken once, and a sum at any g in the range they were made for is a sum
-// over bin distances. Bins g / bins_per_bandwidth wide cost a relative error
-// of about (bin / g)^2 / 12 times the term's curvature (measured against the
-// pair-by-pair sums in the tests).
+// over bin distances. Bins an eighth of the smallest g asked for move the
+// Sheather–Jones and cross-validation spreads of ten thousand values by
+// about 4e-5 relative, of the 272 Old Faithful values by 3e-4
+// (tests/sweep/bandwidth_sweep_test.cpp holds them to 2e-4 on 10^4).
 class PairSums {
   public:
     static constexpr double bins_per_bandwidth = 8;
 
     PairSums(std::span<const double> sorted, bool binned) : sorted_(sorted), binned_(binned) {}
 
-    // Makes the counts serve every g in [low, high] for terms of reach up to `reach`.
+    // Makes the counts serve every g in [low, high] for terms of reach up to
+    // `reach`, counting anew unless they already do.
     void prepare(double low, double high, double reach) {
         if (!binned_) return;
         if (!counts_.empty() && low >= low_ && high <= high_ && reach <= reach_) return;
-        if (!counts_.empty()) {  // widen generously: a search that left the range goes on
-            low = std::min(low, low_) / 2;
-            high = std::max(high, high_) * 2;
-            reach = std::max(reach, reach_);
-        }
         low_ = low;
         high_ = high;
         reach_ = reach;
@@ -180,7 +177,8 @@ class PairSums {
 
     long double sum(const PairTerm& term, double g) {
         if (!binned_) return exact(term, g);
-        prepare(g, g, term.reach);
+        // A search that left the prepared range goes on near g.
+        if (!(g >= low_ && g <= high_ && term.reach <= reach_)) prepare(g / 2, g * 2, term.reach);
         const auto last =
             std::min<std::int64_t>(static_cast<std::int64_t>(counts_.size()) - 1,
                                    static_cast<std::int64_t>(term.reach * (g / bin_)));

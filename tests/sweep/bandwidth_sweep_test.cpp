@@ -1,8 +1,8 @@
 // Above a few hundred values, Sheather–Jones and cross-validation take their
 // sums over pairs from linear-binned counts, bins an eighth of the smallest
 // bandwidth the rule asks for. Here the spreads from binned counts are held
-// to the same rules summed pair by pair on ten thousand values: within
-// 5e-4 relative.
+// to the same rules summed pair by pair on ten thousand values, two peaks
+// and a long tail: within 2e-4 relative (4e-5 seen).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +38,7 @@ TEST(BandwidthSweep, BinnedSumsAgreeWithExactOnes) {
         for (const Rule rule : {Rule::sheather_jones, Rule::cross_validation}) {
             const auto exact = bandwidth::estimate(rule, set.x, width, bandwidth::Sums::exact);
             const auto binned = bandwidth::estimate(rule, set.x, width, bandwidth::Sums::binned);
-            EXPECT_NEAR(binned.value, exact.value, 5e-4 * exact.value)
+            EXPECT_NEAR(binned.value, exact.value, 2e-4 * exact.value)
                 << set.name << ", " << bandwidth::name(rule);
             EXPECT_EQ(binned.fallback, exact.fallback) << set.name << ", " << bandwidth::name(rule);
             std::printf("%s, %s: exact %.10g, binned %.10g, relative %.2e\n", set.name.c_str(),
