@@ -153,13 +153,14 @@ struct PairTerm {
 // bin centres around it in proportion to its distance, which keeps each
 // value's mass and mean; the counts of bin pairs at each distance are then
 // taken once, and a sum at any g in the range they were made for is a sum
-// over bin distances. Bins an eighth of the smallest g asked for move the
-// Sheather–Jones and cross-validation spreads of ten thousand values by
-// about 4e-5 relative, of the 272 Old Faithful values by 3e-4
-// (tests/sweep/bandwidth_sweep_test.cpp holds them to 2e-4 on 10^4).
+// over bin distances. Bins a sixteenth of the smallest g asked for move the
+// Sheather–Jones and cross-validation spreads by up to about 2e-4 relative
+// on a few hundred to a few thousand values (less on more), where the
+// search for the cross-validation minimum is flattest
+// (tests/sweep/bandwidth_sweep_test.cpp holds them to exact sums on 10^4).
 class PairSums {
   public:
-    static constexpr double bins_per_bandwidth = 8;
+    static constexpr double bins_per_bandwidth = 16;
 
     PairSums(std::span<const double> sorted, bool binned) : sorted_(sorted), binned_(binned) {}
 
@@ -344,8 +345,8 @@ Estimate sheather_jones(std::span<const double> sorted, const Spread& spread, bo
     sums.prepare(std::min(a, b), std::max(a, b), sj_reach);
     const long double td = -functional(sums, 6, b, n);
     const long double sd_a = functional(sums, 4, a, n);
-    if (!(td > 0) || !(sd_a > 0) || !std::isfinite(td))
-        return silverman_instead(sorted, spread, "no root");
+    if (!(td > 0) || !(sd_a > 0) || !std::isfinite(td) || !std::isfinite(sd_a))
+        return silverman_instead(sorted, spread, "pilot estimates not positive");
     const long double alpha2 = 1.357L * std::pow(sd_a / td, 1 / 7.0L);
     const long double c1 = 1 / (2 * sqrt_pi * n);
     // h - [R(K) / (n mu2^2 psi4(g(h)))]^(1/5), with g(h) = alpha2 h^(5/7).
