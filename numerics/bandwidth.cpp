@@ -37,7 +37,9 @@ std::int64_t chunks_for(std::size_t count) {
 }
 
 // The spread of sorted values: their standard deviation and interquartile
-// range, the quartiles interpolated between neighbours at (n - 1) p.
+// range, the quartiles interpolated between neighbours at (n - 1) p; summed
+// in order, so that the rule of thumb the window sets its spread by keeps
+// its every bit.
 struct Spread {
     long double s = 0;
     long double iqr = 0;
@@ -49,29 +51,13 @@ struct Spread {
 
 Spread spread_of(std::span<const double> sorted) {
     const auto n = static_cast<long double>(sorted.size());
-    const auto count = static_cast<std::int64_t>(sorted.size());
-    std::vector<long double> partial(chunks);
-    const auto total = [&] {
-        long double t = 0;
-        for (const long double p : partial)
-            t += p;
-        return t;
-    };
-    for_each_chunk(count, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
-        long double sum = 0;
-        for (std::int64_t i = begin; i < end; ++i)
-            sum += sorted[i];
-        partial[chunk] = sum;
-    });
-    const long double mean = total() / n;
-    std::ranges::fill(partial, 0);
-    for_each_chunk(count, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
-        long double squares = 0;
-        for (std::int64_t i = begin; i < end; ++i)
-            squares += (sorted[i] - mean) * (sorted[i] - mean);
-        partial[chunk] = squares;
-    });
-    const long double squares = total();
+    long double sum = 0;
+    for (const double x : sorted)
+        sum += x;
+    const long double mean = sum / n;
+    long double squares = 0;
+    for (const double x : sorted)
+        squares += (x - mean) * (x - mean);
     const auto quantile = [&](long double p) {
         const long double at = (n - 1) * p;
         const auto below = static_cast<std::size_t>(at);
@@ -574,8 +560,8 @@ Estimate improved_sheather_jones(std::span<const double> sorted, const Spread& s
 
 double rule_of_thumb(std::span<const double> sorted) {
     if (sorted.size() < 2) return 0;
-    const Spread spread = spread_of(sorted);
-    return static_cast<double>(0.9L * spread.scale(1.34L) *
+    const long double spread = spread_of(sorted).scale(1.34L);
+    return static_cast<double>(0.9L * spread *
                                std::pow(static_cast<long double>(sorted.size()), -0.2L));
 }
 

@@ -41,6 +41,7 @@ TEST(BandwidthSweep, BinnedSumsAgreeWithExactOnes) {
             EXPECT_NEAR(binned.value, exact.value, 2e-4 * exact.value)
                 << set.name << ", " << bandwidth::name(rule);
             EXPECT_EQ(binned.fallback, exact.fallback) << set.name << ", " << bandwidth::name(rule);
+            EXPECT_NE(binned.value, exact.value) << "the two ways of summing were one";
             std::printf("%s, %s: exact %.10g, binned %.10g, relative %.2e\n", set.name.c_str(),
                         std::string(bandwidth::name(rule)).c_str(), exact.value, binned.value,
                         binned.value / exact.value - 1);
