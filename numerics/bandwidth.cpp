@@ -4,7 +4,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -22,13 +21,12 @@ constexpr long double pi = std::numbers::pi_v<long double>;
 // pieces of fixed bounds, spread over the cores; results kept by chunk and
 // combined in chunk order stay the same whichever core took which chunk.
 template <class Work>
-std::int64_t for_each_chunk(std::int64_t count, std::int64_t chunks, const Work& work) {
+void for_each_chunk(std::int64_t count, std::int64_t chunks, const Work& work) {
     const std::int64_t grain = std::max<std::int64_t>(1, (count + chunks - 1) / chunks);
     numerics::for_each_share(count, grain, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t chunk = begin; chunk < end; chunk += grain)
             work(chunk, std::min(end, chunk + grain), chunk / grain);
     });
-    return (count + grain - 1) / grain;
 }
 constexpr std::int64_t chunks = 16;
 // Fewer for few values, whose work would not pay for the chunks' buffers.
