@@ -539,19 +539,19 @@ Estimate improved_sheather_jones(std::span<const double> sorted, const Spread& s
     // repeated many times).
     long double upper = 0.1L, f_upper = equation(upper);
     const long double smallest = 1 / (static_cast<long double>(cells) * cells);
-    if (f_upper > 0)
-        for (long double lower = upper / 2; lower >= smallest; lower /= 2) {
-            const long double f_lower = equation(lower);
-            if (f_lower <= 0) {
-                const long double t = brent_root(equation, lower, upper, f_lower, f_upper);
-                const long double h = std::sqrt(t) * width;
-                if (h > 0 && std::isfinite(h)) return {static_cast<double>(h), ""};
-                break;
-            }
-            upper = lower;
-            f_upper = f_lower;
+    if (!(f_upper > 0)) return silverman_instead(sorted, spread, "no root");
+    for (long double lower = upper / 2; lower >= smallest; lower /= 2) {
+        const long double f_lower = equation(lower);
+        if (f_lower <= 0) {
+            const long double t = brent_root(equation, lower, upper, f_lower, f_upper);
+            const long double h = std::sqrt(t) * width;
+            if (h > 0 && std::isfinite(h)) return {static_cast<double>(h), ""};
+            return silverman_instead(sorted, spread, "no root");
         }
-    return silverman_instead(sorted, spread, "no root");
+        upper = lower;
+        f_upper = f_lower;
+    }
+    return silverman_instead(sorted, spread, "no root as wide as a cell of its grid");
 }
 
 }  // namespace
@@ -602,8 +602,9 @@ Estimate estimate(Rule rule, std::span<const double> sorted, double support_widt
         case Rule::silverman: {
             const long double factor = rule == Rule::scott ? 1.06L : 0.9L;
             const long double h = factor * spread.scale(1.34L) * std::pow(n, -0.2L);
+            if (spread.iqr > 0) return {static_cast<double>(h), ""};
             return {static_cast<double>(h),
-                    spread.iqr > 0 ? "" : "standard deviation alone (interquartile range 0)"};
+                    std::string(name(rule)) + " on the standard deviation (interquartile range 0)"};
         }
         case Rule::sheather_jones:
             return sheather_jones(sorted, spread, binned);

@@ -48,8 +48,8 @@ struct Estimate {
 // (one value, or every value the same): then every rule takes the rule of
 // thumb of values spread evenly over the support, 0.9 (width / sqrt 12)
 // n^(-1/5), "Silverman on the support (values all equal)". Where the
-// quartiles coincide, Scott's and Silverman's rules take s alone ("standard
-// deviation alone (interquartile range 0)"); where Sheather–Jones or the
+// quartiles coincide, Scott's and Silverman's rules take s alone ("Scott on
+// the standard deviation (interquartile range 0)"); where Sheather–Jones or the
 // improved Sheather–Jones find no root, or cross-validation no minimum,
 // they take Silverman's rule and say why.
 Estimate estimate(Rule rule, std::span<const double> sorted, double support_width);
