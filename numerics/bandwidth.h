@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,7 +45,20 @@ struct Estimate {
 
 // The bandwidth by `rule` of sorted values in a support of width
 // `support_width` (> 0), which decides where the values do not vary at all
-// (one value, or every value the same).
+// (one value, or every value the same): then every rule takes the rule of
+// thumb of values spread evenly over the support, 0.9 (width / sqrt 12)
+// n^(-1/5), "Silverman on the support (values all equal)". Where the
+// quartiles coincide, Scott's and Silverman's rules take s alone ("Scott on
+// the standard deviation (interquartile range 0)"); where Sheather–Jones or the
+// improved Sheather–Jones find no root, or cross-validation no minimum,
+// they take Silverman's rule and say why.
 Estimate estimate(Rule rule, std::span<const double> sorted, double support_width);
+
+// How Sheather–Jones and cross-validation take their sums over pairs of
+// values: pair by pair, or from the counts of linear-binned values at each
+// bin distance. `automatic` sums pair by pair up to exact_sums_up_to values.
+enum class Sums { automatic, exact, binned };
+inline constexpr std::size_t exact_sums_up_to = 500;
+Estimate estimate(Rule rule, std::span<const double> sorted, double support_width, Sums sums);
 
 }  // namespace bandwidth
