@@ -450,6 +450,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
                  qPrintable(form2->Image1->accessibleDescription()));
         QVERIFY2(form2->Image1->accessibleDescription().contains(" ln bytes (Silverman "),
                  qPrintable(form2->Image1->accessibleDescription()));
+        QVERIFY2(form2->Image1->accessibleDescription().endsWith("; curves density (1/bytes)."),
+                 qPrintable(form2->Image1->accessibleDescription()));
     }
 
     void logScaleRefusals_data() {
@@ -572,7 +574,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
             if (!QTest::qWaitFor([&] { return spread->itemText(4).endsWith(" b units"); }))
                 qFatal("no bandwidths: %s", qPrintable(spread->itemText(4)));
             for (int i = 0; i < spread->count(); ++i)
-                listed << spread->itemText(i).section("  ", 0, 0);
+                listed << spread->itemText(i).section("  ", 0, 0).section(": ", 0, 0);
             spread->setCurrentIndex(2);
             return std::optional(dialog.options());
         });
