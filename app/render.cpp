@@ -104,16 +104,22 @@ class Renderer {
 
     // With --bandwidth, the spread used in the file's units, and the rule's
     // own value where a rule chose it, each the shortest text that reads back:
-    // "spread 0.3383 (sj 0.33826914)".
+    // "spread 0.3383 (sj 0.33826914)". A fallback is said on standard error.
     void say_spread() const {
         const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
         if (!origin || !(line_.samples.spread_rule || line_.samples.spread_value)) return;
         const double fraction =
             static_cast<long double>(form1_.TrackBar2->value()) / form2_.graphics_width;
         std::string text = "spread " + number_text::shortest(spread_in_units(fraction, *origin));
-        if (const auto& rule = origin->spread_rule)
+        if (const auto& rule = origin->spread_rule) {
             text += " (" + std::string(bandwidth::key(rule->rule)) + " " +
                     number_text::shortest(rule->estimate.value) + ")";
+            // The line keeps its form; where the rule fell back, standard error says so.
+            if (!rule->estimate.fallback.empty())
+                std::fprintf(stderr, "kernova: %s took %s\n",
+                             std::string(bandwidth::key(rule->rule)).c_str(),
+                             rule->estimate.fallback.c_str());
+        }
         std::printf("%s\n", text.c_str());
     }
 

@@ -143,7 +143,10 @@ def main():
                 arguments = ["--render", "own.png", "--bandwidth", rule, *support, "exams.csv"]
                 done = run(*arguments, cwd=folder)
                 said = line.fullmatch(done.stdout)
-                if done.returncode != 0 or done.stderr or not said or said[2] != rule:
+                # A rule that cannot decide on the file names what it took instead.
+                fell_back = re.fullmatch(rf"kernova: {rule} took [^\n]+\n", done.stderr)
+                if done.returncode != 0 or (done.stderr and not fell_back) or not said or \
+                        said[2] != rule:
                     failures.append(f"{arguments}: {done.returncode} {done.stdout!r} "
                                     f"{done.stderr!r}")
                     continue
