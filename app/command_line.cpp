@@ -5,11 +5,13 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 
 #include "app/control_ranges.h"
 #include "app/figure_export.h"
 #include "data/number_text.h"
+#include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 
 namespace {
@@ -204,6 +206,26 @@ class RenderReader {
     QString& error_;
 };
 
+// --bandwidth RULE|VALUE into the options FILE is opened with; why it
+// cannot be used, or nothing.
+QString bandwidth_option(const QCommandLineParser& parser, bool no_file, SamplesOptions& samples) {
+    if (no_file) return "--bandwidth goes with a FILE";
+    if (parser.isSet("spread")) return "--bandwidth and --spread both set the spread: give one";
+    const QString text = parser.value("bandwidth");
+    if (const auto rule = bandwidth::rule_of_key(text.toStdString())) {
+        samples.spread_rule = rule;
+        return {};
+    }
+    const std::optional<double> value = number_text::parse(text.trimmed().toStdString());
+    if (!value || !std::isfinite(*value) || !(*value > 0))
+        return QString(
+                   "--bandwidth takes scott, silverman, sj, isj, lscv or a positive number "
+                   "in FILE's units, not %1")
+            .arg(quoted(text));
+    samples.spread_value = value;
+    return {};
+}
+
 }  // namespace
 
 std::optional<OptionRange> option_range(const QString& option, Page page) {
@@ -243,6 +265,16 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "The interval [A, B] the samples of FILE live on (A < B); it must hold them all.", "A:B"},
         {"decimal-comma",
          "The numbers of FILE have a comma as decimal sign (1,5), and no comma separates cells."},
+        {"bandwidth",
+         "The spread of FILE's samples: the bandwidth by a rule, scott, silverman, sj "
+         "(Sheather–Jones), isj (improved Sheather–Jones) or lscv (least-squares "
+         "cross-validation), or a positive VALUE in the file's units; the slider takes its "
+         "nearest position. With --render, one line then says it on standard output: "
+         "spread S (RULE H).",
+         "RULE|VALUE"},
+        {"log",
+         "Take the natural logarithms of FILE's values, which must all be positive; --support "
+         "stays in FILE's units. The figure's x-axis is then logarithmic."},
         {"render",
          "Draw one picture without a window and write it to OUT.png; with --figure, its figure "
          "to OUT.svg, OUT.pdf or OUT.png.",
@@ -303,6 +335,11 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         error = "--decimal-comma goes with a FILE";
         return parsed;
     }
+    if (files.isEmpty() && parser.isSet("log")) {
+        error = "--log goes with a FILE";
+        return parsed;
+    }
+    parsed.line.samples.logarithmic = parser.isSet("log");
     parsed.line.samples.decimal_comma = parser.isSet("decimal-comma");
     if (!files.isEmpty()) parsed.line.file = files[0];
     parsed.line.live = parser.isSet("live");
@@ -318,6 +355,17 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         }
         parsed.line.samples.from = ends->first;
         parsed.line.samples.to = ends->second;
+    }
+    if (parsed.line.samples.logarithmic && parsed.line.samples.from &&
+        !(*parsed.line.samples.from > 0)) {
+        error = QString("--support with --log begins above 0, in FILE's units, not %1")
+                    .arg(quoted(parser.value("support")));
+        return parsed;
+    }
+
+    if (parser.isSet("bandwidth")) {
+        error = bandwidth_option(parser, files.isEmpty(), parsed.line.samples);
+        if (!error.isEmpty()) return parsed;
     }
 
     if (!parser.isSet("render")) {

@@ -1,8 +1,10 @@
 // The program's command line:
-//   kernova [--live] [--figure] [--column NAME|N] [--support A:B] [--decimal-comma] [FILE]
+//   kernova [--live] [--figure] [--column NAME|N] [--support A:B] [--decimal-comma] [--log]
+//           [--bandwidth RULE|VALUE] [FILE]
 //   kernova --render OUT.png [--data OUT.csv] [--page P] [--item N] [--spread P]
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]
-//           [--derived LIST] [--column NAME|N] [--support A:B] [--decimal-comma] [FILE]
+//           [--derived LIST] [--column NAME|N] [--support A:B] [--decimal-comma] [--log]
+//           [--bandwidth RULE|VALUE] [FILE]
 //   kernova --render OUT.svg|OUT.pdf|OUT.png --figure [--size WxH] [the same options]
 #pragma once
 

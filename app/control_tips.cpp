@@ -8,6 +8,10 @@
 #include "app/controls.h"
 #include "app/main_window.h"
 
+QString TForm1::monte_carlo_spread_tip() {
+    return tr("σ of the kernel, in pixels of the picture's width");
+}
+
 void TForm1::explain_controls() {
     const std::pair<QWidget*, QString> explained[] = {
         {Button1, tr("Minimise the main window")},
@@ -36,7 +40,7 @@ void TForm1::explain_controls() {
         {CheckBox5, tr("The curvature of the density D(x)")},
         {Button6, tr("Draw the ticked curves of the last samples at the current spread")},
         {RadioGroup1, tr("The density the Monte Carlo samples are drawn from")},
-        {TrackBar2, tr("σ of the kernel, in pixels of the picture's width")},
+        {TrackBar2, monte_carlo_spread_tip()},
         {SpinEdit2, tr("Number of Monte Carlo samples, 100 to 10000")},
         // "Continuous"
         {GroupBox3, tr("The curves to draw: exact, sensed or both")},

@@ -5,10 +5,13 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <utility>
 
 #include "app/controls.h"
 #include "app/main_window.h"
+#include "app/spread_words.h"
 #include "canvas/picture.h"
 #include "data/number_text.h"
 #include "numerics/curve_units.h"
@@ -44,16 +47,13 @@ QString item_of(const RadioGroup* group) {
 
 QString spread(const TrackBar* bar) { return TForm1::tr("spread %1 px").arg(bar->value()); }
 
-// "spread 43 px (2.43 min)": the spread of own samples also in the file's
-// units, as a fraction of the picture's width times the support's length.
+// "spread 43 px, σ = 2.43 min (Silverman 2.431)": the spread of own samples
+// also in the file's units, with the rule it was chosen by.
 QString spread_of_samples(const TrackBar* bar, const canvas::Picture& picture) {
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
     if (!origin || picture.width() < 1) return spread(bar);
-    const long double sigma = static_cast<long double>(bar->value()) / picture.width() *
-                              (origin->to - static_cast<long double>(origin->from));
-    return TForm1::tr("%1 (%2 %3)")
-        .arg(spread(bar), QString::number(static_cast<double>(sigma), 'g', 4),
-             QString::fromStdString(montecarlo::x_unit(origin)));
+    const double fraction = static_cast<long double>(bar->value()) / picture.width();
+    return TForm1::tr("%1, %2").arg(spread(bar), spread_words(fraction, *origin));
 }
 
 std::size_t samples_stored() {
@@ -62,16 +62,21 @@ std::size_t samples_stored() {
 }
 
 // "1000 samples", or "1000 samples from waits.csv on [0, 8] min" for own
-// samples, with the support they are drawn over.
+// samples, with the support they are drawn over (in the file's units, also
+// on a log scale, which is then named: "on [1, 1e9] bytes, log scale").
 QString samples_in_store() {
     const QString samples = TForm1::tr("%1 samples").arg(samples_stored());
     const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
     if (!origin) return samples;
-    return TForm1::tr("%1 from %2 on [%3, %4] %5")
-        .arg(samples, QString::fromStdString(origin->file),
-             QString::fromStdString(number_text::shortest(origin->from)),
-             QString::fromStdString(number_text::shortest(origin->to)),
-             QString::fromStdString(montecarlo::x_unit(origin)));
+    const std::pair<double, double> ends =
+        origin->logarithmic ? std::pair{std::exp(origin->from), std::exp(origin->to)}
+                            : std::pair{origin->from, origin->to};
+    const QString text = TForm1::tr("%1 from %2 on [%3, %4] %5")
+                             .arg(samples, QString::fromStdString(origin->file),
+                                  QString::fromStdString(number_text::shortest(ends.first)),
+                                  QString::fromStdString(number_text::shortest(ends.second)),
+                                  QString::fromStdString(montecarlo::x_unit(origin)));
+    return origin->logarithmic ? TForm1::tr("%1, log scale").arg(text) : text;
 }
 
 // "; running mean and running spread undefined in 120 of 532 columns, with

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/spread_words.h"
 #include "canvas/plot.h"
 #include "numerics/curve_units.h"
 #include "numerics/montecarlo.h"
@@ -70,7 +71,7 @@ std::vector<double> rug(double lo, double hi, const montecarlo::SamplesOrigin* o
     const double step = (hi - lo) / rug_resolution;
     const std::span<const montecarlo::TSample> store = montecarlo::sample_store();
     for (std::size_t i = 1; i < store.size(); ++i) {
-        const double x = origin ? origin->value_at(store[i].x) : store[i].x;
+        const double x = origin ? origin->sample_at(store[i].x) : store[i].x;
         if (xs.empty() || std::abs(x - xs.back()) >= step) xs.push_back(x);
     }
     return xs;
@@ -82,8 +83,10 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
     figure::Figure result;
     const bool mc = monte_carlo(shown.action);
     const montecarlo::SamplesOrigin* origin = shown.samples ? &*shown.samples : nullptr;
+    // On a log scale the axis is that of the logarithms, its ticks naming
+    // the file's values.
     const auto to_x = [origin](double position) {
-        return origin ? origin->value_at(position) : position;
+        return origin ? origin->sample_at(position) : position;
     };
     // The points the picture shows: those whose column lies on it.
     const auto on_picture = [&](const canvas::CurvePoint& p) {
@@ -101,6 +104,7 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
         if (lo < hi) result.x_lo = lo, result.x_hi = hi;
     }
     result.x_title = x_title(origin, shown.action);
+    result.log_x = origin && origin->logarithmic;
 
     // Curves of one unit share a panel: on the Monte Carlo page each kind of
     // curve has its own, elsewhere the page's curves are values of one kind.
@@ -114,7 +118,7 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
             if (!mc) {
                 panel.y_title = "value (" + page_name(shown.action) + " coordinates)";
             } else if (is_derived(curve.name)) {
-                const montecarlo::CurveUnits units = montecarlo::curve_units(curve.name, origin);
+                const montecarlo::CurveUnits units = montecarlo::axis_units(curve.name, origin);
                 panel.y_title = units.quantity.empty() ? words(curve.name) : units.quantity;
                 if (!units.unit.empty()) panel.y_title += " (" + units.unit + ")";
             } else {
@@ -127,7 +131,7 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
             result.panels.insert(result.panels.begin() + (at - keys.begin()), std::move(panel));
         }
         const long double scale =
-            mc && is_derived(curve.name) ? montecarlo::curve_units(curve.name, origin).scale : 1.0L;
+            mc && is_derived(curve.name) ? montecarlo::axis_units(curve.name, origin).scale : 1.0L;
         figure::Series series{words(curve.name), canvas::plot_colours[curve.colour], {}, {}};
         for (const canvas::CurvePoint& p : curve.points) {
             if (!on_picture(p)) continue;
@@ -142,14 +146,16 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
     if (mc) {
         if (origin)
             title = origin->file + ", " + x_title(origin, shown.action) +
+                    (origin->logarithmic ? ", log scale" : "") +
                     ": n = " + std::to_string(samples_stored()) + ", missing " +
                     std::to_string(origin->missing);
         result.rug = rug(result.x_lo, result.x_hi, origin);
-        const double sigma = montecarlo::sums_sigma() * (result.x_hi - result.x_lo);
+        const double fraction = montecarlo::sums_sigma();
+        const double sigma =
+            origin ? spread_in_units(fraction, *origin) : fraction * (result.x_hi - result.x_lo);
         if (sigma > 0 && std::isfinite(sigma)) {
-            title += ", σ = " + number(sigma);
-            if (const std::string unit = montecarlo::x_unit(origin); !unit.empty())
-                title += " " + unit;
+            title += ", " + (origin ? spread_words(fraction, *origin).toStdString()
+                                    : "σ = " + number(sigma));
             if (density) result.spread = sigma;
         }
     }
@@ -160,6 +166,9 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
 namespace {
 
 QString text_number(double v) { return QString::number(v, 'g', 6); }
+
+// The value the x-axis names at x: on a log scale x is its logarithm.
+double axis_value(const figure::Figure& figure, double x) { return figure.log_x ? std::exp(x) : x; }
 
 // The finite values of a panel's curves, lowest and highest; none without any.
 std::optional<std::pair<double, double>> value_range(const figure::Panel& panel) {
@@ -194,15 +203,17 @@ QString figure_readout(const figure::Figure& figure, double x) {
                               QString::fromStdString(panel.y_title).toHtmlEscaped());
         }
     if (lines.isEmpty()) return {};
-    lines.prepend(QStringLiteral("%1 = %2").arg(
-        QString::fromStdString(figure.x_title).toHtmlEscaped(), text_number(x)));
+    lines.prepend(
+        QStringLiteral("%1 = %2").arg(QString::fromStdString(figure.x_title).toHtmlEscaped(),
+                                      text_number(axis_value(figure, x))));
     return "<p style=\"white-space:pre\">" + lines.join("<br>") + "</p>";
 }
 
 QString figure_ranges(const figure::Figure& figure) {
     QStringList parts = {QStringLiteral("%1 from %2 to %3")
-                             .arg(QString::fromStdString(figure.x_title), text_number(figure.x_lo),
-                                  text_number(figure.x_hi))};
+                             .arg(QString::fromStdString(figure.x_title),
+                                  text_number(axis_value(figure, figure.x_lo)),
+                                  text_number(axis_value(figure, figure.x_hi)))};
     for (const figure::Panel& panel : figure.panels)
         if (const auto range = value_range(panel))
             parts << QStringLiteral("%1 from %2 to %3")

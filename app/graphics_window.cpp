@@ -269,20 +269,21 @@ std::string TForm2::data_table(table_writer::Format format) const {
     // Own samples' curves in the file's units, each heading naming its unit:
     // "density (1/min)"; a run's as drawn, under the curve's name alone.
     const montecarlo::SamplesOrigin* origin = samples ? &*samples : nullptr;
-    std::vector<long double> scales;
+    std::vector<montecarlo::CurveUnits> units_of;
     for (const canvas::CurveTable::Heading& curve : curves.curves) {
         const montecarlo::CurveUnits units = montecarlo::curve_units(curve.name, origin);
         table.headings.push_back(units.unit.empty() ? curve.name
                                                     : curve.name + " (" + units.unit + ")");
-        scales.push_back(units.scale);
+        units_of.push_back(units);
     }
     for (const canvas::CurveTable::Row& row : curves.rows) {
         std::vector<std::optional<double>>& cells = table.rows.emplace_back();
         cells = {row.column, row.x};
-        if (samples) cells.push_back(samples->value_at(row.x));
+        const double value = samples ? samples->value_at(row.x) : row.x;
+        if (samples) cells.push_back(value);
         for (std::size_t k = 0; k < row.values.size(); ++k)
             cells.push_back(row.values[k] && origin
-                                ? static_cast<double>(*row.values[k] * scales[k])
+                                ? static_cast<double>(units_of[k].of(*row.values[k], value))
                                 : row.values[k]);
     }
     return table_writer::write(table, format);

@@ -71,7 +71,11 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "kernova: %s\n", qPrintable(text));
                 show(text);
             });
-            Form1.load_file(*file, parsed.line.samples);
+            try {
+                Form1.load_file(*file, parsed.line.samples);
+            } catch (const SpreadOutsideRange& outside) {
+                Form1.error_reporter()(QString("--bandwidth %1").arg(outside.message));
+            }
             Form1.set_error_reporter(show);
         });
     return QApplication::exec();

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -74,6 +75,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         box.exec();
     });
     add_samples_action();
+    add_spread_menu();
     add_live_action();
     add_help_action();
     explain_controls();
@@ -114,6 +116,8 @@ void TForm1::attach_graphics(TForm2& form2) {
         form2.move(places.graphics);
     }
     form2.insertAction(form2.actions().value(0), open_samples_action);
+    // The spread of the samples just opened, offered while they are loaded.
+    form2.insertAction(form2.actions().value(1), spread_menu->menuAction());
     form2.addAction(live_action);
     form2.addAction(help_action);
     // The view can be switched from either window.
@@ -132,6 +136,10 @@ void TForm1::connect_handlers() {
     connect(RadioGroup3, &RadioGroup::itemChosen, this, &TForm1::RadioGroup3Click);
     connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm1::SpinEdit2Change);
     connect(open_samples_action, &QAction::triggered, this, &TForm1::open_samples);
+    // The spread of own samples in their units follows the slider.
+    connect(TrackBar2, &QSlider::valueChanged, this, [this] {
+        if (samples_from_file()) show_loaded_samples();
+    });
 }
 
 RadioGroup* TForm1::page_items(int page) const {

@@ -22,11 +22,13 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/samples_dialog.h"
 #include "app/shown_drawing.h"
 
 class LiveRedraw;
+class QMenu;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -37,6 +39,13 @@ class RadioGroup;
 class SpinEdit;
 class TForm2;
 class TrackBar;
+
+// A spread value, in the samples' units, whose nearest slider position lies
+// beyond the slider's ends; what says so names the range in those units. Not
+// an action's failure: it passes the busy bracket's error report by.
+struct SpreadOutsideRange {
+    QString message;
+};
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -120,6 +129,14 @@ class TForm1 : public QWidget {
     // from a file (montecarlo::samples_origin()).
     QAction* open_samples_action;
     QLabel* loaded_samples;
+    // "Spread", in the picture's menu while own samples are loaded: each
+    // rule with its bandwidth in the samples' units; choosing one records
+    // it with the samples and moves the spread slider to its nearest position.
+    QMenu* spread_menu;
+    void choose_spread(const montecarlo::SpreadRule& choice);
+    // What the spread slider of the Monte Carlo page does, before the spread
+    // of own samples in their units.
+    static QString monte_carlo_spread_tip();
 
     // "Live" (Ctrl+L): while checked, a change of a control that the last
     // drawing action reads draws that action again, without the busy bracket;
@@ -157,14 +174,18 @@ class TForm1 : public QWidget {
     // Reads a file, asks for its column and support, and loads its samples.
     void open_file(const QString& path);
     // Reads a file and loads its samples with the given column and support,
-    // without asking: a file from the command line. Returns why it failed.
+    // without asking: a file from the command line. Returns why it failed;
+    // a spread value the slider cannot show is thrown as SpreadOutsideRange,
+    // which the command line reports as a misuse of its option.
     std::optional<QString> load_file(const QString& path, const SamplesOptions& options);
 
     // Ask for the file to open (empty: cancelled), and for its column and
     // support (nullopt: cancelled): standard dialogs unless a test replaces them.
     using SamplesFileChooser = std::function<QString()>;
     void set_samples_file_chooser(SamplesFileChooser c) { choose_samples_file_ = std::move(c); }
-    using SamplesAsker = std::function<std::optional<SamplesOptions>(const samples_reader::Table&)>;
+    // `last`: what the dialog chose before the file was read again.
+    using SamplesAsker = std::function<std::optional<SamplesOptions>(const samples_reader::Table&,
+                                                                     const SamplesOptions& last)>;
     void set_samples_asker(SamplesAsker asker) { ask_samples_ = std::move(asker); }
 
   protected:
@@ -191,6 +212,8 @@ class TForm1 : public QWidget {
     void explain_controls();
     void connect_handlers();
     void add_samples_action();
+    void add_spread_menu();
+    void fill_spread_menu();
     void add_live_action();
     void add_help_action();
     // Live redraw follows the controls each drawing action reads.
@@ -215,6 +238,8 @@ class TForm1 : public QWidget {
     ErrorReporter report_error_;
     SamplesFileChooser choose_samples_file_;
     SamplesAsker ask_samples_;
+    // The rules' bandwidths for the samples in the store, once asked for.
+    std::vector<montecarlo::SpreadRule> spread_choices_;
     QWidget* help_ = nullptr;
 };
 

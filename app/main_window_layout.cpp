@@ -156,8 +156,8 @@ void TForm1::build_monte_carlo_page() {
     SpinEdit2 = place(new SpinEdit(samples_count, page), "SpinEdit2", 344, 72, 57, 22);
     Label4 = label(page, "Label4", "Fuzzyness (spread) : ", 160, 16);
     Label9 = label(page, "Label9", "# samples : ", 344, 56);
-    // In the free corner below "# samples : ", three short lines.
-    loaded_samples = place(new QLabel(page), "LoadedSamples", 336, 100, 144, 48);
+    // In the free corner below "# samples : ", four short lines.
+    loaded_samples = place(new QLabel(page), "LoadedSamples", 336, 97, 144, 60);
     loaded_samples->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     loaded_samples->hide();
     name_by_label(TrackBar2, Label4);

@@ -32,11 +32,12 @@ QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::
         const montecarlo::CurveUnits units = montecarlo::curve_units(name, samples);
         const QString swatch = QColor::fromRgb(canvas::plot_colours[colour]).name();
         // A gap: no sample's weight reaches this column.
-        const QString value = undefined
-                                  ? QStringLiteral(": no samples within reach")
-                                  : QStringLiteral(" = %1%2").arg(
-                                        number(static_cast<double>(*row.values[k] * units.scale)),
-                                        unit_after(units.unit));
+        const QString value =
+            undefined ? QStringLiteral(": no samples within reach")
+                      : QStringLiteral(" = %1%2").arg(
+                            number(static_cast<double>(units.of(
+                                *row.values[k], samples ? samples->value_at(row.x) : row.x))),
+                            unit_after(units.unit));
         lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2%3")
                      .arg(swatch, QString::fromStdString(name), value);
     }

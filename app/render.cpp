@@ -11,6 +11,8 @@
 #include "app/figure_source.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
+#include "app/spread_words.h"
+#include "data/number_text.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ class Renderer {
         TForm1& f = form1_;
         const int page = static_cast<int>(request_.page);
         f.PageControl1->setCurrentIndex(page);
-        if (line_.file) check(f.load_file(*line_.file, line_.samples));
+        if (line_.file) load();
         if (request_.item) f.page_items(page)->setItemIndex(*request_.item);
 
         TrackBar* const spreads[] = {f.TrackBar1, f.TrackBar2, f.TrackBar3};
@@ -88,6 +90,37 @@ class Renderer {
             write(request_.picture, form2_.write_picture(request_.picture));
         }
         if (request_.data) write(*request_.data, form2_.write_data(*request_.data));
+        say_spread();
+    }
+
+    // A spread value the slider cannot show is a misuse of --bandwidth.
+    void load() {
+        try {
+            check(form1_.load_file(*line_.file, line_.samples));
+        } catch (const SpreadOutsideRange& outside) {
+            say(2, QString("--bandwidth %1\nTry 'kernova --help'.").arg(outside.message));
+        }
+    }
+
+    // With --bandwidth, the spread used in the file's units, and the rule's
+    // own value where a rule chose it, each the shortest text that reads back:
+    // "spread 0.3383 (sj 0.33826914)". A fallback is said on standard error.
+    void say_spread() const {
+        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+        if (!origin || !(line_.samples.spread_rule || line_.samples.spread_value)) return;
+        const double fraction =
+            static_cast<long double>(form1_.TrackBar2->value()) / form2_.graphics_width;
+        std::string text = "spread " + number_text::shortest(spread_in_units(fraction, *origin));
+        if (const auto& rule = origin->spread_rule) {
+            text += " (" + std::string(bandwidth::key(rule->rule)) + " " +
+                    number_text::shortest(rule->estimate.value) + ")";
+            // The line keeps its form; where the rule fell back, standard error says so.
+            if (!rule->estimate.fallback.empty())
+                std::fprintf(stderr, "kernova: %s took %s\n",
+                             std::string(bandwidth::key(rule->rule)).c_str(),
+                             rule->estimate.fallback.c_str());
+        }
+        std::printf("%s\n", text.c_str());
     }
 
     template <class Control>

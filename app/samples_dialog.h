@@ -1,16 +1,19 @@
 // The Open Samples dialog: which column of a file, and on which support. It
 // shows each column's count, smallest and largest value, and lets the user
-// widen the support [a, b] beyond them, never narrow it. "Decimal comma"
+// widen the support [a, b] beyond them, never narrow it. "Spread" lists the
+// rules the spread can start at, each with its bandwidth for the column. "Decimal comma"
 // tells whether the numbers were read with a comma as decimal sign; changing
 // it ends the dialog, with options() asking for the file read again so.
 #pragma once
 
 #include <QDialog>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/samples_reader.h"
+#include "numerics/bandwidth.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +21,7 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QMimeData;
+class QTimer;
 
 // What a file is opened with: the command line's --column, --support and
 // --decimal-comma, or the dialog's choice.
@@ -26,6 +30,14 @@ struct SamplesOptions {
     std::optional<std::size_t> index;  // the column the dialog chose, counting from 0
     std::optional<double> from, to;  // the support; where not given, the smallest and largest value
     bool decimal_comma = false;      // cells use a comma as the decimal sign
+    // The samples are the logarithms ln(value) of the file's values (all > 0);
+    // every spread is then in ln units. The support stays in the file's
+    // units (from > 0) and becomes [ln from, ln to] when the file is taken.
+    bool logarithmic = false;
+    // The spread to start at: a rule's bandwidth, or a value in the samples'
+    // units; neither: Silverman's rule.
+    std::optional<bandwidth::Rule> spread_rule = std::nullopt;
+    std::optional<double> spread_value = std::nullopt;
 };
 
 // The first local file among dropped or pasted data, or an empty string.
@@ -34,8 +46,10 @@ QString local_file_of(const QMimeData* data);
 class SamplesDialog : public QDialog {
     Q_OBJECT
   public:
-    // The table's columns that hold numbers only are offered, the first one chosen.
-    SamplesDialog(const samples_reader::Table& table, QWidget* parent);
+    // The table's columns that hold numbers only are offered, the first one
+    // chosen, or the one chosen last time with the scale and rule chosen then.
+    SamplesDialog(const samples_reader::Table& table, QWidget* parent,
+                  const SamplesOptions& last = {});
 
     SamplesOptions options() const;
 
@@ -44,11 +58,18 @@ class SamplesDialog : public QDialog {
         std::size_t column;
         std::int64_t count, missing;
         double smallest, largest;
+        std::string not_positive;  // why the column has no log scale; empty if it has one
     };
 
+    void keep_choices(const SamplesOptions& last);
     void show_column();
     void check_support();
     const Offer& offered() const;
+    // The rules' bandwidths for the chosen column, worked out aside so that
+    // a large column does not hold up the dialog; each entry shows its value
+    // once they are known.
+    void estimate_spreads();
+    void show_spreads();
 
     std::vector<Offer> offers_;
     QComboBox* column_;
@@ -56,6 +77,14 @@ class SamplesDialog : public QDialog {
     QLineEdit* from_;
     QLineEdit* to_;
     QCheckBox* decimal_comma_;
+    QComboBox* spread_;
+    QTimer* spread_wait_;
+    const samples_reader::Table& table_;
+    std::future<std::vector<bandwidth::Estimate>> spreads_;
+    bool spreads_logarithmic_ = false;  // the scale spreads_ is worked out on
+    // Work for columns no longer chosen, let finish before the dialog ends.
+    std::vector<std::future<std::vector<bandwidth::Estimate>>> dropped_;
+    QCheckBox* logarithmic_;
     QLabel* problem_;
     QDialogButtonBox* buttons_;
 };

@@ -13,6 +13,8 @@
 // a file of 10 000 samples with its density alone or all five curves, on an
 // image of that size; figure_render_process/{svg,pdf,png} runs `kernova
 // --render OUT --figure` on that file with all five curves.
+// bandwidth/{scott,silverman,sj,isj,lscv}/{count} is one rule's spread of
+// count sorted samples from two peaks, drawn once.
 // With --dump-samples=FILE it writes the samples of that run instead; with
 // --dump-own-sums=COUNT,SPREAD,FILE the positions of the file of COUNT
 // samples and their density sums at SPREAD, for the comparison with other
@@ -46,6 +48,7 @@
 #include "app/graphics_window.h"
 #include "app/live_redraw.h"
 #include "app/main_window.h"
+#include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 #include "numerics/testing.h"
 
@@ -372,6 +375,38 @@ void register_all() {
             ->Repetitions(10);
 }
 
+// count sorted samples from two normal peaks, 40 % at 2 (spread 0.3) and 60 %
+// at 4.5 (spread 0.5), the same in every run; made once for each count.
+const std::vector<double>& two_peaks(int count) {
+    static std::map<int, std::vector<double>> made;
+    std::vector<double>& x = made[count];
+    if (x.empty()) {
+        std::mt19937_64 generator(20101);
+        std::uniform_real_distribution<double> uniform(0, 1);
+        std::normal_distribution<double> normal(0, 1);
+        x.resize(static_cast<std::size_t>(count));
+        for (double& v : x)
+            v = uniform(generator) < 0.4 ? 2 + 0.3 * normal(generator)
+                                         : 4.5 + 0.5 * normal(generator);
+        std::ranges::sort(x);
+    }
+    return x;
+}
+
+void bandwidth_rule(benchmark::State& state, bandwidth::Rule rule, int count) {
+    const std::vector<double>& x = two_peaks(count);
+    const double width = 1.2 * (x.back() - x.front());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bandwidth::estimate(rule, x, width).value);
+}
+
+void register_bandwidth() {
+    for (const bandwidth::Rule rule : bandwidth::rules)
+        for (int count : {10'000, 1'000'000, 10'000'000})
+            add("bandwidth/" + std::string(bandwidth::key(rule)) + "/" + std::to_string(count),
+                [=](benchmark::State& s) { bandwidth_rule(s, rule, count); });
+}
+
 // First, the largest first: the peak resident memory each reports is the
 // process's so far, which the heap other benchmarks leave behind would raise.
 void register_own_samples() {
@@ -435,6 +470,7 @@ int main(int argc, char** argv) {
         return dump_own_sums(argv[1] + own_flag.size());
     register_own_samples();
     register_all();
+    register_bandwidth();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

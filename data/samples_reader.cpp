@@ -605,6 +605,9 @@ void Parser::data_cell(std::size_t column, std::string_view text) {
             decimal_line_ = record_line_;
         }
         c.values.push_back(value);
+        if (!(value > 0) && c.not_positive.empty())
+            c.not_positive = message(
+                record_line_, std::string(text) + " is not positive, so it has no logarithm");
         if (++values_ > max_values)
             throw FileError(table_.file + ": more than " + std::to_string(max_values) + " values");
         return;
@@ -839,6 +842,28 @@ void check_support(const Samples& samples, double a, double b) {
         throw FileError(
             samples.file + ": the support " + interval + " does not hold " +
             number_text::shortest(samples.smallest() < a ? samples.smallest() : samples.largest()));
+}
+
+void check_positive(const Table& table, std::size_t column) {
+    const Column& c = table.columns.at(column);
+    if (!c.not_positive.empty()) throw FileError(c.not_positive);
+}
+
+void take_logarithms(Samples& samples, double& a, double& b) {
+    if (!(a > 0))
+        throw FileError(samples.file + ": on a log scale the support must begin above 0, not " +
+                        number_text::shortest(a));
+    if (!(samples.smallest() > 0))  // check_positive was not asked
+        throw FileError(samples.file + ": " + number_text::shortest(samples.smallest()) +
+                        " is not positive, so it has no logarithm");
+    if (std::log(samples.smallest()) == std::log(samples.largest()))
+        throw FileError(samples.file + ": fewer than two different logarithms");
+    if (!(std::log(a) < std::log(b)))
+        throw FileError(samples.file + ": the support's ends have the same logarithm");
+    for (double& v : samples.sorted)
+        v = std::log(v);
+    a = std::log(a);
+    b = std::log(b);
 }
 
 }  // namespace samples_reader

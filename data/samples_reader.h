@@ -35,6 +35,9 @@ struct Column {
     std::vector<double> values;  // its numbers in file order, while all its cells are numbers
     std::int64_t missing = 0;    // empty cells, NA and NaN
     std::string fault;           // the message for its first cell that is no number, if any
+    // The message for its first number that is not positive (<= 0), which
+    // has no logarithm; empty if every number is positive.
+    std::string not_positive;
 
     // Every non-empty cell is a number, and there is one.
     bool numeric() const { return fault.empty() && !values.empty(); }
@@ -117,5 +120,14 @@ Samples take_sorted(Table& table, std::size_t column);
 
 // Throws FileError unless [a, b] holds every value (and a < b).
 void check_support(const Samples& samples, double a, double b);
+
+// For a log scale: throws FileError naming the line and the value of the
+// column's first number that is not positive.
+void check_positive(const Table& table, std::size_t column);
+// The samples and their support [a, b], in the file's units and checked by
+// check_support, become their natural logarithms. Throws FileError, with
+// nothing changed, for a support that does not begin above 0, and for
+// values whose logarithms are fewer than two different numbers.
+void take_logarithms(Samples& samples, double& a, double& b);
 
 }  // namespace samples_reader

@@ -247,10 +247,10 @@ Text text_at(double x, double y, std::string text, Text::Anchor anchor, double s
 // axis, keep at least `gap` apart: the most that fit.
 template <class Extent>
 std::vector<Tick> fitting_ticks(double lo, double hi, double length, int most, double gap,
-                                const Extent& extent) {
+                                const Extent& extent, bool logarithmic = false) {
     const Map m = map_between(lo, hi, 0.0, length);
     for (; most >= 1; --most) {
-        std::vector<Tick> t = ticks(lo, hi, most);
+        std::vector<Tick> t = logarithmic ? log_ticks(lo, hi, most) : ticks(lo, hi, most);
         bool fits = true;
         for (std::size_t i = 1; i < t.size() && fits; ++i) {
             const double distance = static_cast<double>(m(t[i].value) - m(t[i - 1].value));
@@ -308,6 +308,62 @@ std::vector<Tick> ticks(double lo, double hi, int most) {
             return result;
         }
     }
+    return {};
+}
+
+std::vector<Tick> log_ticks(double lo, double hi, int most) {
+    if (!std::isfinite(lo) || !std::isfinite(hi) || most < 1) return {};
+    if (lo > hi) std::swap(lo, hi);
+    if (lo == hi) return {};
+    const double ln10 = std::log(10.0);
+    const int first = static_cast<int>(std::floor(lo / ln10)) - 1;
+    const int last = static_cast<int>(std::ceil(hi / ln10)) + 1;
+    // The value m x 10^k at its logarithm, labelled as the linear axis
+    // labels it: a power of ten where the number is far from 1 and that is
+    // the shorter text.
+    const auto tick = [](int mantissa, int k) {
+        const std::string fixed = fixed_text(mantissa, k), exponent = exponent_text(mantissa, k);
+        const bool far = k >= 6 || k < -4;
+        const std::string& label = far && exponent.size() < fixed.size() ? exponent : fixed;
+        return Tick{std::log(read_number(label)), label};
+    };
+    const auto within = [&](std::vector<Tick>& result, const Tick& t) {
+        if (t.value >= lo && t.value <= hi && std::isfinite(t.value)) result.push_back(t);
+    };
+    // 1, 2 and 5 in each decade; then 1 in every decade, every 2, 5, 10, ...
+    std::vector<Tick> dense;
+    for (int k = first; k <= last; ++k)
+        for (const int mantissa : {1, 2, 5})
+            within(dense, tick(mantissa, k));
+    if (dense.size() >= 3 && dense.size() <= static_cast<std::size_t>(most)) {
+        // Fewer than three decades' worth: 2 and 5 read best beside the powers.
+        std::vector<Tick> powers;
+        for (const Tick& t : dense)
+            if (t.label.front() == '1') powers.push_back(t);
+        if (powers.size() < 4) return dense;
+        return powers;
+    }
+    if (dense.size() < 3) {
+        // About a decade or less: steps of the values themselves, where they
+        // give more ticks than 1, 2 and 5 do.
+        // (The ends widened by a rounding's worth: exp(ln v) need not be v.)
+        std::vector<Tick> linear =
+            ticks(std::exp(lo) * (1 - 1e-12), std::exp(hi) * (1 + 1e-12), most);
+        std::vector<Tick> result;
+        for (Tick& t : linear)
+            if (t.value > 0.0) within(result, {std::log(t.value), std::move(t.label)});
+        if (result.size() >= dense.size() || dense.size() > static_cast<std::size_t>(most))
+            return result;
+        return dense;
+    }
+    for (long long every = 1; every <= 1000; every *= 10)
+        for (const long long factor : {1LL, 2LL, 5LL}) {
+            const long long step = every * factor;
+            std::vector<Tick> result;
+            for (int k = first; k <= last; ++k)
+                if (k % step == 0) within(result, tick(1, k));
+            if (result.size() <= static_cast<std::size_t>(most)) return result;
+        }
     return {};
 }
 
@@ -457,7 +513,7 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
     for (int pass = 0; pass < 2; ++pass) {
         if (!(right - left > 1.0)) return nothing;
         const int most = std::clamp(static_cast<int>((right - left) / (4.0 * label_size)), 2, 12);
-        x_ticks = fitting_ticks(x_lo, x_hi, right - left, most, label_size, x_extent);
+        x_ticks = fitting_ticks(x_lo, x_hi, right - left, most, label_size, x_extent, figure.log_x);
         if (x_ticks.empty()) break;
         const Map mx = map_between(x_lo, x_hi, left, right);
         const double overhang = static_cast<double>(mx(x_ticks.back().value)) +

@@ -25,6 +25,13 @@ struct Tick {
 // finite), at most `most` of them and at least two where the range allows.
 std::vector<Tick> ticks(double lo, double hi, int most);
 
+// Ticks of a logarithmic axis whose positions are natural logarithms,
+// covering [lo, hi] (lo < hi, both finite): each tick stands at ln(v) and is
+// labelled v, at powers of ten (every decade or every few), with 2 and 5
+// between where they fit, at most `most` of them; over less than a decade,
+// at 1-2-5 steps of v itself.
+std::vector<Tick> log_ticks(double lo, double hi, int most);
+
 // A curve in its units; a NaN value is a gap, which no line crosses.
 struct Series {
     std::string name;  // as the legend gives it: "density", "running mean"
@@ -42,6 +49,9 @@ struct Figure {
     std::string title;    // what is shown: file and column or page and item, n, missing, spread
     std::string x_title;  // the x-axis and its unit: "waiting (min)", "position (page coordinates)"
     double x_lo = 0.0, x_hi = 1.0;
+    // The x values (x_lo, x_hi, the series', the rug's, the spread) are the
+    // natural logarithms of the axis's values, which its ticks name.
+    bool log_x = false;
     std::vector<Panel> panels;     // the first (the density's, where there is one) is the tallest
     std::vector<double> rug;       // the samples' x, drawn under the lowest panel
     std::optional<double> spread;  // sigma in x units, drawn as a bar of that length

@@ -49,6 +49,11 @@ std::string x_unit(const SamplesOrigin* origin) {
     return std::string(header) + " units";
 }
 
+std::string sample_unit(const SamplesOrigin* origin) {
+    if (!origin || !origin->logarithmic) return x_unit(origin);
+    return "ln " + factor(x_unit(origin));
+}
+
 CurveUnits curve_units(const std::string& curve_name, const SamplesOrigin* origin) {
     // The derived values are taken over positions t = (x - from) / L in
     // [0, 1], L = to - from, with the spread sigma in the same positions:
@@ -76,11 +81,26 @@ CurveUnits curve_units(const std::string& curve_name, const SamplesOrigin* origi
         const int power = kind.power < 0 ? -kind.power : kind.power;
         for (int k = 0; k < power; ++k)
             units.scale = kind.power < 0 ? units.scale / length : units.scale * length;
-        const std::string x = x_unit(origin);
+        if (origin->logarithmic && kind.power == -1) {
+            units.per_value = true;
+            units.unit = "1/" + factor(x_unit(origin));
+            return units;
+        }
+        const std::string x = sample_unit(origin);
         static constexpr const char* exponents[] = {"", "", "²", "³"};
         const std::string raised = power == 1 ? x : factor(x) + exponents[power];
         units.unit = kind.power < 0 ? "1/" + (power == 1 ? factor(x) : raised) : raised;
         return units;
+    }
+    return units;
+}
+
+CurveUnits axis_units(const std::string& curve_name, const SamplesOrigin* origin) {
+    CurveUnits units = curve_units(curve_name, origin);
+    if (units.per_value) {
+        units.per_value = false;
+        units.quantity = "density of ln value";
+        units.unit = "1/" + factor(sample_unit(origin));
     }
     return units;
 }

@@ -6,11 +6,15 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include <optional>
+
 #include "canvas/picture.h"
+#include "numerics/bandwidth.h"
 #include "numerics/gauss_sums.h"
 #include "numerics/real.h"
 
@@ -37,6 +41,13 @@ void run_monte_carlo(int count, int item, double sigma);
 long double two_peaks(double x);
 long double more_peaks(double x);
 
+// The rule the spread of own samples was chosen by, and its bandwidth in the
+// samples' units (ln units on a log scale).
+struct SpreadRule {
+    bandwidth::Rule rule = bandwidth::Rule::silverman;
+    bandwidth::Estimate estimate;
+};
+
 // Where own samples came from: a file's column, the cells it left out, and
 // the support [from, to] whose ends became the positions 0 and 1.
 struct SamplesOrigin {
@@ -45,10 +56,22 @@ struct SamplesOrigin {
     std::size_t column_number = 1;  // counting from 1
     std::int64_t missing = 0;
     double from = 0.0, to = 1.0;
+    // The samples are ln(value) of the file's values; from and to are then
+    // ln units too.
+    bool logarithmic = false;
+    // The rule the spread was last chosen by; none where a value was given.
+    std::optional<SpreadRule> spread_rule = std::nullopt;
 
-    // The value, in the file's units, at a position of [0, 1].
-    double value_at(double position) const {
+    // The sample, in the units of from and to, at a position of [0, 1].
+    double sample_at(double position) const {
         return static_cast<double>(from + position * (to - static_cast<long double>(from)));
+    }
+    // The value, in the file's units, at a position of [0, 1]: on a log
+    // scale the exponential of the sample there.
+    double value_at(double position) const {
+        if (!logarithmic) return sample_at(position);
+        return static_cast<double>(
+            std::exp(from + position * (to - static_cast<long double>(from))));
     }
 };
 
@@ -63,6 +86,9 @@ struct SamplesOrigin {
 void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, double sigma);
 // Where the samples in the store came from; nullptr for a run's.
 const SamplesOrigin* samples_origin();
+// Records the rule the spread of the stored own samples is now chosen by
+// (none: a value the user gave); nothing for a run's samples.
+void set_spread_rule(std::optional<SpreadRule> rule);
 
 // The sampler; without a target or with a count below 1 it does nothing.
 void draw_samples(numerics::TRealFunc f, int count);

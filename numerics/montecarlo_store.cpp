@@ -61,6 +61,10 @@ void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, dou
 
 const SamplesOrigin* samples_origin() { return mc_origin ? &*mc_origin : nullptr; }
 
+void set_spread_rule(std::optional<SpreadRule> rule) {
+    if (mc_origin) mc_origin->spread_rule = std::move(rule);
+}
+
 std::span<const TSample> sample_store() { return mc_samples; }
 
 std::int64_t rejected_trials() { return mc_rejected; }

@@ -2,6 +2,7 @@
 status with its message, the files written or not, and --help and
 --version. Usage: command_line_cli.py path/to/kernova"""
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -33,6 +34,8 @@ def main():
             f.write("1,5\n2,25\n3,75\n")
         with open(os.path.join(folder, "named.csv"), "w") as f:
             f.write("2,a\n1,5\n2,6\n")
+        with open(os.path.join(folder, "zero.csv"), "w") as f:
+            f.write("size\n12\n0\n5\n")
         os.mkdir(os.path.join(folder, "taken"))
         exams = "score\n61\n74\n88\n52\n"
         with open(os.path.join(folder, "exams.csv"), "w") as f:
@@ -74,6 +77,11 @@ def main():
              "two columns; if the comma is a decimal sign, read it with --decimal-comma\n",
              {"c.png"}),
             (["--render", "c.png", "--decimal-comma", "commas.csv"], 0, "", "", {"c.png"}),
+            (["--render", "l.png", "--log", "exams.csv"], 0, "", "", {"l.png"}),
+            (["--render", "z.png", "--log", "zero.csv"], 1, "",
+             "kernova: zero.csv, line 3: 0 is not positive, so it has no logarithm\n", set()),
+            (["--render", "z.png", "--log"], 2, "",
+             "kernova: --log goes with a FILE\nTry 'kernova --help'.\n", set()),
             (["--render", "n.png", "--column", "2", "named.csv"], 0, "",
              "kernova: named.csv: took the column named \"2\" (column 1), not column 2 (a)\n",
              {"n.png"}),
@@ -91,6 +99,24 @@ def main():
              "Try 'kernova --help'.\n", set()),
             (["--render", ""], 2, "",
              "kernova: --render takes a file name, not \"\"\nTry 'kernova --help'.\n", set()),
+            # A spread value in the file's units: the slider's nearest position,
+            # round(5 / 36 * 532) = 74, said back as 74 / 532 * 36.
+            (["--render", "own.png", "--bandwidth", "5", "exams.csv"], 0,
+             "spread 5.007518796992481\n", "", {"own.png"}),
+            (["--render", "own.png", "--bandwidth", "1000", "exams.csv"], 2, "",
+             "kernova: --bandwidth 1000 lies outside the spread's range 0.06767 to 6.767 score "
+             "units for this file\nTry 'kernova --help'.\n", set()),
+            (["--render", "own.png", "--bandwidth", "0.01", "exams.csv"], 2, "",
+             "kernova: --bandwidth 0.01 lies outside the spread's range 0.06767 to 6.767 score "
+             "units for this file\nTry 'kernova --help'.\n", set()),
+            (["--render", "a.png", "--bandwidth", "sj"], 2, "",
+             "kernova: --bandwidth goes with a FILE\nTry 'kernova --help'.\n", set()),
+            (["--render", "own.png", "--bandwidth", "sj", "--spread", "9", "exams.csv"], 2, "",
+             "kernova: --bandwidth and --spread both set the spread: give one\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "own.png", "--bandwidth", "-3", "exams.csv"], 2, "",
+             "kernova: --bandwidth takes scott, silverman, sj, isj, lscv or a positive number in "
+             "FILE's units, not \"-3\"\nTry 'kernova --help'.\n", set()),
         ]
         for arguments, status, out, err, files in cases:
             before = set(os.listdir(folder))
@@ -108,10 +134,37 @@ def main():
                     failures.append(f"{arguments}: the samples file was overwritten")
                     break
 
+        # Each rule: the slider at the rule's nearest position within 1..100
+        # of the picture's 532 pixels, the spread said as that position's
+        # value; on a support of 10^5 every rule clamps to position 1.
+        line = re.compile(r"spread (\S+) \((\w+) (\S+)\)\n")
+        for rule in ["scott", "silverman", "sj", "isj", "lscv"]:
+            for support, length in [([], 36.0), (["--support", "0:100000"], 100000.0)]:
+                arguments = ["--render", "own.png", "--bandwidth", rule, *support, "exams.csv"]
+                done = run(*arguments, cwd=folder)
+                said = line.fullmatch(done.stdout)
+                # A rule that cannot decide on the file names what it took instead.
+                fell_back = re.fullmatch(rf"kernova: {rule} took [^\n]+\n", done.stderr)
+                if done.returncode != 0 or (done.stderr and not fell_back) or not said or \
+                        said[2] != rule:
+                    failures.append(f"{arguments}: {done.returncode} {done.stdout!r} "
+                                    f"{done.stderr!r}")
+                    continue
+                spread, value = float(said[1]), float(said[3])
+                position = min(max(round(value / length * 532), 1), 100)
+                shortest = all(repr(float(t)) == t for t in (said[1], said[3]))
+                if abs(spread - position / 532 * length) > 1e-12 * spread or not shortest or (
+                        support and spread == value):
+                    failures.append(f"{arguments}: position {position}, said {done.stdout!r}")
+                if support and position != 1:
+                    failures.append(f"{arguments}: {value} does not lie below the range")
+                os.remove(os.path.join(folder, "own.png"))
+
         helped = run("--help", cwd=folder)
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",
                        "--item", "--spread", "--distance", "--count", "--exact", "--sense",
-                       "--derived", "--decimal-comma", "--figure", "--size", "1-300",
+                       "--derived", "--decimal-comma", "--log", "--figure", "--size", "--bandwidth",
+                       "1-300",
                        "100-10000", "0-5"]:
             if option not in helped.stdout:
                 failures.append(f"--help does not mention {option}")

@@ -26,8 +26,10 @@ def main():
         kernova.place(kernova.main_id, 0, 0)
         kernova.place(kernova.graphics_id, 0, 300)
         label = wait_for("the samples in use on the page", lambda: kernova.find_label("waits.csv"))
-        assert label.name.split("\n") == ["waits.csv", "column 2, minutes",
-                                          "2 000 samples, 0 missing"], label.name
+        lines = label.name.split("\n")
+        assert lines[:3] == ["waits.csv", "column 2, minutes",
+                             "2 000 samples, 0 missing"], label.name
+        assert lines[3].startswith("σ = ") and "(Silverman" in lines[3], label.name
 
         picture = kernova.wait_for_picture("the ticks of the samples",
                                            lambda p: p[285].count(GRAY) > 50)

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/command_line.h"
+#include "numerics/bandwidth.h"
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -47,6 +48,12 @@ class CommandLineTest : public QObject {
             << "d.csv column '' support default, live, figure";
         QTest::newRow("decimal comma") << QStringList{"--decimal-comma", "d.csv"}
                                        << "d.csv column '' support default, decimal comma";
+        QTest::newRow("a log scale, in the window and with --render")
+            << QStringList{"--log", "--support", "0.5:1e9", "d.csv"}
+            << "d.csv column '' support 0.5:1e+09, log";
+        QTest::newRow("a log scale with --render")
+            << QStringList{"--render", "s.png", "--figure", "--log", "d.csv"}
+            << "d.csv column '' support default, figure, log";
         QTest::newRow("a picture of the file's name in another folder")
             << QStringList{"--render", "sub/x.csv", "--data", "x.csv.csv", "x.csv"}
             << "x.csv column '' support default";
@@ -58,6 +65,12 @@ class CommandLineTest : public QObject {
         QTest::newRow("a figure as PNG at the largest and the smallest sides")
             << QStringList{"--render", "F.PNG", "--figure", "--size=10000x100"}
             << "no file, figure 10000x100";
+        QTest::newRow("a spread rule for the window")
+            << QStringList{"--bandwidth", "isj", "d.csv"}
+            << "d.csv column '' support default, spread by isj";
+        QTest::newRow("a spread value in the file's units")
+            << QStringList{"--render", "a.png", "--bandwidth=2.5e-3", "d.csv"}
+            << "d.csv column '' support default, spread 0.0025";
     }
 
     void acceptedLinesSayWhatToOpen() {
@@ -80,6 +93,11 @@ class CommandLineTest : public QObject {
         if (parsed.line.live) got += ", live";
         if (parsed.line.figure) got += ", figure";
         if (parsed.line.samples.decimal_comma) got += ", decimal comma";
+        if (const auto rule = parsed.line.samples.spread_rule)
+            got += ", spread by " + QString::fromUtf8(bandwidth::key(*rule));
+        if (const auto value = parsed.line.samples.spread_value)
+            got += QString(", spread %1").arg(*value);
+        if (parsed.line.samples.logarithmic) got += ", log";
         if (parsed.line.render && parsed.line.render->size)
             got += QString(" %1x%2")
                        .arg(parsed.line.render->size->width())
@@ -93,6 +111,15 @@ class CommandLineTest : public QObject {
         const auto row = [](const char* name, QStringList arguments, const char* error) {
             QTest::newRow(name) << arguments << QString(error);
         };
+        row("a spread rule without a file", {"--bandwidth", "sj"}, "--bandwidth goes with a FILE");
+        row("a spread set twice", {"--bandwidth", "sj", "--spread", "4", "d.csv"},
+            "--bandwidth and --spread both set the spread: give one");
+        for (const char* taken : {"0", "-1", "inf", "nan", "SJ", "0,5", ""})
+            row(qPrintable(QString("a spread of \"%1\"").arg(taken)),
+                {"--render", "a.png", "--bandwidth", taken, "d.csv"},
+                qPrintable(QString("--bandwidth takes scott, silverman, sj, isj, lscv or a "
+                                   "positive number in FILE's units, not \"%1\"")
+                               .arg(taken)));
         row("a page that does not exist", {"--render", "a.png", "--page", "fourier"},
             "--page takes discrete, monte-carlo or continuous, not \"fourier\"");
         row("an item out of range", {"--render", "a.png", "--item", "2"},
@@ -135,6 +162,11 @@ class CommandLineTest : public QObject {
         row("an unknown option", {"--colour"}, "Unknown option 'colour'.");
         row("a decimal comma without a file", {"--decimal-comma"},
             "--decimal-comma goes with a FILE");
+        row("a log scale without a file", {"--log"}, "--log goes with a FILE");
+        row("a log scale without a file, with --render", {"--render", "a.png", "--log"},
+            "--log goes with a FILE");
+        row("a log scale on a support from 0", {"--log", "--support", "0:10", "d.csv"},
+            "--support with --log begins above 0, in FILE's units, not \"0:10\"");
         row("a picture without a name", {"--render", ""}, "--render takes a file name, not \"\"");
         row("data without a name", {"--render", "a.png", "--data", ""},
             "--data takes a file name, not \"\"");

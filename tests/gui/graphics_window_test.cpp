@@ -179,10 +179,10 @@ class GraphicsWindowTest : public QObject {
             texts << action->text();
             keys << action->shortcut().toString();
         }
-        QCOMPARE(texts,
-                 QStringList({"Open Samples…", "Copy Picture", "Save Picture As…", "Export Figure…",
-                              "Copy Data", "Save Data As…", "Figure", "Live", "Help"}));
-        QCOMPARE(keys, QStringList({"Ctrl+O", "Ctrl+C", "Ctrl+S", "Ctrl+E", "", "Ctrl+Shift+S",
+        QCOMPARE(texts, QStringList({"Open Samples…", "Spread", "Copy Picture", "Save Picture As…",
+                                     "Export Figure…", "Copy Data", "Save Data As…", "Figure",
+                                     "Live", "Help"}));
+        QCOMPARE(keys, QStringList({"Ctrl+O", "", "Ctrl+C", "Ctrl+S", "Ctrl+E", "", "Ctrl+Shift+S",
                                     "Ctrl+G", "Ctrl+L", "F1"}));
 
         form2->show();

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,13 +20,19 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/controls.h"
 #include "app/live_redraw.h"
 #include "app/samples_dialog.h"
+#include "app/spread_words.h"
 #include "canvas/plot.h"
+#include "data/number_text.h"
+#include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 #include "numerics/testing.h"
 #include "support/pictures.h"
@@ -105,6 +112,101 @@ class OwnSamplesTest : public test_support::WindowsTest {
     }
 
   private slots:
+    // The spread in the samples' units and the rule beside it: the rule's
+    // value only where it reads differently, its fallback where it took one.
+    void theSpreadIsSaidInTheSamplesUnitsWithItsRule() {
+        using bandwidth::Rule;
+        montecarlo::SamplesOrigin minutes;
+        minutes.column_name = "wait (min)";
+        minutes.from = 40;
+        minutes.to = 50;
+        const auto with = [&](std::optional<montecarlo::SpreadRule> rule, bool log = false) {
+            montecarlo::SamplesOrigin origin = minutes;
+            origin.spread_rule = std::move(rule);
+            origin.logarithmic = log;
+            return origin;
+        };
+        const montecarlo::SpreadRule sj{Rule::sheather_jones, {0.273, ""}};
+        const montecarlo::SpreadRule same{Rule::scott, {0.27404, ""}};
+        const montecarlo::SpreadRule fell{Rule::sheather_jones, {0.3351, "Silverman (no root)"}};
+        const struct {
+            const char* name;
+            montecarlo::SamplesOrigin origin;
+            double fraction;
+            QString words;
+        } cases[] = {
+            {"a rule reading differently", with(sj), 0.0274,
+             "σ = 0.274 min (Sheather–Jones 0.273)"},
+            {"a rule reading the same", with(same), 0.0274, "σ = 0.274 min (Scott)"},
+            {"a fallback", with(fell), 0.0335,
+             "σ = 0.335 min (Sheather–Jones: Silverman (no root) "
+             "0.3351)"},
+            {"a value given, no rule", with(std::nullopt), 0.0274, "σ = 0.274 min"},
+            {"a log scale", with(sj, true), 0.0274, "σ = 0.274 ln min (Sheather–Jones 0.273)"},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(spread_words(c.fraction, c.origin) == c.words,
+                     qPrintable(QString("%1: %2").arg(c.name, spread_words(c.fraction, c.origin))));
+        QCOMPARE(rule_choice(Rule::cross_validation, {0.1403, ""}, "min"),
+                 QString("cross-validation  0.1403 min"));
+    }
+
+    // A rule chosen in the picture's menu is recorded with the samples and
+    // moves the slider to its nearest position; the label, the slider's
+    // tooltip and a live redraw follow. After a run the menu is gone.
+    void theSpreadMenuMovesTheSliderAndTheWordsFollow() {
+        QVERIFY(form2->actions().contains(form1->spread_menu->menuAction()));
+        QVERIFY(!form1->spread_menu->menuAction()->isVisible());
+        form1->live_action->setChecked(true);
+        form1->load_file(file("five.csv", "value\n2\n4\n4\n5\n8\n"), {});
+        form1->Button6->click();
+        QVERIFY(form1->spread_menu->menuAction()->isVisible());
+        form1->TrackBar2->setValue(1);
+        form1->live->flush();
+        const int redraws = form1->live->redraws();
+        QVERIFY(form1->loaded_samples->text().endsWith("σ = 0.01128 (Silverman 0.4868)"));
+
+        emit form1->spread_menu->aboutToShow();
+        const QList<QAction*> entries = form1->spread_menu->actions();
+        QCOMPARE(entries.size(), 5);
+        QStringList checked;
+        for (QAction* entry : entries) {
+            QVERIFY2(entry->text().endsWith(" value units"), qPrintable(entry->text()));
+            if (entry->isChecked()) checked << entry->text().section("  ", 0, 0);
+        }
+        QCOMPARE(checked, QStringList{"Silverman"});
+        QVERIFY(entries[2]->text().startsWith("Sheather–Jones  "));
+        entries[2]->trigger();
+
+        const std::vector<double> values = {2, 4, 4, 5, 8};
+        const double h = bandwidth::estimate(bandwidth::Rule::sheather_jones, values, 6).value;
+        const int position = std::clamp(spread_position(h, 2, 8, 532), 1, 100);
+        QCOMPARE(form1->TrackBar2->value(), position);
+        const QString sigma = QString::number(position / 532.0 * 6, 'g', 4);
+        const QString value = QString::number(h, 'g', 4);
+        const QString rule = value == sigma ? "" : " " + value;
+        const QString words = "σ = " + sigma + " value units (Sheather–Jones" + rule + ")";
+        QVERIFY2(form1->TrackBar2->toolTip().endsWith(": " + words),
+                 qPrintable(form1->TrackBar2->toolTip()));
+        // The label's line keeps σ and the rule's value, shortening the rest.
+        const QString line = form1->loaded_samples->text().section('\n', 3);
+        QVERIFY2(line == "σ = " + sigma + " (SJ" + rule + ")" &&
+                     QFontMetrics(form1->loaded_samples->font()).horizontalAdvance(line) <=
+                         form1->loaded_samples->width(),
+                 qPrintable(line));
+        form1->live->flush();
+        QCOMPARE(form1->live->redraws(), redraws + 1);
+        QVERIFY2(form2->Image1->accessibleDescription().contains(
+                     QString("at spread %1 px, σ = %2 value units (Sheather–Jones")
+                         .arg(position)
+                         .arg(sigma)),
+                 qPrintable(form2->Image1->accessibleDescription()));
+
+        form1->Button5->click();
+        QVERIFY(!form1->spread_menu->menuAction()->isVisible());
+        QVERIFY(!form1->TrackBar2->toolTip().contains("σ ="));
+    }
+
     // Round(h / (b - a) * width), ties to even: 0.5 / 10 * 532 = 26.6.
     void spreadPositionIsTheBandwidthInPixelsOfThePicture() {
         QCOMPARE(spread_position(0.5, 0, 10, 532), 27);
@@ -130,7 +232,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(windows->governed_state(), QString("buttons 1111 sliders 111 cursor default"));
         QVERIFY(form1->loaded_samples->isVisible());
         QCOMPARE(form1->loaded_samples->text(),
-                 QString("five.csv\ncolumn 1, value\n5 samples, 1 missing"));
+                 QString("five.csv\ncolumn 1, value\n5 samples, 1 missing\n"
+                         "σ = 0.485 (Silverman 0.4868)"));
         const auto store = montecarlo::sample_store();
         QCOMPARE(store.size(), std::size_t{6});
         QCOMPARE(store[2].x, 1.0 / 3);
@@ -161,7 +264,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
             form2->Image1->accessibleDescription(),
             QString(
                 "Monte Carlo: derived functions of 5 samples from five.csv on [2, 8] value "
-                "units at spread 43 px (0.485 value units); curves density (1/(value units))."));
+                "units at spread 43 px, σ = 0.485 value units (Silverman 0.4868); curves density "
+                "(1/(value units))."));
         form1->Button5->click();
         QVERIFY(!form2->readout(531).contains("value ="));
     }
@@ -266,6 +370,127 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QVERIFY2(after.pixels == before.pixels, "the picture changed");
     }
 
+    // A lognormal sample on a log scale: the store holds the logarithms on
+    // [ln smallest, ln largest]; the data give each column's value in the
+    // file's units and the density per file unit, g(ln v) / v, with g summed
+    // here directly from the logarithms and their reflections at the ends.
+    void aLogScaleGivesTheDensityPerFileUnit() {
+        std::mt19937_64 random(20261216);
+        const auto uniform = [&] { return static_cast<double>((random() >> 11) + 1) * 0x1p-53; };
+        QByteArray text = "size (bytes)\n";
+        std::vector<double> logs;
+        for (int i = 0; i < 100; ++i) {
+            const double r = std::sqrt(-2 * std::log(uniform())), t = 2 * M_PI * uniform();
+            for (const double z : {r * std::cos(t), r * std::sin(t)}) {
+                const double v = std::exp(3 + 1.5 * z);
+                text += QByteArray::number(v, 'g', 17) + '\n';
+                logs.push_back(std::log(v));
+            }
+        }
+        SamplesOptions options;
+        options.logarithmic = true;
+        QCOMPARE(form1->load_file(file("sizes.txt", text), options), std::nullopt);
+        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+        QVERIFY(origin && origin->logarithmic);
+        QCOMPARE(origin->from, *std::min_element(logs.begin(), logs.end()));
+        QCOMPARE(origin->to, *std::max_element(logs.begin(), logs.end()));
+        QCOMPARE(form1->loaded_samples->text().section('\n', 0, 2),
+                 QString("sizes.txt\ncolumn 1, size (bytes) (log)\n200 samples, 0 missing"));
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList());
+
+        const long double from = origin->from, length = origin->to - from;
+        const long double sigma = montecarlo::sums_sigma() * length;  // in ln units
+        const auto g = [&](long double u) {
+            long double sum = 0;
+            for (const double y : logs)
+                for (int k = -1; k <= 1; ++k)
+                    for (const long double image :
+                         {y + 2 * k * length, 2 * from - y + 2 * k * length}) {
+                        const long double d = (u - image) / sigma;
+                        sum += std::exp(-d * d / 2);
+                    }
+            return sum / (logs.size() * sigma * std::sqrt(2 * M_PIl));
+        };
+        const std::string data = form2->data_table(table_writer::csv);
+        QVERIFY2(data.starts_with("column,x,value,density (1/bytes)\r\n"), data.c_str());
+        std::istringstream rows(data.substr(data.find('\n') + 1));
+        std::string row;
+        int count = 0;
+        while (std::getline(rows, row)) {
+            double cells[4];
+            QCOMPARE(std::sscanf(row.c_str(), "%lf,%lf,%lf,%lf", &cells[0], &cells[1], &cells[2],
+                                 &cells[3]),
+                     4);
+            const auto [column, x, value, density] = cells;
+            const long double u = from + x * length;
+            QVERIFY2(std::fabs(value - std::exp(u)) <= 1e-14 * value, row.c_str());
+            // Each term the sums leave out weighs below 1e-9 of a sample's peak.
+            const long double expected = g(u) / value;
+            const long double within = 2e-9 / (sigma * std::sqrt(2 * M_PIl)) / value;
+            QVERIFY2(std::fabs(density - expected) <= within,
+                     qPrintable(QString("%1: expected %2").arg(row.c_str()).arg(double(expected))));
+            if (column == 266) {
+                QVERIFY2(form2->readout(266).contains(
+                             QString("value = %1 bytes").arg(QString::number(value, 'g', 6))),
+                         qPrintable(form2->readout(266)));
+                QVERIFY2(form2->readout(266).contains(
+                             QString("density = %1 1/bytes").arg(QString::number(density, 'g', 6))),
+                         qPrintable(form2->readout(266)));
+            }
+            ++count;
+        }
+        QCOMPARE(count, 532);
+        QVERIFY2(form2->Image1->accessibleDescription().contains(
+                     QString("200 samples from sizes.txt on [%1, %2] bytes, log scale at spread "
+                             "%3 px, σ = ")
+                         .arg(QString::fromStdString(number_text::shortest(std::exp(origin->from))),
+                              QString::fromStdString(number_text::shortest(std::exp(origin->to))))
+                         .arg(form1->TrackBar2->value())),
+                 qPrintable(form2->Image1->accessibleDescription()));
+        QVERIFY2(form2->Image1->accessibleDescription().contains(" ln bytes (Silverman "),
+                 qPrintable(form2->Image1->accessibleDescription()));
+        QVERIFY2(form2->Image1->accessibleDescription().endsWith("; curves density (1/bytes)."),
+                 qPrintable(form2->Image1->accessibleDescription()));
+    }
+
+    void logScaleRefusals_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("from");  // NaN: not given
+        QTest::addColumn<QString>("error");
+        const double none = std::nan("");
+        QTest::newRow("a zero") << QByteArray("size\n12\n# none\n0\n5\n") << none
+                                << "data.csv, line 4: 0 is not positive, so it has no logarithm";
+        QTest::newRow("a negative value")
+            << QByteArray("3\n\n-2.5\n7\n") << none
+            << "data.csv, line 3: -2.5 is not positive, so it has no logarithm";
+        QTest::newRow("a support from 0")
+            << QByteArray("3\n7\n") << 0.0
+            << "data.csv: on a log scale the support must begin above 0, not 0";
+    }
+
+    // A log scale refused leaves the loaded samples, their picture and all
+    // that is said of them as they were.
+    void logScaleRefusals() {
+        QFETCH(QByteArray, text);
+        QFETCH(double, from);
+        QFETCH(QString, error);
+        form1->show();
+        QCOMPARE(form1->load_file(file("kept.csv", "4\n1\n2.5\n7\n"), {"", {}, 0.0, 10.0}),
+                 std::nullopt);
+        form1->Button6->click();
+        const State before = state();
+        SamplesOptions options;
+        options.logarithmic = true;
+        if (!std::isnan(from)) options.from = from;
+        QCOMPARE(form1->load_file(file("data.csv", text), options), std::optional<QString>(error));
+        QCOMPARE(windows->errors, QStringList({error}));
+        const State after = state();
+        QCOMPARE(after.said, before.said);
+        QVERIFY2(after.positions == before.positions, "the store changed");
+        QVERIFY2(after.pixels == before.pixels, "the picture changed");
+    }
+
     // Own samples come from no test function: a new test function or count
     // applies to the next run, and the samples stay displayable, live too.
     void aNewTestFunctionOrCountLeavesOwnSamplesDisplayable() {
@@ -302,7 +527,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
     void theDialogChoosesTheColumnAndWidensTheSupport() {
         const QString path = file("two.csv", "name,a,b\nx,1,10\ny,2,30\nz,NA,20\n");
         std::optional<SamplesOptions> chosen;
-        form1->set_samples_asker([&](const samples_reader::Table& table) {
+        form1->set_samples_asker([&](const samples_reader::Table& table, const SamplesOptions&) {
             SamplesDialog dialog(table, nullptr);
             auto* column = dialog.findChild<QComboBox*>();
             auto* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
@@ -326,11 +551,86 @@ class OwnSamplesTest : public test_support::WindowsTest {
         form1->open_file(path);
         QCOMPARE(windows->errors, QStringList());
         QVERIFY(chosen && chosen->index == std::size_t{2});
-        QCOMPARE(form1->loaded_samples->text(),
-                 QString("two.csv\ncolumn 3, b\n3 samples, 0 missing"));
+        QCOMPARE(
+            form1->loaded_samples->text(),
+            QString("two.csv\ncolumn 3, b\n3 samples, 0 missing\nσ = 5.414 (Silverman 5.392)"));
         const auto store = montecarlo::sample_store();
         QCOMPARE(store[1].x, 0.25);
         QCOMPARE(store[3].x, 0.75);
+    }
+
+    // "Spread" in the dialog lists the rules, each given its bandwidth for
+    // the chosen column once worked out; the one chosen starts the spread.
+    void theDialogsSpreadChoiceStartsTheSpread() {
+        const QString path = file("two.csv", "name,a,b\nx,1,10\ny,2,30\nz,NA,20\nw,4,25\n");
+        QStringList listed;
+        form1->set_samples_asker([&](const samples_reader::Table& table, const SamplesOptions&) {
+            SamplesDialog dialog(table, nullptr);
+            QComboBox* spread = nullptr;
+            for (auto* box : dialog.findChildren<QComboBox*>())
+                if (box->accessibleName() == "Spread") spread = box;
+            if (!spread) qFatal("the dialog lacks its Spread");
+            dialog.findChildren<QComboBox*>()[0]->setCurrentIndex(1);  // column b
+            if (!QTest::qWaitFor([&] { return spread->itemText(4).endsWith(" b units"); }))
+                qFatal("no bandwidths: %s", qPrintable(spread->itemText(4)));
+            for (int i = 0; i < spread->count(); ++i)
+                listed << spread->itemText(i).section("  ", 0, 0).section(": ", 0, 0);
+            spread->setCurrentIndex(2);
+            return std::optional(dialog.options());
+        });
+        form1->open_file(path);
+        QCOMPARE(windows->errors, QStringList());
+        QCOMPARE(listed, QStringList({"Scott", "Silverman", "Sheather–Jones",
+                                      "improved Sheather–Jones", "cross-validation"}));
+        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+        QVERIFY(origin && origin->spread_rule);
+        QCOMPARE(origin->spread_rule->rule, bandwidth::Rule::sheather_jones);
+        const std::vector<double> b = {10, 20, 25, 30};
+        const double h = bandwidth::estimate(bandwidth::Rule::sheather_jones, b, 20).value;
+        QCOMPARE(origin->spread_rule->estimate.value, h);
+        QCOMPARE(form1->TrackBar2->value(), std::clamp(spread_position(h, 10, 30, 532), 1, 100));
+    }
+
+    // "Logarithmic" refuses a column with a value of 0 or below, naming its
+    // line, and a support from 0; the support stays in the file's units and
+    // the store holds the logarithms' positions on [ln 1, ln 100].
+    void theDialogTakesTheLogarithms() {
+        const QString path = file("sizes.csv", "a,b\n0,1\n3,10\n5,100\n");
+        std::optional<SamplesOptions> chosen;
+        form1->set_samples_asker([&](const samples_reader::Table& table, const SamplesOptions&) {
+            SamplesDialog dialog(table, nullptr);
+            auto* column = dialog.findChild<QComboBox*>();
+            auto* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+            const auto edits = dialog.findChildren<QLineEdit*>();
+            QCheckBox* logarithmic = nullptr;
+            for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+                if (box->text() == "Logarithmic") logarithmic = box;
+            if (!column || edits.size() != 2 || !logarithmic) qFatal("the dialog lacks its fields");
+            logarithmic->setChecked(true);
+            const auto* problem = [&]() -> QLabel* {
+                for (QLabel* label : dialog.findChildren<QLabel*>())
+                    if (label->text().contains("not positive")) return label;
+                return nullptr;
+            }();
+            if (open->isEnabled() || !problem ||
+                problem->text() != "sizes.csv, line 2: 0 is not positive, so it has no logarithm")
+                qFatal("column a with its 0 was accepted on a log scale");
+            column->setCurrentIndex(1);
+            if (!open->isEnabled()) qFatal("column b was refused");
+            edits[0]->setText("0");
+            if (open->isEnabled()) qFatal("a support from 0 was accepted on a log scale");
+            edits[0]->setText("1");
+            chosen = dialog.options();
+            return chosen;
+        });
+        form1->open_file(path);
+        QCOMPARE(windows->errors, QStringList());
+        QVERIFY(chosen && chosen->logarithmic && chosen->from == 1.0);
+        QCOMPARE(form1->loaded_samples->text().section('\n', 0, 2),
+                 QString("sizes.csv\ncolumn 2, b (log)\n3 samples, 0 missing"));
+        const auto store = montecarlo::sample_store();
+        QCOMPARE(store[2].x, 0.5);
+        QCOMPARE(montecarlo::samples_origin()->to, std::log(100.0));
     }
 
     // Decimal commas: two columns of whole numbers are read as such but
@@ -364,20 +664,21 @@ class OwnSamplesTest : public test_support::WindowsTest {
         for (const auto& c : cases) {
             const QString path = file(c.name, c.text.toUtf8());
             QStringList seen;
-            form1->set_samples_asker([&](const samples_reader::Table& table) {
-                SamplesDialog dialog(table, nullptr);
-                auto* box = dialog.findChild<QCheckBox*>();
-                auto* note = dialog.findChild<QLabel*>("DecimalCommaNote");
-                if (!box || !note) qFatal("the dialog lacks its decimal comma");
-                QString summary;
-                for (const QLabel* label : dialog.findChildren<QLabel*>())
-                    if (label->text().contains("values")) summary = label->text();
-                seen << QString("box %1, note %2, %3")
-                            .arg(box->isChecked() ? "on" : "off",
-                                 note->isHidden() ? "hidden" : "shown", summary);
-                if (!box->isChecked()) box->setChecked(true);  // ends the dialog
-                return std::optional<SamplesOptions>(dialog.options());
-            });
+            form1->set_samples_asker(
+                [&](const samples_reader::Table& table, const SamplesOptions&) {
+                    SamplesDialog dialog(table, nullptr);
+                    auto* box = dialog.findChild<QCheckBox*>();
+                    auto* note = dialog.findChild<QLabel*>("DecimalCommaNote");
+                    if (!box || !note) qFatal("the dialog lacks its decimal comma");
+                    QString summary;
+                    for (const QLabel* label : dialog.findChildren<QLabel*>())
+                        if (label->text().contains("values")) summary = label->text();
+                    seen << QString("box %1, note %2, %3")
+                                .arg(box->isChecked() ? "on" : "off",
+                                     note->isHidden() ? "hidden" : "shown", summary);
+                    if (!box->isChecked()) box->setChecked(true);  // ends the dialog
+                    return std::optional<SamplesOptions>(dialog.options());
+                });
             form1->open_file(path);
             QCOMPARE(windows->errors, QStringList());
             QCOMPARE(seen, c.seen);
@@ -389,6 +690,44 @@ class OwnSamplesTest : public test_support::WindowsTest {
         }
     }
 
+    // Ticking "Decimal comma" reads the file again; the dialog then shows the
+    // column, the scale and the rule chosen before it.
+    void readingAgainKeepsTheDialogsChoices() {
+        const QString path = file("kept.txt", "a;b\n1;2,5\n3;40\n5;600,25\n");
+        QStringList seen;
+        form1->set_samples_asker(
+            [&](const samples_reader::Table& table, const SamplesOptions& last) {
+                SamplesDialog dialog(table, nullptr, last);
+                auto* column = dialog.findChild<QComboBox*>();
+                QCheckBox *comma = nullptr, *logarithmic = nullptr;
+                for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+                    (box->text() == "Logarithmic" ? logarithmic : comma) = box;
+                QComboBox* spread = nullptr;
+                for (auto* box : dialog.findChildren<QComboBox*>())
+                    if (box->accessibleName() == "Spread") spread = box;
+                if (!column || !comma || !logarithmic || !spread)
+                    qFatal("the dialog lacks a field");
+                seen << QString("column %1, log %2, %3")
+                            .arg(column->currentIndex())
+                            .arg(logarithmic->isChecked())
+                            .arg(spread->currentText().section("  ", 0, 0));
+                if (seen.size() == 1) {
+                    column->setCurrentIndex(1);
+                    logarithmic->setChecked(true);
+                    spread->setCurrentIndex(static_cast<int>(bandwidth::Rule::scott));
+                    comma->setChecked(!comma->isChecked());  // ends the dialog
+                }
+                return std::optional<SamplesOptions>(dialog.options());
+            });
+        form1->open_file(path);
+        QCOMPARE(windows->errors, QStringList());
+        QCOMPARE(seen, QStringList({"column 0, log 0, Silverman", "column 1, log 1, Scott"}));
+        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+        QVERIFY(origin && origin->logarithmic && origin->spread_rule);
+        QCOMPARE(origin->spread_rule->rule, bandwidth::Rule::scott);
+        QCOMPARE(origin->column_number, std::size_t{2});
+    }
+
     // Ctrl+O on either window and the picture's menu ask for a file; a file
     // dropped on either window is opened; a cancelled choice changes nothing.
     void openedFromBothWindowsByKeyMenuOrDrop() {
@@ -398,7 +737,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
             ++asked;
             return QString();
         });
-        form1->set_samples_asker([&](const samples_reader::Table& table) {
+        form1->set_samples_asker([&](const samples_reader::Table& table, const SamplesOptions&) {
             opened << QString::fromStdString(table.file);
             return std::optional<SamplesOptions>();
         });
@@ -471,7 +810,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
             data.c_str());
         QCOMPARE(form2->Image1->accessibleDescription(),
                  QString("Monte Carlo: derived functions of 6 samples from apart.csv on [1, 100] "
-                         "units at spread 1 px (0.1861 units); curves density (1/units), running "
+                         "units at spread 1 px, σ = 0.1861 units (Silverman 22.76); curves density "
+                         "(1/units), running "
                          "mean (units), "
                          "running spread (units²); running mean and "
                          "running spread undefined in 425 of 532 columns, with no samples within "

@@ -61,7 +61,7 @@ struct OptionRow {
 // its name and the support typed in where they are given.
 void open_in_dialog(TForm1& f, const QString& path, const QString& column, const QString& from = {},
                     const QString& to = {}) {
-    f.set_samples_asker([=](const samples_reader::Table& table) {
+    f.set_samples_asker([=](const samples_reader::Table& table, const SamplesOptions&) {
         SamplesDialog dialog(table, nullptr);
         auto* columns = dialog.findChild<QComboBox*>();
         const auto edits = dialog.findChildren<QLineEdit*>();

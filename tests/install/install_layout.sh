@@ -47,7 +47,7 @@ done
 warnings=$(groff -man -ww -z "$stage/share/man/man1/kernova.1" 2>&1)
 [ -z "$warnings" ] || { echo "install: the manual page: $warnings"; exit 1; }
 for option in --live --column --support --render --data --page --item --spread --distance \
-    --count --exact --sense --derived; do
+    --count --exact --sense --derived --bandwidth --log; do
     grep -qF -- "${option//-/\\-}" "$stage/share/man/man1/kernova.1" ||
         { echo "install: the manual page does not describe $option"; exit 1; }
 done

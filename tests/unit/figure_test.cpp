@@ -139,6 +139,62 @@ TEST(TicksOfNoRange, AreNone) {
     EXPECT_EQ(figure::ticks(1, 0, 6).size(), 6u);
 }
 
+// ---- logarithmic ticks ----
+
+struct LogTickCase {
+    const char* name;
+    double lo, hi;  // the values at the axis's ends; the axis runs over their logarithms
+    int most;
+    std::vector<std::string> labels;
+};
+
+std::ostream& operator<<(std::ostream& os, const LogTickCase& c) {
+    return os << c.name << " [" << c.lo << ", " << c.hi << "] most " << c.most;
+}
+
+class LogTicks : public testing::TestWithParam<LogTickCase> {};
+
+// Each tick stands at the natural logarithm of the value its label names.
+TEST_P(LogTicks, NameTheValuesAndStandAtTheirLogarithms) {
+    const LogTickCase& c = GetParam();
+    const std::vector<figure::Tick> t = figure::log_ticks(std::log(c.lo), std::log(c.hi), c.most);
+    std::vector<std::string> labels;
+    for (const figure::Tick& tick : t) {
+        labels.push_back(tick.label);
+        EXPECT_EQ(tick.value, std::log(read_back(tick.label))) << tick.label;
+    }
+    EXPECT_EQ(labels, c.labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, LogTicks,
+    testing::Values(
+        LogTickCase{"seven_decades",
+                    1,
+                    1e7,
+                    12,
+                    {"1", "10", "100", "1000", "10000", "100000", "1e6", "1e7"}},
+        LogTickCase{
+            "two_decades_with_2_and_5", 1, 100, 12, {"1", "2", "5", "10", "20", "50", "100"}},
+        LogTickCase{"thirty_decades_every_fifth",
+                    1e-10,
+                    1e20,
+                    8,
+                    {"1e-10", "1e-5", "1", "100000", "1e10", "1e15", "1e20"}},
+        LogTickCase{"file_sizes",
+                    3,
+                    2.5e8,
+                    10,
+                    {"10", "100", "1000", "10000", "100000", "1e6", "1e7", "1e8"}},
+        LogTickCase{"within_a_decade", 2, 8, 6, {"2", "4", "6", "8"}},
+        LogTickCase{"small_values",
+                    2e-4,
+                    0.5,
+                    12,
+                    {"0.0002", "0.0005", "0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1",
+                     "0.2", "0.5"}}),
+    [](const testing::TestParamInfo<LogTickCase>& row) { return std::string(row.param.name); });
+
 // ---- lay_out ----
 
 // A fixed monospace per character, as a monospaced face has.
@@ -323,6 +379,32 @@ figure::Figure one_panel(std::vector<figure::Series> series, double x_lo, double
     f.x_hi = x_hi;
     f.panels = {{"density", std::move(series)}};
     return f;
+}
+
+// On a log scale the x labels read the values, 1, 10, 100, ..., centred
+// where their logarithms map onto the panel.
+TEST(LogAxis, LabelsReadPowersOfTenAtTheirLogarithms) {
+    figure::Figure f =
+        one_panel({{"density", kDensity, {0, std::log(1e6)}, {0.1, 0.3}}}, 0, std::log(1e6));
+    f.x_title = "size (bytes)";
+    f.log_x = true;
+    const Scene s = figure::lay_out(f, 640, 480, monospace);
+    ASSERT_EQ(s.panels.size(), 1u);
+    const figure::PanelArea& a = s.panels[0];
+    std::vector<Text> x_labels;
+    for (const Text& t : s.texts)
+        if (t.anchor == Text::Anchor::centre && !t.vertical && t.y > a.bottom &&
+            t.text != f.x_title)
+            x_labels.push_back(t);
+    std::sort(x_labels.begin(), x_labels.end(), [](auto& p, auto& q) { return p.x < q.x; });
+    std::vector<std::string> labels;
+    for (const Text& t : x_labels) {
+        labels.push_back(t.text);
+        const double at = a.left + std::log(read_back(t.text)) / std::log(1e6) * (a.right - a.left);
+        EXPECT_NEAR(t.x, at, 1e-9) << t.text;
+    }
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"1", "10", "100", "1000", "10000", "100000", "1e6"}));
 }
 
 TEST(Curve, AGapBreaksItsLineInTwo) {

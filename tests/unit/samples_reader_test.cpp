@@ -288,6 +288,57 @@ TEST(Support, MustHoldEveryValue) {
     }
 }
 
+// A log scale takes positive values only: the first one that is not is named
+// with its line (after comments, blank lines and missing cells, in a table,
+// quoted, with a decimal comma, on one line of numbers); the support's ends
+// become logarithms, and a support from 0 or below is refused with the
+// samples as they were.
+TEST(LogScale, RefusesWhatHasNoLogarithmByItsLineAndTakesTheLogarithms) {
+    const struct {
+        const char* text;
+        std::size_t column;
+        const char* message;  // empty: every value positive
+    } cases[] = {
+        {"# sizes\n12\n\n3\n0\n-4\n", 0,
+         "sizes.txt, line 5: 0 is not positive, so it has no logarithm"},
+        {"a,b\n1,2\nNA,-0.5\n3,0\n", 1,
+         "sizes.txt, line 3: -0.5 is not positive, so it has no logarithm"},
+        {"a,b\n1,2\nNA,-0.5\n3,0\n", 0, ""},
+        {"a;b\n1;\"-0,0\"\n2;3\n", 1,
+         "sizes.txt, line 2: -0,0 is not positive, so it has no logarithm"},
+        {"5 2 -1e-300 7\n", 0,
+         "sizes.txt, line 1: -1e-300 is not positive, so it has no logarithm"},
+        {"1e-300\n1e300\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        samples_reader::Table table = samples_reader::parse(c.text, "sizes.txt");
+        try {
+            samples_reader::check_positive(table, c.column);
+            EXPECT_STREQ("", c.message);
+        } catch (const FileError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+
+    samples_reader::Table table = samples_reader::parse("x\n1\n100\n10\n", "data.csv");
+    samples_reader::Samples samples = samples_reader::take_sorted(table, 0);
+    double a = 0, b = 1000;
+    try {
+        samples_reader::take_logarithms(samples, a, b);
+        ADD_FAILURE() << "a support from 0";
+    } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "data.csv: on a log scale the support must begin above 0, not 0");
+    }
+    EXPECT_EQ(samples.sorted, (std::vector<double>{1, 10, 100}));
+    EXPECT_EQ(a, 0);
+    a = 0.5;
+    samples_reader::take_logarithms(samples, a, b);
+    EXPECT_EQ(samples.sorted, (std::vector<double>{0, std::log(10.0), std::log(100.0)}));
+    EXPECT_EQ(a, std::log(0.5));
+    EXPECT_EQ(b, std::log(1000.0));
+}
+
 // A file on disk: read piece by piece (a first line longer than a piece
 // included), refused with the system's reason, or before reading when too large.
 TEST(FileOnDisk, ReadOrRefused) {
