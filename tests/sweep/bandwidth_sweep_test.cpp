@@ -1,5 +1,5 @@
 // Above a few hundred values, Sheather–Jones and cross-validation take their
-// sums over pairs from linear-binned counts, bins an eighth of the smallest
+// sums over pairs from linear-binned counts, bins a sixteenth of the smallest
 // bandwidth the rule asks for. Here the spreads from binned counts are held
 // to the same rules summed pair by pair on ten thousand values, two peaks
 // and a long tail: within 2e-4 relative (4e-5 seen).
