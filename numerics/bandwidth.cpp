@@ -470,23 +470,23 @@ Estimate improved_sheather_jones(std::span<const double> sorted, const Spread& s
     const long double n = static_cast<long double>(sorted.size());
     const long double range = static_cast<long double>(sorted.back()) - sorted.front();
     const long double width = range * 1.2L;
-    const auto cell = static_cast<double>(width / cells);
     // A value's place among the cell centres: the values start a tenth of
-    // their range, cells / 12 cells, inside the grid. In halves where they
-    // span more than the double range.
-    const double half = std::isfinite(sorted.back() - sorted.front()) ? 1 : 0.5;
-    const double front = sorted.front(), inset = static_cast<double>(cells) / 12 - 0.5;
+    // their range, cells / 12 cells, inside the grid. Taken in extended
+    // precision, whose exponents reach beyond the double range at both ends,
+    // so that values near the largest or among the subnormal doubles land in
+    // their cells as any others do.
+    const long double per_unit = cells / width, front = sorted.front(),
+                      inset = static_cast<long double>(cells) / 12 - 0.5L;
     std::vector<std::vector<double>> pieces(chunks);
     for_each_chunk(static_cast<std::int64_t>(sorted.size()), chunks_for(sorted.size()),
                    [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
                        std::vector<double> q(cells + 1);
                        for (std::int64_t i = begin; i < end; ++i) {
-                           const double t =
-                               (sorted[i] * half - front * half) / (cell * half) + inset;
-                           const double below = std::floor(t);
+                           const long double t = (sorted[i] - front) * per_unit + inset;
+                           const long double below = std::floor(t);
                            const auto j = static_cast<std::size_t>(below);
-                           q[j] += 1 - (t - below);
-                           q[j + 1] += t - below;
+                           q[j] += static_cast<double>(1 - (t - below));
+                           q[j + 1] += static_cast<double>(t - below);
                        }
                        pieces[chunk] = std::move(q);
                    });
