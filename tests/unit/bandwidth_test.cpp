@@ -36,9 +36,9 @@ double normal(test_support::Uniform& u) {
     return std::sqrt(-2 * std::log(u())) * std::cos(6.283185307179586 * u());
 }
 
-std::vector<double> sorted_draws(int n, std::uint64_t seed,
-                                 const std::function<double(test_support::Uniform&)>& f) {
-    test_support::Uniform u{seed};
+std::vector<double> sorted_sample(int n, std::uint64_t stream,
+                                  const std::function<double(test_support::Uniform&)>& f) {
+    test_support::Uniform u{stream};
     std::vector<double> x(static_cast<std::size_t>(n));
     for (double& v : x)
         v = f(u);
@@ -68,22 +68,22 @@ TEST(BandwidthRules, FinitePositiveNamedAndEquivariant) {
     const std::string none;
     std::vector<double> two(300, 0.0);
     std::fill(two.begin() + 120, two.end(), 1.0);
-    std::vector<double> zeros = sorted_draws(
+    std::vector<double> zeros = sorted_sample(
         2000, 5, [](test_support::Uniform& u) { return u() < 0.8 ? 0.0 : -std::log(u()); });
     const std::vector<Case> cases = {
         {"normal, 400",
-         sorted_draws(400, 1, [](test_support::Uniform& u) { return normal(u); }),
+         sorted_sample(400, 1, [](test_support::Uniform& u) { return normal(u); }),
          {none, none, none, none, "no minimum below the oversmoothed"}},
-        {"bimodal, 5000", sorted_draws(5000, 2, bimodal), {none, none, none, none, none}},
+        {"bimodal, 5000", sorted_sample(5000, 2, bimodal), {none, none, none, none, none}},
         {"rounded to halves, 3000",
-         sorted_draws(3000, 3,
-                      [](test_support::Uniform& u) { return std::round(2 * normal(u)) / 2; }),
+         sorted_sample(3000, 3,
+                       [](test_support::Uniform& u) { return std::round(2 * normal(u)) / 2; }),
          {none, none, none, "no root as wide as a cell", "zero spread"}},
         {"two distinct values, 300",
          two,
          {none, none, none, "no root as wide as a cell", "zero spread"}},
         {"heavy tails (Cauchy), 5000",
-         sorted_draws(
+         sorted_sample(
              5000, 4,
              [](test_support::Uniform& u) { return std::tan(3.141592653589793 * (u() - 0.5)); }),
          {none, none, none, "no root as wide as a cell", none}},
