@@ -128,7 +128,7 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
     } else {
         const bandwidth::Rule chosen = options.spread_rule.value_or(bandwidth::Rule::silverman);
         rule = montecarlo::SpreadRule{chosen, bandwidth::estimate(chosen, samples.sorted, b - a)};
-        h = options.spread_rule ? rule->estimate.value : bandwidth::rule_of_thumb(samples.sorted);
+        h = rule->estimate.value;  // Silverman's: the rule of thumb, to the bit
     }
     montecarlo::SamplesOrigin origin{
         samples.file, std::move(name), column + 1, samples.missing, a, b, options.logarithmic};
