@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "data/number_text.h"
+#include "data/text_source.h"
 #include "numerics/memory.h"
 
 namespace samples_reader {
@@ -702,10 +703,6 @@ void sort_values(std::vector<double>& values) {
         x = from_order_key(key(x));
 }
 
-std::string file_name(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 }  // namespace
 
 std::string Column::label(std::size_t index) const {
@@ -734,36 +731,17 @@ std::string decimal_comma_warning(const Table& table) {
            "the comma is a decimal sign, read it with --decimal-comma";
 }
 
-Table read(const std::string& path, ReadOptions options) {
-    const std::string name = file_name(path);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error) throw FileError(name + ": " + error.message());
-    if (std::filesystem::is_directory(status)) throw FileError(name + ": " + std::strerror(EISDIR));
-    // A pipe has no size: its limit holds while it is read.
-    std::uintmax_t size = 0;
-    if (std::filesystem::is_regular_file(status)) {
-        size = std::filesystem::file_size(path, error);
-        if (error) throw FileError(name + ": " + error.message());
-    }
-    const std::string too_large = name + ": larger than 2 GiB";
-    if (size > max_file_bytes) throw FileError(too_large);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               std::fclose);
-    if (!file) throw FileError(name + ": " + std::strerror(errno));
-    TableReader reader(name, size, options);
+Table read(const std::string& path, ReadOptions options, ReadProgress* progress) {
+    TextSource source(path);
+    if (progress) progress->total_bytes = source.stored_bytes();
+    TableReader reader(source.name(), source.expected_text_bytes(), options);
     std::vector<char> buffer(1 << 20);
-    std::uint64_t total = 0;
-    for (;;) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        total += got;
-        if (total > max_file_bytes) throw FileError(too_large);
-        if (got > 0) reader.feed(std::string_view(buffer.data(), got));
-        if (got < buffer.size()) {
-            if (std::ferror(file.get())) throw FileError(name + ": " + std::strerror(errno));
-            break;
-        }
+    while (const std::size_t got = source.read(buffer)) {
+        if (progress && progress->cancelled) throw Cancelled();
+        reader.feed(std::string_view(buffer.data(), got));
+        if (progress) progress->bytes_read = source.consumed_bytes();
     }
+    if (progress && progress->cancelled) throw Cancelled();
     return reader.finish();
 }
 

@@ -9,6 +9,7 @@
 // missing value, skipped and counted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -84,16 +85,32 @@ class TableReader {
     std::unique_ptr<class Parser> parser_;
 };
 
+// How far a read has come, read by another thread while it runs, and its
+// way to stop the read.
+struct ReadProgress {
+    std::atomic<std::uint64_t> bytes_read{0};   // of the file as stored (compressed, for .gz)
+    std::atomic<std::uint64_t> total_bytes{0};  // the file's size as stored; 0 for a pipe
+    std::atomic<bool> cancelled{false};         // set to stop the read
+};
+
+// Thrown by read() once its progress is cancelled; nothing is kept.
+class Cancelled : public std::exception {
+  public:
+    const char* what() const noexcept override { return "the read was cancelled"; }
+};
+
 // The table a file's text holds; `file` names it in messages. Throws
 // FileError for a row with fewer cells than the header (or than the first
 // row, without one), a quoted cell that does not end, a UTF-16 text or a
 // NUL byte, or more than max_values numbers; std::bad_alloc for a first row
 // too wide for the memory budget.
 Table parse(std::string_view text, const std::string& file, ReadOptions options = {});
-// The same for a file on disk or a stream (a pipe), read piece by piece;
-// also throws FileError for a file that cannot be read (with the system's
-// reason) or is larger than max_file_bytes.
-Table read(const std::string& path, ReadOptions options = {});
+// The same for a file on disk or a stream (a pipe), read piece by piece,
+// inflated where it is gzip-compressed; also throws FileError for a file
+// that cannot be read (with the system's reason) or whose text is larger
+// than max_file_bytes. With progress, says how far it has come there, and
+// throws Cancelled soon after progress->cancelled is set.
+Table read(const std::string& path, ReadOptions options = {}, ReadProgress* progress = nullptr);
 
 // The index of the column `column` names (a header name, else a number
 // counting from 1), or without a name the first column whose every
