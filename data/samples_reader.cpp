@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +18,7 @@
 #include "data/number_text.h"
 #include "data/text_source.h"
 #include "numerics/memory.h"
+#include "numerics/parallel.h"
 
 namespace samples_reader {
 
@@ -65,6 +67,12 @@ enum class Separator { unknown, tab, semicolon, comma, blanks, none };
 
 // The separator is found within this many bytes of the file's beginning.
 constexpr std::size_t sniffed_bytes = 4 << 20;
+
+// Fewer whole lines than this are read by the scan alone: a piece's start
+// costs more than it wins.
+constexpr std::size_t least_piece_bytes = 64 << 10;
+// Where a test sets it, the size of the pieces, whatever the text's size.
+std::atomic<std::size_t> testing_piece_bytes = 0;
 
 // A line as the scan splits it, found before the scan by the same rule: a
 // quote opens a quoted cell only where the cell so far is blanks; inside, a
@@ -167,6 +175,138 @@ bool utf16_mark(std::string_view text) {
     return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
 }
 
+// A stretch of whole lines parsed apart from the scan, on its own core: the
+// lines of plain cells that most files are made of, with what the scan
+// would have noted about them. The piece stops before the first line whose
+// reading needs the scan's state (a quote, a CR alone, a NUL, a row short
+// of cells, the first number that decides the decimal sign); the scan
+// takes over there.
+struct PieceRules {
+    Separator separator = Separator::none;
+    char separator_char = 0;
+    std::size_t columns = 0;
+    std::vector<bool> faulted;    // columns whose cells count only when missing
+    bool comma_possible = false;  // as the scan has it
+    char decimal_sign = 0;
+    std::uint64_t line_bytes = 1;
+};
+
+struct Piece {
+    // A cell of the piece the scan says something about: where, and what.
+    struct Note {
+        std::int64_t line = -1;  // counted from the piece's first line; -1: none
+        std::string text;
+        Kind kind = Kind::number;
+    };
+    std::string_view text;
+    std::vector<std::vector<double>> values;  // by column
+    std::vector<std::int64_t> missing;
+    std::vector<Note> fault, not_positive;  // the first of each, by column
+    std::int64_t lines = 0;                 // read, before stop
+    std::size_t stop = 0;                   // where the scan takes over; text.size(): nowhere
+    bool digit_pairs = true;                // every record read is two cells of digits only
+};
+
+// Calls cell(text) for each cell of a line without quotes, CR or NUL, split
+// as the scan splits it, the blanks around an unquoted cell trimmed.
+template <class Cell>
+void split_plain_line(std::string_view line, Separator separator, char separator_char,
+                      const Cell& cell) {
+    const auto trimmed = [tab = separator_char == '\t'](std::string_view text) {
+        const auto trims = [tab](char c) { return c == ' ' || (c == '\t' && !tab); };
+        while (!text.empty() && trims(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && trims(text.back()))
+            text.remove_suffix(1);
+        return text;
+    };
+    if (separator == Separator::blanks) {
+        while (!line.empty()) {
+            const std::size_t first = line.find_first_not_of(" \t");
+            if (first == std::string_view::npos) break;
+            line.remove_prefix(first);
+            const std::size_t last = std::min(line.find_first_of(" \t"), line.size());
+            cell(line.substr(0, last));
+            line.remove_prefix(last);
+        }
+    } else if (separator_char == 0) {
+        cell(trimmed(line));
+    } else {
+        for (;;) {
+            const std::size_t cut = std::min(line.find(separator_char), line.size());
+            cell(trimmed(line.substr(0, cut)));
+            if (cut == line.size()) break;
+            line.remove_prefix(cut + 1);
+        }
+    }
+}
+
+// Blanks alone make an empty line, but a separating tab makes cells.
+bool empty_line(std::string_view line, char separator_char) {
+    return std::all_of(line.begin(), line.end(),
+                       [separator_char](char c) { return blank(c) && c != separator_char; });
+}
+
+Piece read_piece(std::string_view text, const PieceRules& rules) {
+    Piece piece;
+    piece.text = text;
+    piece.values.resize(rules.columns);
+    piece.missing.resize(rules.columns);
+    piece.fault.resize(rules.columns);
+    piece.not_positive.resize(rules.columns);
+    const std::uint64_t lines = text.size() / rules.line_bytes;
+    for (std::size_t c = 0; c < rules.columns; ++c)
+        if (!rules.faulted[c]) piece.values[c].reserve(lines + lines / 4 + 16);
+    const bool undecided = rules.comma_possible && rules.decimal_sign == 0;
+    std::vector<std::string_view> cells;
+    std::vector<std::pair<Kind, double>> read(rules.columns);
+    // One line's cells; false, with nothing taken, where the scan must read it.
+    const auto read_line = [&](std::string_view line) {
+        cells.clear();
+        split_plain_line(line, rules.separator, rules.separator_char,
+                         [&](std::string_view cell) { cells.push_back(cell); });
+        if (cells.size() < rules.columns) return false;
+        for (std::size_t c = 0; c < rules.columns; ++c) {
+            const bool comma = has(cells[c], ',');
+            auto& [kind, value] = read[c];
+            kind = number_text::classify(
+                cells[c], value, rules.decimal_sign == ',' || (rules.comma_possible && comma));
+            const bool counts = !rules.faulted[c] && piece.fault[c].line < 0;
+            if (undecided && counts && kind == Kind::number && (comma || has(cells[c], '.')))
+                return false;  // the first fraction decides the decimal sign
+        }
+        for (std::size_t c = 0; c < rules.columns; ++c) {
+            const auto [kind, value] = read[c];
+            if (kind == Kind::missing) {
+                ++piece.missing[c];
+            } else if (rules.faulted[c] || piece.fault[c].line >= 0) {
+                // a column that is no numbers counts only its missing cells
+            } else if (kind == Kind::number && !(has(cells[c], ',') && rules.decimal_sign == '.')) {
+                piece.values[c].push_back(value);
+                if (!(value > 0) && piece.not_positive[c].line < 0)
+                    piece.not_positive[c] = {piece.lines, std::string(cells[c]), kind};
+            } else {
+                piece.fault[c] = {piece.lines, std::string(cells[c]), kind};
+            }
+        }
+        piece.digit_pairs = piece.digit_pairs && cells.size() == 2 && digits_only(cells[0], true) &&
+                            digits_only(cells[1], false);
+        return true;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);  // the text ends at a line's end
+        std::string_view line = text.substr(at, end - at);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.find_first_of(std::string_view("\"\r\0", 3)) != std::string_view::npos) break;
+        if (!empty_line(line, rules.separator_char) && line[0] != '#' && !read_line(line)) break;
+        ++piece.lines;
+        at = end + 1;
+    }
+    piece.stop = at;
+    return piece;
+}
+
 }  // namespace
 
 // The scan behind TableReader: a state machine over the characters, which
@@ -186,6 +326,10 @@ class Parser {
     Table finish();
 
   private:
+    void take(std::string_view text);
+    bool at_line_start() const;
+    void take_lines(std::string_view lines);
+    void merge(const Piece& piece);
     void scan(std::string_view text);
     const char* plain_line(const char* p, const char* end);
     void count_lines(const char* p, const char* end);
@@ -257,7 +401,7 @@ void Parser::fail(std::int64_t line, const std::string& what) const {
 
 void Parser::feed(std::string_view chunk) {
     if (separator_ != Separator::unknown) {
-        scan(chunk);
+        take(chunk);
         return;
     }
     pending_.append(chunk);
@@ -291,7 +435,98 @@ void Parser::begin_scanning(bool complete) {
     digit_pairs_ = separator_ == Separator::comma && !options_.decimal_comma;
     std::string text = std::move(pending_);
     pending_.clear();
-    scan(text);
+    take(text);
+}
+
+// The whole lines of a text are read in pieces on every core where the
+// scan stands at a line's start; the rest, and whatever a piece leaves, by
+// the scan.
+void Parser::take(std::string_view text) {
+    while (!text.empty()) {
+        if (!at_line_start()) {  // the scan ends the line it is in
+            const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+            scan(text.substr(0, end));
+            text.remove_prefix(end);
+            continue;
+        }
+        const std::size_t lines = text.rfind('\n') + 1;  // 0 without a line's end
+        // Each value takes two bytes at least: no piece can pass the limit.
+        const std::size_t testing = testing_piece_bytes;
+        const std::size_t least = testing ? testing : least_piece_bytes;
+        if (lines < least || values_ + static_cast<std::int64_t>(lines / 2 + 1) > max_values) {
+            scan(text);
+            return;
+        }
+        take_lines(text.substr(0, lines));
+        text.remove_prefix(lines);
+    }
+}
+
+bool Parser::at_line_start() const {
+    return columns_made_ && record_start_ && !comment_ && !quotes_ && !quote_ended_ && !quoted_ &&
+           !after_cr_ && cells_ == 0 && cell().empty();
+}
+
+void Parser::take_lines(std::string_view lines) {
+    PieceRules rules{separator_,    separator_char_, table_.columns.size(), {}, comma_possible_,
+                     decimal_sign_, line_bytes_};
+    for (const Column& c : table_.columns)
+        rules.faulted.push_back(!c.fault.empty());
+    // Pieces of about equal size, one for each core, each ending at a line's end.
+    const std::size_t cores = static_cast<std::size_t>(numerics::worker_threads()) + 1;
+    const std::size_t size = testing_piece_bytes
+                                 ? testing_piece_bytes.load()
+                                 : std::max(least_piece_bytes, lines.size() / cores + 1);
+    std::vector<std::string_view> texts;
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end =
+            at + size >= lines.size() ? lines.size() : lines.find('\n', at + size - 1) + 1;
+        texts.push_back(lines.substr(at, end - at));
+        at = end;
+    }
+    std::vector<Piece> pieces(texts.size());
+    numerics::for_each_share(static_cast<std::int64_t>(texts.size()), 1,
+                             [&](std::int64_t begin, std::int64_t end) {
+                                 for (std::int64_t i = begin; i < end; ++i)
+                                     pieces[i] = read_piece(texts[i], rules);
+                             });
+    // A piece holds where the scan before it ended at a line's start, outside
+    // quotes; else the scan reads it too.
+    for (Piece& piece : pieces) {
+        if (!at_line_start()) {
+            scan(piece.text);
+            continue;
+        }
+        merge(piece);
+        piece.values = {};
+        if (piece.stop < piece.text.size()) scan(piece.text.substr(piece.stop));
+    }
+}
+
+void Parser::merge(const Piece& piece) {
+    const std::int64_t first = line_;
+    for (std::size_t i = 0; i < table_.columns.size(); ++i) {
+        Column& c = table_.columns[i];
+        c.missing += piece.missing[i];
+        if (!c.fault.empty()) continue;
+        const Piece::Note &broken = piece.fault[i], &below = piece.not_positive[i];
+        if (below.line >= 0 && c.not_positive.empty() &&
+            (broken.line < 0 || below.line < broken.line))
+            c.not_positive = message(first + below.line,
+                                     below.text + " is not positive, so it has no logarithm");
+        if (broken.line >= 0) {
+            c.fault = message(first + broken.line,
+                              in_quotes(broken.text) + fault(broken.text, broken.kind));
+            values_ -= static_cast<std::int64_t>(c.values.size());
+            c.values = {};
+        } else {
+            c.values.insert(c.values.end(), piece.values[i].begin(), piece.values[i].end());
+            values_ += static_cast<std::int64_t>(piece.values[i].size());
+        }
+    }
+    line_ += piece.lines;
+    if (piece.lines > 0) record_line_ = line_ - 1;
+    digit_pairs_ = digit_pairs_ && piece.digit_pairs;
 }
 
 void Parser::count_lines(const char* p, const char* end) {
@@ -704,6 +939,12 @@ void sort_values(std::vector<double>& values) {
 }
 
 }  // namespace
+
+namespace testing {
+
+void set_piece_bytes(std::size_t bytes) { testing_piece_bytes = bytes; }
+
+}  // namespace testing
 
 std::string Column::label(std::size_t index) const {
     return name.empty() ? "column " + std::to_string(index + 1) : name;

@@ -1,4 +1,5 @@
-// The samples reader on any text: read whole and read in pieces of any size
+// The samples reader on any text: read whole by the one scan, fed in pieces
+// of any size, and with its lines parsed in pieces of any size on the cores,
 // it must give the same table or the same refusal, and refuse only with a
 // FileError; a column it gives must be sorted, finite and on a support that
 // holds it.
@@ -7,10 +8,12 @@
 // 1) and in its high bit whether cells use a decimal comma, then the text.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "data/reader_testing.h"
 #include "data/samples_reader.h"
 #include "fuzz_input.h"
 #include "numerics/bandwidth.h"
@@ -34,7 +37,7 @@ bool same_tables(const Table& a, const Table& b) {
     for (std::size_t i = 0; i < a.columns.size(); ++i) {
         const auto &x = a.columns[i], &y = b.columns[i];
         if (x.name != y.name || x.missing != y.missing || x.fault != y.fault ||
-            !same_values(x.values, y.values))
+            x.not_positive != y.not_positive || !same_values(x.values, y.values))
             return false;
     }
     return true;
@@ -73,7 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const samples_reader::ReadOptions options{(data[0] & 0x80) != 0};
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
+    samples_reader::testing::set_piece_bytes(SIZE_MAX);
     Outcome whole = outcome([&] { return samples_reader::parse(text, "fuzz.csv", options); });
+    samples_reader::testing::set_piece_bytes(piece);
+    const Outcome split = outcome([&] { return samples_reader::parse(text, "fuzz.csv", options); });
+    samples_reader::testing::set_piece_bytes(0);
+    fuzz::check(whole.refusal == split.refusal, "lines split on the cores are refused alike");
+    fuzz::check(same_tables(whole.table, split.table), "lines split on the cores read alike");
     const Outcome pieces = outcome([&] {
         samples_reader::TableReader reader("fuzz.csv", text.size(), options);
         for (std::size_t at = 0; at < text.size(); at += piece)

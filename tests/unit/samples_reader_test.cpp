@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -22,11 +24,64 @@
 #include <thread>
 #include <vector>
 
+#include "data/reader_testing.h"
 #include "numerics/testing.h"
 
 namespace {
 
 using samples_reader::FileError;
+
+// The table a text gives, or the message it is refused with.
+struct Outcome {
+    samples_reader::Table table;
+    std::string refusal;
+};
+
+// With its whole lines parsed in pieces of piece_bytes bytes or more, each
+// on a core of its own; SIZE_MAX: by the one scan alone.
+Outcome read_in_pieces(const std::string& text, samples_reader::ReadOptions options,
+                       std::size_t piece_bytes) {
+    samples_reader::testing::set_piece_bytes(piece_bytes);
+    Outcome outcome;
+    try {
+        outcome.table = samples_reader::parse(text, "data.csv", options);
+    } catch (const FileError& e) {
+        outcome.refusal = e.what();
+    }
+    samples_reader::testing::set_piece_bytes(0);
+    return outcome;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+               return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+           });
+}
+
+// Split anywhere between lines, the text reads as the one scan reads it:
+// the same refusal, or the same table to the bit and the message.
+void expect_every_split_alike(const std::string& text, samples_reader::ReadOptions options) {
+    const Outcome one = read_in_pieces(text, options, SIZE_MAX);
+    for (std::size_t bytes = 1; bytes <= text.size(); ++bytes) {
+        const Outcome split = read_in_pieces(text, options, bytes);
+        SCOPED_TRACE("pieces of " + std::to_string(bytes) + " bytes");
+        EXPECT_EQ(split.refusal, one.refusal);
+        const samples_reader::Table &a = split.table, &b = one.table;
+        EXPECT_EQ(a.header, b.header);
+        EXPECT_EQ(a.decimal_comma, b.decimal_comma);
+        EXPECT_EQ(a.two_digit_columns, b.two_digit_columns);
+        ASSERT_EQ(a.columns.size(), b.columns.size());
+        for (std::size_t i = 0; i < a.columns.size(); ++i) {
+            const samples_reader::Column &x = a.columns[i], &y = b.columns[i];
+            EXPECT_EQ(x.name, y.name) << "column " << i;
+            EXPECT_TRUE(same_bits(x.values, y.values)) << "column " << i;
+            EXPECT_EQ(x.missing, y.missing) << "column " << i;
+            EXPECT_EQ(x.fault, y.fault) << "column " << i;
+            EXPECT_EQ(x.not_positive, y.not_positive) << "column " << i;
+        }
+    }
+}
 
 struct Read {
     const char* name;
@@ -44,9 +99,11 @@ void PrintTo(const Read& r, std::ostream* out) { *out << r.name; }
 class Reads : public ::testing::TestWithParam<Read> {};
 
 // Whole, and piece by piece with the pieces ending anywhere, as a file
-// comes in: a byte at a time, each gone once it has been read.
+// comes in: a byte at a time, each gone once it has been read; and with its
+// lines parsed in pieces split anywhere.
 TEST_P(Reads, TheChosenColumnHoldsItsNumbers) {
     const Read& r = GetParam();
+    expect_every_split_alike(r.text, {r.decimal_comma});
     const samples_reader::ReadOptions options{r.decimal_comma};
     samples_reader::TableReader bytes("data.csv", r.text.size(), options);
     for (const char c : r.text)
@@ -126,9 +183,11 @@ void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 
 // Whole, and a byte at a time: the lines are counted alike on both paths,
-// also where a line end lies inside quotes or a comment holds a quote.
+// also where a line end lies inside quotes or a comment holds a quote; and
+// with its lines parsed in pieces split anywhere.
 TEST_P(Refusals, NameTheFileTheLineAndTheFault) {
     const Refusal& r = GetParam();
+    expect_every_split_alike(r.text, {r.decimal_comma});
     const samples_reader::ReadOptions options{r.decimal_comma};
     const auto whole = [&] { return samples_reader::parse(r.text, "data.csv", options); };
     const auto bytes = [&] {
