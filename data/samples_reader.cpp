@@ -898,8 +898,10 @@ double from_order_key(std::uint64_t key) {
 }
 
 // Sorts finite doubles: a radix sort of their order keys, eleven bits at a
-// time, lowest first; a digit that all keys share is passed over. The keys
-// live in the doubles' own storage while they are sorted.
+// time, lowest first, each pass shared by the cores (each counts and moves
+// its own stretch, in order, so the passes stay stable); a digit that all
+// keys share is passed over. The keys live in the doubles' own storage while
+// they are sorted.
 void sort_values(std::vector<double>& values) {
     constexpr int digit_bits = 11, digits = (64 + digit_bits - 1) / digit_bits;
     constexpr std::size_t radix = std::size_t{1} << digit_bits;
@@ -910,32 +912,65 @@ void sort_values(std::vector<double>& values) {
     }
     const auto key = [](double stored) { return std::bit_cast<std::uint64_t>(stored); };
     const auto stored = [](std::uint64_t k) { return std::bit_cast<double>(k); };
-    std::vector<std::size_t> counts(digits * radix);
-    for (double& x : values) {
-        const std::uint64_t k = order_key(x);
-        for (int d = 0; d < digits; ++d)
-            ++counts[d * radix + ((k >> (d * digit_bits)) & (radix - 1))];
-        x = stored(k);
-    }
+    const std::size_t shares =
+        std::min<std::size_t>(numerics::worker_threads() + 1, n / (std::size_t{1} << 16) + 1);
+    const auto stretch = [&](std::size_t share) {
+        return std::pair{share * n / shares, (share + 1) * n / shares};
+    };
+    const auto each_share = [&](const auto& work) {
+        numerics::for_each_share(static_cast<std::int64_t>(shares), 1,
+                                 [&](std::int64_t begin, std::int64_t end) {
+                                     for (auto share = static_cast<std::size_t>(begin);
+                                          share < static_cast<std::size_t>(end); ++share)
+                                         work(share);
+                                 });
+    };
+    each_share([&](std::size_t share) {
+        const auto [begin, end] = stretch(share);
+        for (std::size_t i = begin; i < end; ++i)
+            values[i] = stored(order_key(values[i]));
+    });
     std::vector<double> spare;
     spare.reserve(n);
     numerics::advise_huge_pages(spare.data(), n * sizeof(double));
     spare.resize(n);
+    // counts[share * radix + bucket]: first how many, then where the next goes.
+    std::vector<std::size_t> counts(shares * radix);
     for (int d = 0; d < digits; ++d) {
-        std::size_t* count = counts.data() + d * radix;
-        const auto digit_of = [d](std::uint64_t k) {
-            return (k >> (d * digit_bits)) & (radix - 1);
+        const auto digit_of = [d](double x) {
+            return (std::bit_cast<std::uint64_t>(x) >> (d * digit_bits)) & (radix - 1);
         };
-        if (count[digit_of(key(values[0]))] == n) continue;
+        std::fill(counts.begin(), counts.end(), 0);
+        each_share([&](std::size_t share) {
+            const auto [begin, end] = stretch(share);
+            std::size_t* count = counts.data() + share * radix;
+            for (std::size_t i = begin; i < end; ++i)
+                ++count[digit_of(values[i])];
+        });
         std::size_t start = 0;
-        for (std::size_t b = 0; b < radix; ++b)
-            start += std::exchange(count[b], start);
-        for (const double x : values)
-            spare[count[digit_of(key(x))]++] = x;
+        bool shared_digit = false;
+        for (std::size_t b = 0; b < radix; ++b) {
+            std::size_t in_bucket = 0;
+            for (std::size_t share = 0; share < shares; ++share) {
+                in_bucket += counts[share * radix + b];
+                start += std::exchange(counts[share * radix + b], start);
+            }
+            shared_digit = shared_digit || in_bucket == n;
+        }
+        if (shared_digit) continue;
+        each_share([&](std::size_t share) {
+            const auto [begin, end] = stretch(share);
+            std::size_t* next = counts.data() + share * radix;
+            for (std::size_t i = begin; i < end; ++i)
+                spare[next[digit_of(values[i])]++] = values[i];
+        });
         values.swap(spare);
     }
-    for (double& x : values)
-        x = from_order_key(key(x));
+    each_share([&](std::size_t share) {
+        const auto [begin, end] = stretch(share);
+        for (std::size_t i = begin; i < end; ++i)
+            values[i] = from_order_key(key(values[i]));
+    });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,6 +322,38 @@ TEST(WideFirstRow, CountsAgainstTheMemoryBudget) {
     const samples_reader::Table table = samples_reader::parse(row, "wide.csv");
     ASSERT_EQ(table.columns.size(), 1u);  // one line: a sample to a cell
     EXPECT_EQ(table.columns[0].values.size(), 100'001u);
+}
+
+// Enough values for the radix sort, its passes shared by the cores: the
+// order of std::sort, -0 before 0, on values that differ in every digit, in
+// the low digits only, and in many ties.
+TEST(TakeSorted, ManyValuesInTheOrderOfStdSort) {
+    std::mt19937_64 random(7);
+    const auto wide = [&] {
+        const double x = std::ldexp(std::uniform_real_distribution<double>(1, 2)(random),
+                                    std::uniform_int_distribution<int>(-1074, 1023)(random));
+        return random() % 2 ? -x : x;
+    };
+    const auto narrow = [&] {
+        return std::uniform_real_distribution<double>(1, 1 + 1e-12)(random);
+    };
+    const auto ties = [&] { return static_cast<double>(random() % 5) - 2.0; };
+    for (const auto& [name, draw] : {std::pair<const char*, std::function<double()>>{"wide", wide},
+                                     {"narrow", narrow},
+                                     {"ties", ties}}) {
+        samples_reader::Table table;
+        table.columns.resize(1);
+        std::vector<double>& values = table.columns[0].values;
+        for (int i = 0; i < 300'007; ++i)
+            values.push_back(draw());
+        values.insert(values.end(), {0.0, -0.0, 0.0, -0.0});
+        std::vector<double> expected = values;
+        std::sort(expected.begin(), expected.end(), [](double a, double b) {
+            return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+        });
+        const samples_reader::Samples samples = samples_reader::take_sorted(table, 0);
+        EXPECT_TRUE(same_bits(samples.sorted, expected)) << name;
+    }
 }
 
 TEST(Support, MustHoldEveryValue) {
