@@ -144,7 +144,8 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
                      spread_unit(origin))};
     const int position = std::clamp(nearest, low, high);
     montecarlo::mc_set_target(Form2->Image1->picture());
-    montecarlo::store_own_samples(samples.sorted, std::move(origin), track_fraction(position));
+    montecarlo::store_own_samples(std::move(samples.sorted), std::move(origin),
+                                  track_fraction(position));
     spread_choices_.clear();
 
     PageControl1->setCurrentWidget(TabSheet2);

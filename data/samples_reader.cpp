@@ -247,13 +247,17 @@ bool empty_line(std::string_view line, char separator_char) {
                        [separator_char](char c) { return blank(c) && c != separator_char; });
 }
 
-Piece read_piece(std::string_view text, const PieceRules& rules) {
-    Piece piece;
+// Reads a piece into one read before, whose columns keep their memory.
+void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
     piece.text = text;
     piece.values.resize(rules.columns);
-    piece.missing.resize(rules.columns);
-    piece.fault.resize(rules.columns);
-    piece.not_positive.resize(rules.columns);
+    for (std::vector<double>& values : piece.values)
+        values.clear();
+    piece.missing.assign(rules.columns, 0);
+    piece.fault.assign(rules.columns, {});
+    piece.not_positive.assign(rules.columns, {});
+    piece.lines = 0;
+    piece.digit_pairs = true;
     const std::uint64_t lines = text.size() / rules.line_bytes;
     for (std::size_t c = 0; c < rules.columns; ++c)
         if (!rules.faulted[c]) piece.values[c].reserve(lines + lines / 4 + 16);
@@ -298,13 +302,14 @@ Piece read_piece(std::string_view text, const PieceRules& rules) {
         const std::size_t end = text.find('\n', at);  // the text ends at a line's end
         std::string_view line = text.substr(at, end - at);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.find_first_of(std::string_view("\"\r\0", 3)) != std::string_view::npos) break;
+        if (std::any_of(line.begin(), line.end(),
+                        [](char c) { return c == '"' || c == '\r' || c == '\0'; }))
+            break;
         if (!empty_line(line, rules.separator_char) && line[0] != '#' && !read_line(line)) break;
         ++piece.lines;
         at = end + 1;
     }
     piece.stop = at;
-    return piece;
 }
 
 }  // namespace
@@ -381,6 +386,7 @@ class Parser {
     std::int64_t first_record_line_ = 0;
     bool columns_made_ = false;
     std::int64_t values_ = 0;
+    std::vector<Piece> pieces_;  // the last lines' pieces, kept for their memory
 
     // A comma may be the decimal sign: in a file separated by semicolons or
     // tabs, or where the reader was told so. The sign of the first number
@@ -484,21 +490,30 @@ void Parser::take_lines(std::string_view lines) {
         texts.push_back(lines.substr(at, end - at));
         at = end;
     }
-    std::vector<Piece> pieces(texts.size());
+    pieces_.resize(texts.size());
     numerics::for_each_share(static_cast<std::int64_t>(texts.size()), 1,
                              [&](std::int64_t begin, std::int64_t end) {
                                  for (std::int64_t i = begin; i < end; ++i)
-                                     pieces[i] = read_piece(texts[i], rules);
+                                     read_piece(pieces_[i], texts[i], rules);
                              });
     // A piece holds where the scan before it ended at a line's start, outside
     // quotes; else the scan reads it too.
-    for (Piece& piece : pieces) {
+    // The columns' new pages are cleared on every core; the merge copies.
+    for (std::size_t c = 0; c < table_.columns.size(); ++c) {
+        std::vector<double>& values = table_.columns[c].values;
+        std::size_t added = 0;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            added += pieces_[i].values[c].size();
+        if (values.size() + added <= values.capacity())
+            numerics::populate_pages(values.data() + values.size(), added * sizeof(double));
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const Piece& piece = pieces_[i];
         if (!at_line_start()) {
             scan(piece.text);
             continue;
         }
         merge(piece);
-        piece.values = {};
         if (piece.stop < piece.text.size()) scan(piece.text.substr(piece.stop));
     }
 }
@@ -933,6 +948,7 @@ void sort_values(std::vector<double>& values) {
     std::vector<double> spare;
     spare.reserve(n);
     numerics::advise_huge_pages(spare.data(), n * sizeof(double));
+    numerics::populate_pages(spare.data(), n * sizeof(double));
     spare.resize(n);
     // counts[share * radix + bucket]: first how many, then where the next goes.
     std::vector<std::size_t> counts(shares * radix);

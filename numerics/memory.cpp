@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "numerics/parallel.h"
 #include "numerics/testing.h"
 
 namespace numerics {
@@ -32,6 +33,28 @@ void advise_huge_pages(const void* data, std::uint64_t bytes) {
     const std::uintptr_t last = (start + bytes) & ~(huge - 1);
     if (last > first)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint
+}
+
+void populate_pages(void* data, std::uint64_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + bytes) & ~(page - 1);
+    if (last <= first) return;
+    constexpr std::int64_t grain = std::int64_t{2} << 20;
+    for_each_share(static_cast<std::int64_t>(last - first), grain,
+                   [first](std::int64_t begin, std::int64_t end) {
+                       madvise(reinterpret_cast<void*>(first + begin),
+                               static_cast<std::size_t>(end - begin), MADV_POPULATE_WRITE);
+                   });
+}
+
+void release_pages(void* data, std::uint64_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + bytes) & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void set_memory_budget(std::uint64_t bytes) {

@@ -18,4 +18,14 @@ void require_memory(std::uint64_t count, std::uint64_t element_size);
 // where the system does not take it, nothing changes.
 void advise_huge_pages(const void* data, std::uint64_t bytes);
 
+// Has the system back the whole pages of a block before it is first
+// written, the cores sharing the work of clearing them, where a single
+// thread would fault them in one by one. A hint only, like the above.
+void populate_pages(void* data, std::uint64_t bytes);
+
+// Gives the whole pages of a block that is no longer read back to the
+// system at once, before the block itself is freed; they read as zeros
+// after it.
+void release_pages(void* data, std::uint64_t bytes);
+
 }  // namespace numerics

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <optional>
 
@@ -82,8 +83,10 @@ struct SamplesOrigin {
 // ticks. The random sequence is not touched. Without a target, values, a
 // drawable sigma or from < to it does nothing; a store or sums beyond the
 // memory budget is std::bad_alloc, and a failure leaves the last store, its
-// origin and its sums as they were. [from, to] must hold every value.
-void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, double sigma);
+// origin and its sums as they were. [from, to] must hold every value. The
+// values' memory goes back to the system as the store takes them, so that
+// the two together take no more than the store.
+void store_own_samples(std::vector<double> sorted, SamplesOrigin origin, double sigma);
 // Where the samples in the store came from; nullptr for a run's.
 const SamplesOrigin* samples_origin();
 // Records the rule the spread of the stored own samples is now chosen by

@@ -20,7 +20,7 @@ namespace montecarlo {
 
 using std::int64_t;
 
-void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, double sigma) {
+void store_own_samples(std::vector<double> sorted, SamplesOrigin origin, double sigma) {
     canvas::Picture* image = target();
     const bool drawable = !sorted.empty() && sorted.size() < INT_MAX && origin.from < origin.to &&
                           numerics::drawable_length(sigma) && image;
@@ -29,19 +29,29 @@ void store_own_samples(std::span<const double> sorted, SamplesOrigin origin, dou
     std::vector<TSample> store;
     store.reserve(sorted.size() + 1);
     numerics::advise_huge_pages(store.data(), store.capacity() * sizeof(TSample));
-    store.resize(sorted.size() + 1);
+    store.resize(1);
+    // A block at a time, the values of each given back once it is stored.
+    constexpr std::size_t block = std::size_t{1} << 20;
     const long double a = origin.from, span = origin.to - a;
-    numerics::for_each_share(static_cast<std::int64_t>(sorted.size()), 1,
-                             [&](std::int64_t begin, std::int64_t end) {
-                                 for (std::int64_t i = begin; i < end; ++i)
-                                     store[i + 1] = {static_cast<double>((sorted[i] - a) / span),
-                                                     static_cast<std::int32_t>(i + 1)};
-                             });
+    for (std::size_t first = 0; first < sorted.size(); first += block) {
+        const std::size_t last = std::min(first + block, sorted.size());
+        numerics::populate_pages(store.data() + first + 1, (last - first) * sizeof(TSample));
+        store.resize(last + 1);
+        numerics::for_each_share(
+            static_cast<std::int64_t>(last - first), 1, [&](std::int64_t begin, std::int64_t end) {
+                for (std::size_t i = first + begin; i < first + end; ++i)
+                    store[i + 1] = {static_cast<double>((sorted[i] - a) / span),
+                                    static_cast<std::int32_t>(i + 1)};
+            });
+        numerics::release_pages(sorted.data() + first, (last - first) * sizeof(double));
+    }
+    const auto count = static_cast<int>(sorted.size());
+    sorted = {};
     // The new store is summed in place of the last one, which comes back if
     // the sums fail; the sums that stay then still belong to it.
     std::vector<TSample> last_store = std::exchange(mc_samples, std::move(store));
     std::optional<SamplesOrigin> last_origin = std::exchange(mc_origin, std::move(origin));
-    const int last_count = std::exchange(mc_count, static_cast<int>(sorted.size()));
+    const int last_count = std::exchange(mc_count, count);
     const std::int64_t last_rejected = std::exchange(mc_rejected, 0);
     const std::uint64_t last_generation = std::exchange(store_generation, ++generations);
     try {
