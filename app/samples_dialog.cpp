@@ -151,15 +151,16 @@ void SamplesDialog::estimate_spreads() {
     spreads_logarithmic_ = logarithmic_->isChecked();
     if (!(o.smallest < o.largest)) return;
     if (spreads_logarithmic_ && !(o.not_positive.empty() && o.smallest > 0)) return;
-    std::vector<double> values = table_.columns[o.column].values;
+    const std::vector<double>* column = &table_.columns[o.column].values;
     const double width =
         spreads_logarithmic_ ? std::log(o.largest) - std::log(o.smallest) : o.largest - o.smallest;
-    spreads_ = std::async(std::launch::async, [values = std::move(values), width,
-                                               logarithmic = spreads_logarithmic_]() mutable {
+    // The table outlives the work: the dialog waits for it before it ends.
+    spreads_ = std::async(std::launch::async, [column, width, logarithmic = spreads_logarithmic_] {
+        std::vector<double> values = *column;
         if (logarithmic)
             for (double& v : values)
                 v = std::log(v);
-        std::sort(values.begin(), values.end());
+        samples_reader::sort_values(values);
         std::vector<bandwidth::Estimate> estimates;
         for (const bandwidth::Rule rule : bandwidth::rules)
             estimates.push_back(bandwidth::estimate(rule, values, width));

@@ -270,11 +270,14 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
         split_plain_line(line, rules.separator, rules.separator_char,
                          [&](std::string_view cell) { cells.push_back(cell); });
         if (cells.size() < rules.columns) return false;
+        // A comma matters only where it may be the decimal sign.
+        const auto comma_in = [&](std::size_t c) {
+            return rules.comma_possible && has(cells[c], ',');
+        };
         for (std::size_t c = 0; c < rules.columns; ++c) {
-            const bool comma = has(cells[c], ',');
+            const bool comma = comma_in(c);
             auto& [kind, value] = read[c];
-            kind = number_text::classify(
-                cells[c], value, rules.decimal_sign == ',' || (rules.comma_possible && comma));
+            kind = number_text::classify(cells[c], value, rules.decimal_sign == ',' || comma);
             const bool counts = !rules.faulted[c] && piece.fault[c].line < 0;
             if (undecided && counts && kind == Kind::number && (comma || has(cells[c], '.')))
                 return false;  // the first fraction decides the decimal sign
@@ -285,7 +288,7 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
                 ++piece.missing[c];
             } else if (rules.faulted[c] || piece.fault[c].line >= 0) {
                 // a column that is no numbers counts only its missing cells
-            } else if (kind == Kind::number && !(has(cells[c], ',') && rules.decimal_sign == '.')) {
+            } else if (kind == Kind::number && !(rules.decimal_sign == '.' && comma_in(c))) {
                 piece.values[c].push_back(value);
                 if (!(value > 0) && piece.not_positive[c].line < 0)
                     piece.not_positive[c] = {piece.lines, std::string(cells[c]), kind};
@@ -912,10 +915,18 @@ double from_order_key(std::uint64_t key) {
     return std::bit_cast<double>(key >> 63 ? key ^ (std::uint64_t{1} << 63) : ~key);
 }
 
-// Sorts finite doubles: a radix sort of their order keys, eleven bits at a
-// time, lowest first, each pass shared by the cores (each counts and moves
-// its own stretch, in order, so the passes stay stable); a digit that all
-// keys share is passed over. The keys live in the doubles' own storage while
+}  // namespace
+
+namespace testing {
+
+void set_piece_bytes(std::size_t bytes) { testing_piece_bytes = bytes; }
+
+}  // namespace testing
+
+// A radix sort of the numbers' order keys, eleven bits at a time, lowest
+// first, each pass shared by the cores (each counts and moves its own
+// stretch, in order, so the passes stay stable); a digit that all keys
+// share is passed over. The keys live in the doubles' own storage while
 // they are sorted.
 void sort_values(std::vector<double>& values) {
     constexpr int digit_bits = 11, digits = (64 + digit_bits - 1) / digit_bits;
@@ -988,14 +999,6 @@ void sort_values(std::vector<double>& values) {
             values[i] = from_order_key(key(values[i]));
     });
 }
-
-}  // namespace
-
-namespace testing {
-
-void set_piece_bytes(std::size_t bytes) { testing_piece_bytes = bytes; }
-
-}  // namespace testing
 
 std::string Column::label(std::size_t index) const {
     return name.empty() ? "column " + std::to_string(index + 1) : name;

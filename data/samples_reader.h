@@ -131,6 +131,9 @@ struct Samples {
     double largest() const { return sorted.back(); }
 };
 
+// Sorts finite numbers, -0 before 0, as fast as the cores can.
+void sort_values(std::vector<double>& values);
+
 // Moves the chosen column's numbers out of the table and sorts them. Throws
 // FileError for fewer than two different values.
 Samples take_sorted(Table& table, std::size_t column);
