@@ -295,9 +295,22 @@ void run_process(benchmark::State& state, const QStringList& arguments) {
     }
 }
 
-// The program run as run_process runs it, started and waited for here so
-// that the wait gives this one process's peak resident memory (QProcess
-// waits for its children itself). Returns an empty string, or what failed.
+// The peak resident memory of a running process (VmHWM), in MB; 0 once it
+// has gone.
+double process_peak_mb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
+
+// The program run as run_process runs it, started and watched here for its
+// peak resident memory. The wait's own figure will not do: a child started
+// from this process counts this process's peak as its own from the moment
+// it starts the program. So the program's high-water mark is read every
+// millisecond until it exits; what it adds in its last millisecond is
+// missed. Returns an empty string, or what failed.
 std::string run_measured(const QStringList& arguments, double& peak_mb) {
     std::vector<std::string> words = {KERNOVA_PROGRAM};
     for (const QString& a : arguments)
@@ -323,9 +336,12 @@ std::string run_measured(const QStringList& arguments, double& peak_mb) {
     posix_spawn_file_actions_destroy(&actions);
     if (failed) return std::string("cannot start the program: ") + std::strerror(failed);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return "lost the program";
-    peak_mb = std::max(peak_mb, static_cast<double>(usage.ru_maxrss) / 1024);
+    pid_t waited = 0;
+    while ((waited = waitpid(pid, &status, WNOHANG)) == 0) {
+        peak_mb = std::max(peak_mb, process_peak_mb(pid));
+        usleep(1000);
+    }
+    if (waited != pid) return "lost the program";
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the program failed";
     return {};
 }
