@@ -311,7 +311,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     parser.addPositionalArgument(
         "FILE",
         "Samples to open on the Monte Carlo page: one number per line, or a table as CSV "
-        "writes it.",
+        "writes it; gzip-compressed too.",
         "[FILE]");
 
     ParsedCommandLine parsed;

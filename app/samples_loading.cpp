@@ -38,8 +38,9 @@ void TForm1::add_samples_action() {
     addAction(open_samples_action);
     setAcceptDrops(true);
     choose_samples_file_ = [this] {
-        return QFileDialog::getOpenFileName(this, tr("Open Samples"), QString(),
-                                            tr("Samples (*.csv *.tsv *.txt *.dat);;All files (*)"));
+        return QFileDialog::getOpenFileName(
+            this, tr("Open Samples"), QString(),
+            tr("Samples (*.csv *.tsv *.txt *.dat *.gz);;All files (*)"));
     };
     ask_samples_ = [this](const samples_reader::Table& table,
                           const SamplesOptions& last) -> std::optional<SamplesOptions> {

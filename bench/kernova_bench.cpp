@@ -15,13 +15,25 @@
 // --render OUT --figure` on that file with all five curves.
 // bandwidth/{scott,silverman,sj,isj,lscv}/{count} is one rule's spread of
 // count sorted samples from two peaks, drawn once.
+// load_process/10000000 runs `kernova --render OUT --derived density FILE` on
+// the file of own_samples_load/10000000, the whole process, with that
+// process's own peak resident memory.
+// With --huge, own_samples_load/100000000 also runs: the largest file the
+// reader takes, about 1.1 GB of text made in a temporary folder before it
+// is timed and removed after. Google Benchmark runs everything registered,
+// so it is registered only when asked for.
 // With --dump-samples=FILE it writes the samples of that run instead; with
 // --dump-own-sums=COUNT,SPREAD,FILE the positions of the file of COUNT
 // samples and their density sums at SPREAD, for the comparison with other
-// libraries.
+// libraries; with --write-samples=COUNT,FILE the file of COUNT samples the
+// loading benchmarks open, for other readers to be timed on.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +46,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -147,11 +160,7 @@ void continuous(benchmark::State& state, int item, int spread) {
 // around 12 over an even spread from 3 to 21, so that no window of the
 // smallest spread is empty at 10 000 samples, each written as the shortest
 // text that reads back to it.
-QString samples_file(int count) {
-    static QTemporaryDir folder;
-    static std::map<int, QString> made;
-    if (const auto it = made.find(count); it != made.end()) return it->second;
-    const QString path = folder.filePath(QStringLiteral("samples-%1.csv").arg(count));
+void write_samples(const QString& path, int count) {
     std::mt19937_64 random(count);
     std::normal_distribution<double> measured(12, 2);
     std::uniform_real_distribution<double> even(3, 21);
@@ -165,6 +174,14 @@ QString samples_file(int count) {
         *end++ = '\n';
         std::fwrite(text, 1, static_cast<std::size_t>(end - text), out.get());
     }
+}
+
+QString samples_file(int count) {
+    static QTemporaryDir folder;
+    static std::map<int, QString> made;
+    if (const auto it = made.find(count); it != made.end()) return it->second;
+    const QString path = folder.filePath(QStringLiteral("samples-%1.csv").arg(count));
+    write_samples(path, count);
     return made[count] = path;
 }
 
@@ -179,6 +196,20 @@ void own_samples_load(benchmark::State& state, int count) {
     auto w = fresh_windows();
     for (auto _ : state)
         w->form1.load_file(path, {});
+    state.counters["peak_resident_MB"] = peak_resident_mb();
+}
+
+// The largest file the reader takes, made in the setup and removed after;
+// its peak resident memory is the process's, which runs it alone.
+void own_samples_load_huge(benchmark::State& state, int count) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("samples-%1.csv").arg(count));
+    write_samples(path, count);
+    auto w = fresh_windows();
+    for (auto _ : state)
+        w->form1.load_file(path, {});
+    if (montecarlo::sample_store().size() != static_cast<std::size_t>(count) + 1)
+        state.SkipWithError("the file was not loaded");
     state.counters["peak_resident_MB"] = peak_resident_mb();
 }
 
@@ -262,6 +293,70 @@ void run_process(benchmark::State& state, const QStringList& arguments) {
             process.exitCode() != 0)
             state.SkipWithError(process.readAllStandardError().constData());
     }
+}
+
+// The peak resident memory of a running process (VmHWM), in MB; 0 once it
+// has gone.
+double process_peak_mb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
+
+// The program run as run_process runs it, started and watched here for its
+// peak resident memory. The wait's own figure will not do: a child started
+// from this process counts this process's peak as its own from the moment
+// it starts the program. So the program's high-water mark is read every
+// millisecond until it exits; what it adds in its last millisecond is
+// missed. Returns an empty string, or what failed.
+std::string run_measured(const QStringList& arguments, double& peak_mb) {
+    std::vector<std::string> words = {KERNOVA_PROGRAM};
+    for (const QString& a : arguments)
+        words.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const bool display = entry.starts_with("DISPLAY=") ||
+                             entry.starts_with("WAYLAND_DISPLAY=") ||
+                             entry.starts_with("QT_QPA_PLATFORM=");
+        if (!display) envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return std::string("cannot start the program: ") + std::strerror(failed);
+    int status = 0;
+    pid_t waited = 0;
+    while ((waited = waitpid(pid, &status, WNOHANG)) == 0) {
+        peak_mb = std::max(peak_mb, process_peak_mb(pid));
+        usleep(1000);
+    }
+    if (waited != pid) return "lost the program";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the program failed";
+    return {};
+}
+
+// A file of count values opened and its density drawn without a display, as
+// a script does: the whole process from start to exit.
+void load_process(benchmark::State& state, int count) {
+    static QTemporaryDir folder;
+    const QStringList arguments = {"--render", folder.filePath("load.png"), "--derived", "density",
+                                   samples_file(count)};
+    double peak_mb = 0;
+    for (auto _ : state)
+        if (const std::string error = run_measured(arguments, peak_mb); !error.empty())
+            state.SkipWithError(error.c_str());
+    state.counters["peak_resident_MB"] = peak_mb;
 }
 
 // All five curves of 10 000 samples at spread 100, the PNG and the CSV written.
@@ -409,11 +504,26 @@ void register_bandwidth() {
 
 // First, the largest first: the peak resident memory each reports is the
 // process's so far, which the heap other benchmarks leave behind would raise.
-void register_own_samples() {
+void register_own_samples(bool huge) {
     using std::to_string;
+    if (huge)
+        benchmark::RegisterBenchmark(
+            "own_samples_load/100000000",
+            [](benchmark::State& s) { own_samples_load_huge(s, 100'000'000); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
     for (int count : {10'000'000, 1'000'000, 10'000}) {
         add("own_samples_load/" + to_string(count),
             [=](benchmark::State& s) { own_samples_load(s, count); });
+        // One process a run, five runs: their median.
+        if (count == 10'000'000)
+            benchmark::RegisterBenchmark(("load_process/" + to_string(count)).c_str(),
+                                         [=](benchmark::State& s) { load_process(s, count); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1)
+                ->Repetitions(5);
         for (int spread : {1, 10, 100})
             add("own_samples_display/" + to_string(count) + "/" + to_string(spread),
                 [=](benchmark::State& s) { own_samples_display(s, count, spread); });
@@ -463,12 +573,25 @@ int dump_own_sums(const std::string& how) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const std::string dump_flag = "--dump-samples=", own_flag = "--dump-own-sums=";
+    const std::string dump_flag = "--dump-samples=", own_flag = "--dump-own-sums=",
+                      write_flag = "--write-samples=";
     if (argc == 2 && std::string(argv[1]).starts_with(dump_flag))
         return dump_samples(argv[1] + dump_flag.size());
     if (argc == 2 && std::string(argv[1]).starts_with(own_flag))
         return dump_own_sums(argv[1] + own_flag.size());
-    register_own_samples();
+    if (argc == 2 && std::string(argv[1]).starts_with(write_flag)) {
+        int count = 0;
+        char path[4096] = {};
+        if (std::sscanf(argv[1] + write_flag.size(), "%d,%4095s", &count, path) != 2) return 2;
+        write_samples(QFile::decodeName(path), count);
+        return 0;
+    }
+    // --huge is ours, not Google Benchmark's: taken out before it reads the rest.
+    const auto huge_flag = std::remove_if(
+        argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--huge") == 0; });
+    const bool huge = huge_flag != argv + argc;
+    argc = static_cast<int>(huge_flag - argv);
+    register_own_samples(huge);
     register_all();
     register_bandwidth();
     benchmark::Initialize(&argc, argv);

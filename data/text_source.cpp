@@ -1,9 +1,16 @@
 #include "data/text_source.h"
 
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
+#include <vector>
 
 #include "data/samples_reader.h"
 
@@ -15,10 +22,36 @@ std::string file_name(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// Compressed numbers seldom shrink more than this; where the text's size is
+// not written in the file, its column is sized for that much.
+constexpr std::uint64_t guessed_ratio = 4;
+
+// "2 GiB", "1 MiB" or "1000 bytes".
+std::string size_text(std::uint64_t bytes) {
+    if (bytes > 0 && bytes % (1 << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    if (bytes > 0 && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
-TextSource::TextSource(const std::string& path)
-    : name_(file_name(path)), file_(nullptr, std::fclose) {
+struct TextSource::Inflater {
+    z_stream stream{};
+    std::vector<unsigned char> input = std::vector<unsigned char>(std::size_t{1} << 18);
+    // Inside a member: from its first byte until inflate reports its end.
+    bool in_member = true;
+
+    Inflater() {
+        // 16 + 15: a gzip wrapper and the largest window.
+        if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+    }
+    ~Inflater() { inflateEnd(&stream); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+};
+
+TextSource::TextSource(const std::string& path, std::uint64_t limit)
+    : name_(file_name(path)), limit_(limit), file_(nullptr, std::fclose) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error) throw FileError(name_ + ": " + error.message());
@@ -29,23 +62,97 @@ TextSource::TextSource(const std::string& path)
         stored_bytes_ = std::filesystem::file_size(path, error);
         if (error) throw FileError(name_ + ": " + error.message());
     }
-    if (stored_bytes_ > max_file_bytes) throw FileError(name_ + ": larger than 2 GiB");
+    if (stored_bytes_ > limit_) throw FileError(name_ + ": larger than " + size_text(limit_));
     file_.reset(std::fopen(path.c_str(), "rb"));
     if (!file_) throw FileError(name_ + ": " + std::strerror(errno));
+
+    head_end_ = std::fread(head_, 1, sizeof head_, file_.get());
+    if (head_end_ < sizeof head_ && std::ferror(file_.get()))
+        throw FileError(name_ + ": " + std::strerror(errno));
+    consumed_bytes_ = head_end_;
+    expected_text_bytes_ = stored_bytes_;
+    if (head_end_ < 2 || head_[0] != '\x1F' || head_[1] != '\x8B') return;
+
+    inflater_ = std::make_unique<Inflater>();
+    std::memcpy(inflater_->input.data(), head_, head_end_);
+    inflater_->stream.next_in = inflater_->input.data();
+    inflater_->stream.avail_in = static_cast<uInt>(head_end_);
+    head_begin_ = head_end_;
+    // A file of one member ends with its text's size modulo 2^32, which
+    // within the limit is the size itself; where the file holds several
+    // members it is the last one's, mostly less than the file as stored.
+    expected_text_bytes_ = std::min(stored_bytes_ * guessed_ratio, limit_);
+    unsigned char trailer[4];
+    if (stored_bytes_ >= 18 && ::pread(::fileno(file_.get()), trailer, sizeof trailer,
+                                       static_cast<off_t>(stored_bytes_ - sizeof trailer)) == 4) {
+        const std::uint64_t size = trailer[0] | std::uint64_t{trailer[1]} << 8 |
+                                   std::uint64_t{trailer[2]} << 16 |
+                                   std::uint64_t{trailer[3]} << 24;
+        if (size >= stored_bytes_) expected_text_bytes_ = size;
+    }
 }
 
 TextSource::~TextSource() = default;
 
 std::size_t TextSource::read(std::span<char> buffer) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file_.get());
-    if (got < buffer.size() && std::ferror(file_.get()))
-        throw FileError(name_ + ": " + std::strerror(errno));
-    consumed_bytes_ += got;
+    const std::size_t got = inflater_ ? inflate(buffer) : read_stored(buffer);
     text_bytes_ += got;
-    if (text_bytes_ > max_file_bytes) throw FileError(name_ + ": larger than 2 GiB");
+    if (text_bytes_ > limit_) throw FileError(name_ + ": larger than " + size_text(limit_));
     return got;
 }
 
-std::uint64_t TextSource::expected_text_bytes() const { return stored_bytes_; }
+std::size_t TextSource::read_stored(std::span<char> buffer) {
+    const std::size_t head = std::min(head_end_ - head_begin_, buffer.size());
+    std::memcpy(buffer.data(), head_ + head_begin_, head);
+    head_begin_ += head;
+    const std::span<char> rest = buffer.subspan(head);
+    const std::size_t got = std::fread(rest.data(), 1, rest.size(), file_.get());
+    if (got < rest.size() && std::ferror(file_.get()))
+        throw FileError(name_ + ": " + std::strerror(errno));
+    consumed_bytes_ += got;
+    return head + got;
+}
+
+// Members follow each other as gzip -d reads them, their texts one text;
+// zero bytes after a member, as tape blocks pad a file, are passed over.
+std::size_t TextSource::inflate(std::span<char> buffer) {
+    Inflater& z = *inflater_;
+    z_stream& stream = z.stream;
+    const uInt room = static_cast<uInt>(std::min<std::size_t>(buffer.size(), UINT_MAX));
+    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    stream.avail_out = room;
+    while (stream.avail_out == room && room > 0) {
+        if (stream.avail_in == 0) {
+            const std::size_t got = std::fread(z.input.data(), 1, z.input.size(), file_.get());
+            if (got == 0 && std::ferror(file_.get()))
+                throw FileError(name_ + ": " + std::strerror(errno));
+            if (got == 0) {
+                if (z.in_member) throw FileError(name_ + ": not a complete gzip file");
+                break;
+            }
+            consumed_bytes_ += got;
+            stream.next_in = z.input.data();
+            stream.avail_in = static_cast<uInt>(got);
+        }
+        if (!z.in_member) {
+            while (stream.avail_in > 0 && *stream.next_in == 0) {
+                ++stream.next_in;
+                --stream.avail_in;
+            }
+            if (stream.avail_in == 0) continue;
+            inflateReset(&stream);
+            z.in_member = true;
+        }
+        const int status = ::inflate(&stream, Z_NO_FLUSH);
+        if (status == Z_STREAM_END)
+            z.in_member = false;
+        else if (status == Z_MEM_ERROR)
+            throw std::bad_alloc();
+        else if (status != Z_OK && status != Z_BUF_ERROR)
+            throw FileError(name_ + ": damaged gzip data (" +
+                            (stream.msg ? stream.msg : zError(status)) + ")");
+    }
+    return room - stream.avail_out;
+}
 
 }  // namespace samples_reader

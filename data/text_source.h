@@ -8,38 +8,51 @@
 #include <span>
 #include <string>
 
+#include "data/samples_reader.h"
+
 namespace samples_reader {
 
 class TextSource {
   public:
-    // Opens the file; throws FileError ("name: reason") where it cannot be
-    // opened, is a folder, or is larger than max_file_bytes as stored.
-    explicit TextSource(const std::string& path);
+    // Opens the file and looks at its first two bytes; throws FileError
+    // ("name: reason") where it cannot be opened or read, is a folder, or is
+    // larger than the limit as stored.
+    explicit TextSource(const std::string& path, std::uint64_t limit = max_file_bytes);
     ~TextSource();
     TextSource(const TextSource&) = delete;
     TextSource& operator=(const TextSource&) = delete;
 
     // Fills the start of buffer with the next piece of text; returns how
     // many bytes it put there, 0 only at the end. Throws FileError for a
-    // failed read (with the system's reason), a damaged compressed file, or
-    // text beyond max_file_bytes ("name: larger than 2 GiB").
+    // failed read (with the system's reason), a damaged or incomplete
+    // compressed file, or text beyond the limit ("name: larger than 2 GiB").
     std::size_t read(std::span<char> buffer);
 
     const std::string& name() const { return name_; }  // the file's name, for messages
-    // The file's size as stored; 0 for a pipe.
+    // The file's size as stored (compressed, for a gzip file); 0 for a pipe.
     std::uint64_t stored_bytes() const { return stored_bytes_; }
     // Of those, how many have been read so far.
     std::uint64_t consumed_bytes() const { return consumed_bytes_; }
     // The text's size where it is known, else a guess; sizes the column of a
     // one-column file at once.
-    std::uint64_t expected_text_bytes() const;
+    std::uint64_t expected_text_bytes() const { return expected_text_bytes_; }
 
   private:
+    std::size_t read_stored(std::span<char> buffer);
+    std::size_t inflate(std::span<char> buffer);
+
     std::string name_;
+    std::uint64_t limit_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
     std::uint64_t stored_bytes_ = 0;
     std::uint64_t consumed_bytes_ = 0;
     std::uint64_t text_bytes_ = 0;  // given out so far
+    std::uint64_t expected_text_bytes_ = 0;
+    // The first bytes, read to tell a compressed file, not yet given out.
+    char head_[2] = {};
+    std::size_t head_begin_ = 0, head_end_ = 0;
+    struct Inflater;
+    std::unique_ptr<Inflater> inflater_;  // only for a gzip file
 };
 
 }  // namespace samples_reader

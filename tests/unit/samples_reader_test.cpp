@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#define ZLIB_CONST
+#include <zlib.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "data/reader_testing.h"
+#include "data/text_source.h"
 #include "numerics/testing.h"
 
 namespace {
@@ -489,6 +493,180 @@ TEST(FileOnDisk, ReadOrRefused) {
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+// A folder of its own for a test's files, removed after it.
+class Folder {
+  public:
+    explicit Folder(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                (name + "_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // Writes bytes to the file of that name (under a subfolder, if it names one).
+    std::string write(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The text as one gzip member; with Z_FULL_FLUSH, a run of blocks that
+// refers to nothing before it, so that copies of it can follow each other.
+std::string deflated(std::string_view text, int flush = Z_FINISH) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                           Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::string out(deflateBound(&stream, text.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<const Bytef*>(text.data());
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, flush), flush == Z_FINISH ? Z_STREAM_END : Z_OK);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// What a read gives: the table, or the message it was refused with.
+struct Outcome {
+    std::optional<samples_reader::Table> table;
+    std::string message;
+};
+
+Outcome read_file(const std::string& path, samples_reader::ReadOptions options = {}) {
+    try {
+        return {samples_reader::read(path, options), {}};
+    } catch (const FileError& e) {
+        return {std::nullopt, e.what()};
+    }
+}
+
+void expect_same(const Outcome& plain, const Outcome& gzip) {
+    EXPECT_EQ(plain.message, gzip.message);
+    ASSERT_EQ(plain.table.has_value(), gzip.table.has_value());
+    if (!plain.table) return;
+    const samples_reader::Table &p = *plain.table, &g = *gzip.table;
+    EXPECT_EQ(p.file, g.file);
+    EXPECT_EQ(p.header, g.header);
+    EXPECT_EQ(p.read_with.decimal_comma, g.read_with.decimal_comma);
+    EXPECT_EQ(p.decimal_comma, g.decimal_comma);
+    EXPECT_EQ(p.two_digit_columns, g.two_digit_columns);
+    ASSERT_EQ(p.columns.size(), g.columns.size());
+    for (std::size_t i = 0; i < p.columns.size(); ++i) {
+        SCOPED_TRACE("column " + std::to_string(i + 1));
+        EXPECT_EQ(p.columns[i].name, g.columns[i].name);
+        EXPECT_EQ(p.columns[i].values, g.columns[i].values);
+        EXPECT_EQ(p.columns[i].missing, g.columns[i].missing);
+        EXPECT_EQ(p.columns[i].fault, g.columns[i].fault);
+        EXPECT_EQ(p.columns[i].not_positive, g.columns[i].not_positive);
+    }
+}
+
+// A compressed file reads as its text does, under the same name: the same
+// table, every field, or the same message. The long text spans many blocks
+// of the compressed file and many pieces of text.
+TEST(GzipFiles, ReadAsTheirText) {
+    std::string many = "value\n";
+    for (int i = 0; i < 400'000; ++i)
+        many += std::to_string(i * 0.37 - 1e4) + (i % 1000 == 7 ? "\nNA\n" : "\n");
+    const struct {
+        const char* name;
+        std::string text;
+        bool decimal_comma = false;
+    } cases[] = {
+        {"OneColumnWithHeaderAndMissing", "value\n1.5\nNA\n\n-2\n3e2\n"},
+        {"QuotesAndCrLf", "\"a, b\",c\r\n\"1\",2\r\n3,\"x\"\r\n"},
+        {"DecimalCommaWithSemicolons", "a;b\n1,5;2\n-2,25;3\n"},
+        {"DecimalCommaAsTold", "1,5\n2,25\n", true},
+        {"AColumnWithABadCell", "x,y\n1,2\nabc,3\n"},
+        {"UTF16", std::string("\xFF\xFE"
+                              "1\0\n\0",
+                              6)},
+        {"ANulByte", std::string("x\n1\n2\0\n", 7)},
+        {"ManyPieces", many},
+    };
+    const Folder folder("gzip_read_test");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const samples_reader::ReadOptions options{c.decimal_comma};
+        expect_same(read_file(folder.write("plain/data.csv", c.text), options),
+                    read_file(folder.write("gzip/data.csv", deflated(c.text)), options));
+    }
+}
+
+// Members follow each other as one text, a line broken across them
+// included, and zero bytes after the last are passed over: whatever the
+// size of the pieces taken, the text comes whole and the whole file is read.
+TEST(GzipFiles, MembersMakeOneText) {
+    const Folder folder("gzip_members_test");
+    const std::string path = folder.write(
+        "data.csv.gz", deflated("x\n1\n2") + deflated("5\n3\n") + std::string(7, '\0'));
+    samples_reader::Table table = samples_reader::read(path);
+    EXPECT_EQ(table.file, "data.csv.gz");
+    EXPECT_EQ(table.columns.at(0).values, (std::vector<double>{1, 25, 3}));
+    for (const std::size_t piece : {1, 3, 64}) {
+        samples_reader::TextSource source(path);
+        std::string text, buffer(piece, '\0');
+        while (const std::size_t got = source.read(buffer))
+            text.append(buffer, 0, got);
+        EXPECT_EQ(text, "x\n1\n25\n3\n") << piece;
+        EXPECT_EQ(source.consumed_bytes(), source.stored_bytes()) << piece;
+    }
+}
+
+TEST(GzipFiles, DamagedOrIncompleteAreRefused) {
+    const std::string whole = deflated("x\n1\n2\n3\n");
+    std::string wrong_check = whole;
+    wrong_check[wrong_check.size() - 8] ^= 1;  // the trailer's CRC-32
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"Truncated", whole.substr(0, whole.size() - 3), "data.csv.gz: not a complete gzip file"},
+        {"OnlyItsMark", whole.substr(0, 2), "data.csv.gz: not a complete gzip file"},
+        {"WrongCheck", wrong_check, "data.csv.gz: damaged gzip data (incorrect data check)"},
+        {"BytesAfterAMember", whole + "1\n",
+         "data.csv.gz: damaged gzip data (incorrect header check)"},
+    };
+    const Folder folder("gzip_refused_test");
+    for (const auto& c : cases)
+        EXPECT_EQ(read_file(folder.write("data.csv.gz", c.bytes)).message, c.message) << c.name;
+}
+
+// The limit holds for the text, not the smaller file that stores it, and
+// stops the read as soon as the text passes it; 2 GiB, as read() sets it,
+// would take seconds to inflate.
+TEST(GzipFiles, TextBeyondTheLimitIsRefused) {
+    const std::uint64_t limit = 4 << 20;
+    std::string text;
+    for (int i = 0; text.size() <= limit + (1 << 20); ++i)
+        text += std::to_string(i % 1000) + "\n";
+    const Folder folder("gzip_limit_test");
+    const std::string bytes = deflated(text);
+    ASSERT_LT(bytes.size(), limit / 4);
+    samples_reader::TextSource source(folder.write("big.csv.gz", bytes), limit);
+    std::string buffer(100'000, '\0');
+    std::uint64_t given = 0;
+    try {
+        while (const std::size_t got = source.read(buffer))
+            given += got;
+        ADD_FAILURE() << "read " << given << " bytes";
+    } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "big.csv.gz: larger than 4 MiB");
+        EXPECT_LE(given, limit);
+        EXPECT_GT(given + buffer.size(), limit);
+    }
 }
 
 }  // namespace
