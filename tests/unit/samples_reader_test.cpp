@@ -36,11 +36,40 @@ namespace {
 
 using samples_reader::FileError;
 
-// The table a text gives, or the message it is refused with.
+// What a read gives: the table, or the message it was refused with.
 struct Outcome {
-    samples_reader::Table table;
-    std::string refusal;
+    std::optional<samples_reader::Table> table;
+    std::string message;
 };
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+               return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+           });
+}
+
+// The same message, or the same table: every field, the numbers to the bit.
+void expect_same(const Outcome& one, const Outcome& other) {
+    EXPECT_EQ(one.message, other.message);
+    ASSERT_EQ(one.table.has_value(), other.table.has_value());
+    if (!one.table) return;
+    const samples_reader::Table &p = *one.table, &g = *other.table;
+    EXPECT_EQ(p.file, g.file);
+    EXPECT_EQ(p.header, g.header);
+    EXPECT_EQ(p.read_with.decimal_comma, g.read_with.decimal_comma);
+    EXPECT_EQ(p.decimal_comma, g.decimal_comma);
+    EXPECT_EQ(p.two_digit_columns, g.two_digit_columns);
+    ASSERT_EQ(p.columns.size(), g.columns.size());
+    for (std::size_t i = 0; i < p.columns.size(); ++i) {
+        SCOPED_TRACE("column " + std::to_string(i + 1));
+        EXPECT_EQ(p.columns[i].name, g.columns[i].name);
+        EXPECT_TRUE(same_bits(p.columns[i].values, g.columns[i].values));
+        EXPECT_EQ(p.columns[i].missing, g.columns[i].missing);
+        EXPECT_EQ(p.columns[i].fault, g.columns[i].fault);
+        EXPECT_EQ(p.columns[i].not_positive, g.columns[i].not_positive);
+    }
+}
 
 // With its whole lines parsed in pieces of piece_bytes bytes or more, each
 // on a core of its own; SIZE_MAX: by the one scan alone.
@@ -51,40 +80,18 @@ Outcome read_in_pieces(const std::string& text, samples_reader::ReadOptions opti
     try {
         outcome.table = samples_reader::parse(text, "data.csv", options);
     } catch (const FileError& e) {
-        outcome.refusal = e.what();
+        outcome.message = e.what();
     }
     samples_reader::testing::set_piece_bytes(0);
     return outcome;
 }
 
-bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
-               return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
-           });
-}
-
-// Split anywhere between lines, the text reads as the one scan reads it:
-// the same refusal, or the same table to the bit and the message.
+// Split anywhere between lines, the text reads as the one scan reads it.
 void expect_every_split_alike(const std::string& text, samples_reader::ReadOptions options) {
     const Outcome one = read_in_pieces(text, options, SIZE_MAX);
     for (std::size_t bytes = 1; bytes <= text.size(); ++bytes) {
-        const Outcome split = read_in_pieces(text, options, bytes);
         SCOPED_TRACE("pieces of " + std::to_string(bytes) + " bytes");
-        EXPECT_EQ(split.refusal, one.refusal);
-        const samples_reader::Table &a = split.table, &b = one.table;
-        EXPECT_EQ(a.header, b.header);
-        EXPECT_EQ(a.decimal_comma, b.decimal_comma);
-        EXPECT_EQ(a.two_digit_columns, b.two_digit_columns);
-        ASSERT_EQ(a.columns.size(), b.columns.size());
-        for (std::size_t i = 0; i < a.columns.size(); ++i) {
-            const samples_reader::Column &x = a.columns[i], &y = b.columns[i];
-            EXPECT_EQ(x.name, y.name) << "column " << i;
-            EXPECT_TRUE(same_bits(x.values, y.values)) << "column " << i;
-            EXPECT_EQ(x.missing, y.missing) << "column " << i;
-            EXPECT_EQ(x.fault, y.fault) << "column " << i;
-            EXPECT_EQ(x.not_positive, y.not_positive) << "column " << i;
-        }
+        expect_same(read_in_pieces(text, options, bytes), one);
     }
 }
 
@@ -537,38 +544,11 @@ std::string deflated(std::string_view text, int flush = Z_FINISH) {
     return out;
 }
 
-// What a read gives: the table, or the message it was refused with.
-struct Outcome {
-    std::optional<samples_reader::Table> table;
-    std::string message;
-};
-
 Outcome read_file(const std::string& path, samples_reader::ReadOptions options = {}) {
     try {
         return {samples_reader::read(path, options), {}};
     } catch (const FileError& e) {
         return {std::nullopt, e.what()};
-    }
-}
-
-void expect_same(const Outcome& plain, const Outcome& gzip) {
-    EXPECT_EQ(plain.message, gzip.message);
-    ASSERT_EQ(plain.table.has_value(), gzip.table.has_value());
-    if (!plain.table) return;
-    const samples_reader::Table &p = *plain.table, &g = *gzip.table;
-    EXPECT_EQ(p.file, g.file);
-    EXPECT_EQ(p.header, g.header);
-    EXPECT_EQ(p.read_with.decimal_comma, g.read_with.decimal_comma);
-    EXPECT_EQ(p.decimal_comma, g.decimal_comma);
-    EXPECT_EQ(p.two_digit_columns, g.two_digit_columns);
-    ASSERT_EQ(p.columns.size(), g.columns.size());
-    for (std::size_t i = 0; i < p.columns.size(); ++i) {
-        SCOPED_TRACE("column " + std::to_string(i + 1));
-        EXPECT_EQ(p.columns[i].name, g.columns[i].name);
-        EXPECT_EQ(p.columns[i].values, g.columns[i].values);
-        EXPECT_EQ(p.columns[i].missing, g.columns[i].missing);
-        EXPECT_EQ(p.columns[i].fault, g.columns[i].fault);
-        EXPECT_EQ(p.columns[i].not_positive, g.columns[i].not_positive);
     }
 }
 
