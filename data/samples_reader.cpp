@@ -74,6 +74,15 @@ constexpr std::size_t least_piece_bytes = 64 << 10;
 // Where a test sets it, the size of the pieces, whatever the text's size.
 std::atomic<std::size_t> testing_piece_bytes = 0;
 
+// The size of the pieces that `bytes` bytes of whole lines are read in, one
+// for each core; 0 where they are too few to share.
+std::size_t piece_size(std::size_t bytes) {
+    if (const std::size_t testing = testing_piece_bytes) return bytes < testing ? 0 : testing;
+    if (bytes < least_piece_bytes) return 0;
+    const auto cores = static_cast<std::size_t>(numerics::worker_threads()) + 1;
+    return std::max(least_piece_bytes, bytes / cores + 1);
+}
+
 // A line as the scan splits it, found before the scan by the same rule: a
 // quote opens a quoted cell only where the cell so far is blanks; inside, a
 // doubled quote stands for one, a single one closes it, and line ends
@@ -336,7 +345,7 @@ class Parser {
   private:
     void take(std::string_view text);
     bool at_line_start() const;
-    void take_lines(std::string_view lines);
+    void take_lines(std::string_view lines, std::size_t size);
     void merge(const Piece& piece);
     void scan(std::string_view text);
     const char* plain_line(const char* p, const char* end);
@@ -459,14 +468,13 @@ void Parser::take(std::string_view text) {
             continue;
         }
         const std::size_t lines = text.rfind('\n') + 1;  // 0 without a line's end
+        const std::size_t size = piece_size(lines);
         // Each value takes two bytes at least: no piece can pass the limit.
-        const std::size_t testing = testing_piece_bytes;
-        const std::size_t least = testing ? testing : least_piece_bytes;
-        if (lines < least || values_ + static_cast<std::int64_t>(lines / 2 + 1) > max_values) {
+        if (size == 0 || values_ + static_cast<std::int64_t>(lines / 2 + 1) > max_values) {
             scan(text);
             return;
         }
-        take_lines(text.substr(0, lines));
+        take_lines(text.substr(0, lines), size);
         text.remove_prefix(lines);
     }
 }
@@ -476,16 +484,12 @@ bool Parser::at_line_start() const {
            !after_cr_ && cells_ == 0 && cell().empty();
 }
 
-void Parser::take_lines(std::string_view lines) {
+// Pieces of about `size` bytes, each ending at a line's end.
+void Parser::take_lines(std::string_view lines, std::size_t size) {
     PieceRules rules{separator_,    separator_char_, table_.columns.size(), {}, comma_possible_,
                      decimal_sign_, line_bytes_};
     for (const Column& c : table_.columns)
         rules.faulted.push_back(!c.fault.empty());
-    // Pieces of about equal size, one for each core, each ending at a line's end.
-    const std::size_t cores = static_cast<std::size_t>(numerics::worker_threads()) + 1;
-    const std::size_t size = testing_piece_bytes
-                                 ? testing_piece_bytes.load()
-                                 : std::max(least_piece_bytes, lines.size() / cores + 1);
     std::vector<std::string_view> texts;
     for (std::size_t at = 0; at < lines.size();) {
         const std::size_t end =
@@ -499,8 +503,6 @@ void Parser::take_lines(std::string_view lines) {
                                  for (std::int64_t i = begin; i < end; ++i)
                                      read_piece(pieces_[i], texts[i], rules);
                              });
-    // A piece holds where the scan before it ended at a line's start, outside
-    // quotes; else the scan reads it too.
     // The columns' new pages are cleared on every core; the merge copies.
     for (std::size_t c = 0; c < table_.columns.size(); ++c) {
         std::vector<double>& values = table_.columns[c].values;
@@ -510,6 +512,8 @@ void Parser::take_lines(std::string_view lines) {
         if (values.size() + added <= values.capacity())
             numerics::populate_pages(values.data() + values.size(), added * sizeof(double));
     }
+    // A piece holds where the scan before it ended at a line's start, outside
+    // quotes; else the scan reads it too.
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const Piece& piece = pieces_[i];
         if (!at_line_start()) {
