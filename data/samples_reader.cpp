@@ -250,12 +250,6 @@ void split_plain_line(std::string_view line, Separator separator, char separator
     }
 }
 
-// Blanks alone make an empty line, but a separating tab makes cells.
-bool empty_line(std::string_view line, char separator_char) {
-    return std::all_of(line.begin(), line.end(),
-                       [separator_char](char c) { return blank(c) && c != separator_char; });
-}
-
 // Reads a piece into one read before, whose columns keep their memory.
 void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
     piece.text = text;
@@ -309,15 +303,26 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
                             digits_only(cells[1], false);
         return true;
     };
+    // What a byte tells of its line, in one look at each: that the scan must
+    // read the line, or that the line is more than blanks (a separating tab
+    // makes cells).
+    enum : std::uint8_t { scanned = 1, not_blank = 2 };
+    std::array<std::uint8_t, 256> tells;
+    tells.fill(not_blank);
+    tells[' '] = 0;
+    tells['\t'] = rules.separator_char == '\t' ? not_blank : 0;
+    for (const char c : {'"', '\r', '\0'})
+        tells[static_cast<unsigned char>(c)] = scanned;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);  // the text ends at a line's end
         std::string_view line = text.substr(at, end - at);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (std::any_of(line.begin(), line.end(),
-                        [](char c) { return c == '"' || c == '\r' || c == '\0'; }))
-            break;
-        if (!empty_line(line, rules.separator_char) && line[0] != '#' && !read_line(line)) break;
+        std::uint8_t told = 0;
+        for (const char c : line)
+            told |= tells[static_cast<unsigned char>(c)];
+        if (told & scanned) break;
+        if ((told & not_blank) && line[0] != '#' && !read_line(line)) break;
         ++piece.lines;
         at = end + 1;
     }
