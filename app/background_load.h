@@ -43,7 +43,9 @@ class BackgroundLoad : public QObject {
 
     // A job runs whose end the window waits for.
     bool running() const { return current_ != nullptr; }
-    // Every thread has ended and every end has been handed over or dropped.
+    // Jobs whose end has not yet come back, cancelled ones too; none once
+    // every thread has ended and every end has been handed over or dropped.
+    std::size_t under_way() const { return jobs_.size(); }
     bool settled() const { return jobs_.empty(); }
 
     // What the running job does: the file's name, its step, and bytes read

@@ -878,21 +878,27 @@ class OwnSamplesTest : public test_support::WindowsTest {
     }
 
     // A second open while a load runs replaces it: the first's samples never
-    // reach the dialog or the store, even once its read has ended.
+    // reach the dialog or the store, also where its read ends while the
+    // second still runs.
     void aSecondOpenReplacesTheLoadUnderWay() {
         QStringList asked;
         form1->set_samples_asker([&](const samples_reader::Table& table, const SamplesOptions&) {
             asked << QString::fromStdString(table.file);
             return std::optional<SamplesOptions>(SamplesOptions{});
         });
-        const QString first = fifo("first.csv");
+        const QString first = fifo("first.csv"), second = fifo("second.csv");
         form1->open_file(first);
-        Writer writer(first);
-        writer.put("100\n200\n");
-        form1->open_file(file("second.csv", "1\n2\n4\n"));
-        QVERIFY(QTest::qWaitFor([&] { return !form1->loading(); }, 60000));
-        writer.put("300\n");
-        writer.close();
+        Writer to_first(first);
+        to_first.put("100\n200\n");
+        form1->open_file(second);
+        Writer to_second(second);
+        to_second.put("1\n2\n");
+        to_first.put("300\n");
+        to_first.close();
+        QVERIFY(QTest::qWaitFor([&] { return form1->load->under_way() == 1; }, 60000));
+        QVERIFY(form1->loading());
+        to_second.put("4\n");
+        to_second.close();
         QVERIFY(settle());
         QCOMPARE(asked, QStringList{"second.csv"});
         QCOMPARE(windows->errors, QStringList());
