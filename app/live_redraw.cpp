@@ -79,7 +79,8 @@ void TForm1::control_changed(ActionKind kind) {
 }
 
 // The display of derived functions is repeated only while its button would
-// allow it: a new test function or count has made a run's samples stale.
+// allow it: a new test function or count has made a run's samples stale, and
+// a load is about to replace them.
 void TForm1::redraw_live() {
     const ActionKind drawn = Form2->shown().action;
     std::optional<QString> failure;
@@ -87,7 +88,7 @@ void TForm1::redraw_live() {
         failure = perform(drawn, [this] { draw_discrete(); });
     else if (drawn == ActionKind::continuous)
         failure = perform(drawn, [this] { draw_continuous(); });
-    else if (drawn == ActionKind::derived && ui_flags[enable_display_derived])
+    else if (drawn == ActionKind::derived && ui_flags[enable_display_derived] && !loading())
         failure = perform(drawn, [this] { draw_derived(); });
     if (failure) Form2->show_message(*failure);
 }

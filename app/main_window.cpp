@@ -9,11 +9,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <cmath>
 #include <exception>
 #include <new>
 
+#include "app/background_load.h"
 #include "app/controls.h"
 #include "app/drawing_description.h"
 #include "app/graphics_window.h"
@@ -103,6 +105,7 @@ void TForm1::show_help() {
 // window always does.
 void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
+    load->cancel();  // so the program ends without waiting for the file
     QCoreApplication::exit(0);
 }
 
@@ -123,6 +126,11 @@ void TForm1::attach_graphics(TForm2& form2) {
     // The view can be switched from either window.
     addAction(form2.figure_action);
     form2.set_drop_handler([this](const QString& path) { open_file(path); });
+    load_progress->set_over(&form2);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &form2);
+    escape->setEnabled(loading());
+    connect(escape, &QShortcut::activated, load, &BackgroundLoad::cancel);
+    cancel_keys_.push_back(escape);
 }
 
 void TForm1::connect_handlers() {
@@ -171,8 +179,9 @@ void TForm1::apply_ui_flags() {
     TrackBar3->setSliderVisible(ui_flags[show_continuous_spread]);
     Button2->setEnabled(ui_flags[enable_show_graphics]);
     Button3->setEnabled(ui_flags[enable_show_graphics_continuous]);
-    Button5->setEnabled(ui_flags[enable_monte_carlo]);
-    Button6->setEnabled(ui_flags[enable_display_derived]);
+    // A run or a display would act on the store that a load replaces.
+    Button5->setEnabled(ui_flags[enable_monte_carlo] && !loading());
+    Button6->setEnabled(ui_flags[enable_display_derived] && !loading());
     set_screen_cursor(ScreenCursor::Default);
 }
 

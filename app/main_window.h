@@ -20,6 +20,7 @@
 
 #include <QWidget>
 #include <array>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -27,8 +28,12 @@
 #include "app/samples_dialog.h"
 #include "app/shown_drawing.h"
 
+class BackgroundLoad;
 class LiveRedraw;
+class LoadProgress;
 class QMenu;
+class QShortcut;
+struct PreparedColumn;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -172,7 +177,17 @@ class TForm1 : public QWidget {
     // "Open Samples…": asks for a file, then opens it as open_file does.
     void open_samples();
     // Reads a file, asks for its column and support, and loads its samples.
+    // The file is read and its column sorted beside the window's thread, so
+    // open_file returns at once; a second open cancels the first. While a
+    // load runs, the controls that act on the store wait: "Monte Carlo
+    // Method" and "Display Derived Functions : " are disabled, the spread
+    // slider redraws nothing live, and the "Spread" menu is disabled.
     void open_file(const QString& path);
+    // Cancelling a load (its Cancel, or Escape on any window) leaves
+    // everything as it was.
+    BackgroundLoad* load;
+    LoadProgress* load_progress;
+    bool loading() const;
     // Reads a file and loads its samples with the given column and support,
     // without asking: a file from the command line. Returns why it failed;
     // a spread value the slider cannot show is thrown as SpreadOutsideRange,
@@ -225,6 +240,19 @@ class TForm1 : public QWidget {
     // Chooses the column and support, and puts its samples in the store:
     // the page, the spread and the label change only once that has succeeded.
     void use_column(samples_reader::Table& table, const SamplesOptions& options);
+    // The part of use_column that reads no control and touches no module,
+    // done beside the window's thread, and the swap that follows it there.
+    void take_column(PreparedColumn&& prepared, const SamplesOptions& options);
+    // The steps of open_file: the read, the dialog, the column.
+    struct Opening {
+        QString path;
+        bool decimal_comma = false, chosen = false;
+        SamplesOptions last;
+    };
+    void read_beside(Opening opening);
+    void after_reading(Opening opening, samples_reader::Table& table, std::exception_ptr failure);
+    // Waits or no longer waits for a load.
+    void follow_loading();
     // Says which file's samples the store holds, while it holds a file's.
     void show_loaded_samples();
     // Whether the store holds own samples, which no test function made.
@@ -241,6 +269,7 @@ class TForm1 : public QWidget {
     // The rules' bandwidths for the samples in the store, once asked for.
     std::vector<montecarlo::SpreadRule> spread_choices_;
     QWidget* help_ = nullptr;
+    std::vector<QShortcut*> cancel_keys_;
 };
 
 // x in fixed-point notation with exactly `decimals` digits after the point,

@@ -7,14 +7,20 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "app/background_load.h"
 #include "app/controls.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
@@ -26,9 +32,58 @@
 
 namespace {
 
-samples_reader::Table read_table(const QString& path, bool decimal_comma) {
-    return samples_reader::read(QFile::encodeName(path).toStdString(), {decimal_comma});
+samples_reader::Table read_table(const QString& path, bool decimal_comma,
+                                 samples_reader::ReadProgress* progress = nullptr) {
+    return samples_reader::read(QFile::encodeName(path).toStdString(), {decimal_comma}, progress);
 }
+
+}  // namespace
+
+// A column sorted, checked and estimated, not yet in the store.
+struct PreparedColumn {
+    std::size_t column = 0;
+    std::string name;
+    samples_reader::Samples samples;
+    double a = 0, b = 0;
+    std::optional<montecarlo::SpreadRule> rule;
+    double h = 0;
+};
+
+namespace {
+
+// Everything that can refuse the column but the slider's range, on plain
+// C++ alone, so that it can run beside the window's thread; a set
+// `cancelled` stops it between its long steps.
+PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions& options,
+                              const std::atomic<bool>& cancelled) {
+    const auto go_on = [&] {
+        if (cancelled) throw samples_reader::Cancelled();
+    };
+    PreparedColumn p;
+    p.column = options.index ? *options.index : samples_reader::choose(table, options.named_column);
+    p.name = table.columns[p.column].name;
+    if (options.logarithmic) samples_reader::check_positive(table, p.column);
+    p.samples = samples_reader::take_sorted(table, p.column);
+    go_on();
+    // The support is given in the file's units, on a log scale too.
+    p.a = options.from.value_or(p.samples.smallest());
+    p.b = options.to.value_or(p.samples.largest());
+    samples_reader::check_support(p.samples, p.a, p.b);
+    if (options.logarithmic) samples_reader::take_logarithms(p.samples, p.a, p.b);
+    go_on();
+    if (options.spread_value) {
+        p.h = *options.spread_value;
+    } else {
+        const bandwidth::Rule chosen = options.spread_rule.value_or(bandwidth::Rule::silverman);
+        p.rule = montecarlo::SpreadRule{chosen,
+                                        bandwidth::estimate(chosen, p.samples.sorted, p.b - p.a)};
+        p.h = p.rule->estimate.value;  // Silverman's: the rule of thumb, to the bit
+    }
+    go_on();
+    return p;
+}
+
+QString file_name(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
 
@@ -48,6 +103,28 @@ void TForm1::add_samples_action() {
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.options();
     };
+    load = new BackgroundLoad(this);
+    load_progress = new LoadProgress(*load, this);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setEnabled(false);
+    connect(escape, &QShortcut::activated, load, &BackgroundLoad::cancel);
+    cancel_keys_.push_back(escape);
+    connect(load, &BackgroundLoad::started, this, &TForm1::follow_loading);
+    connect(load, &BackgroundLoad::stopped, this, &TForm1::follow_loading);
+}
+
+bool TForm1::loading() const { return load->running(); }
+
+void TForm1::follow_loading() {
+    const bool on = loading();
+    for (QShortcut* key : cancel_keys_)
+        key->setEnabled(on);
+    Button5->setEnabled(ui_flags[enable_monte_carlo] && !on);
+    Button6->setEnabled(ui_flags[enable_display_derived] && !on);
+    spread_menu->menuAction()->setEnabled(!on);
+    // A spread moved while the display waited is drawn once a cancel has
+    // left the samples as they were.
+    if (!on) control_changed(ActionKind::derived);
 }
 
 void TForm1::open_samples() {
@@ -56,39 +133,68 @@ void TForm1::open_samples() {
 }
 
 void TForm1::open_file(const QString& path) {
-    // A file that fails with points but reads with decimal commas is offered
-    // so, with "Decimal comma" ticked; changing that box reads it again.
-    bool decimal_comma = false, chosen = false;
-    SamplesOptions last;
-    for (;;) {
-        samples_reader::Table table;
-        // A file without a column to offer says why before any dialog.
-        const auto failure = run_action(ActionKind::reading, [&] {
+    Opening opening;
+    opening.path = path;
+    read_beside(std::move(opening));
+}
+
+// A file that fails with points but reads with decimal commas is offered
+// so, with "Decimal comma" ticked; changing that box reads it again.
+void TForm1::read_beside(Opening opening) {
+    auto table = std::make_shared<samples_reader::Table>();
+    const QString path = opening.path;
+    const bool decimal_comma = opening.decimal_comma, chosen = opening.chosen;
+    load->start(
+        file_name(path), BackgroundLoad::Step::reading,
+        [=](samples_reader::ReadProgress& progress) {
             try {
-                table = read_table(path, decimal_comma);
-                samples_reader::choose(table);
+                *table = read_table(path, decimal_comma, &progress);
+                samples_reader::choose(*table);
             } catch (const samples_reader::FileError& first) {
                 if (chosen) throw;
                 try {
-                    table = read_table(path, true);
-                    samples_reader::choose(table);
+                    *table = read_table(path, true, &progress);
+                    samples_reader::choose(*table);
                 } catch (const samples_reader::FileError&) {
                     throw first;
                 }
             }
+        },
+        [this, opening = std::move(opening), table](std::exception_ptr failure) mutable {
+            after_reading(std::move(opening), *table, failure);
         });
-        if (failure) return;
-        const std::optional<SamplesOptions> options = ask_samples_(table, last);
-        if (!options) return;
-        if (options->decimal_comma != table.decimal_comma) {
-            last = *options;
-            decimal_comma = options->decimal_comma;
-            chosen = true;
-            continue;
-        }
-        run_action(ActionKind::samples, [&] { use_column(table, *options); });
+}
+
+void TForm1::after_reading(Opening opening, samples_reader::Table& table,
+                           std::exception_ptr failure) {
+    // A file without a column to offer says why before any dialog.
+    if (run_action(ActionKind::reading, [&] {
+            if (failure) std::rethrow_exception(failure);
+        }))
+        return;
+    const std::optional<SamplesOptions> options = ask_samples_(table, opening.last);
+    if (!options) return;
+    if (options->decimal_comma != table.decimal_comma) {
+        opening.last = *options;
+        opening.decimal_comma = options->decimal_comma;
+        opening.chosen = true;
+        read_beside(std::move(opening));
         return;
     }
+    auto taken = std::make_shared<samples_reader::Table>(std::move(table));
+    auto prepared = std::make_shared<std::optional<PreparedColumn>>();
+    load->start(
+        file_name(opening.path), BackgroundLoad::Step::sorting,
+        [taken, prepared, options = *options](samples_reader::ReadProgress& progress) {
+            *prepared = prepare_column(*taken, options, progress.cancelled);
+            *taken = {};  // the other columns are not kept
+        },
+        [this, prepared, options = *options](std::exception_ptr refusal) {
+            run_action(ActionKind::samples, [&] {
+                if (refusal) std::rethrow_exception(refusal);
+                take_column(std::move(**prepared), options);
+            });
+        });
 }
 
 std::optional<QString> TForm1::load_file(const QString& path, const SamplesOptions& options) {
@@ -111,41 +217,27 @@ std::optional<QString> TForm1::load_file(const QString& path, const SamplesOptio
 // given in the samples' units; with neither, at the rule-of-thumb bandwidth,
 // said as Silverman's rule.
 void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& options) {
-    const std::size_t column =
-        options.index ? *options.index : samples_reader::choose(table, options.named_column);
-    std::string name = table.columns[column].name;
-    if (options.logarithmic) samples_reader::check_positive(table, column);
-    samples_reader::Samples samples = samples_reader::take_sorted(table, column);
-    // The support is given in the file's units, on a log scale too.
-    double a = options.from.value_or(samples.smallest());
-    double b = options.to.value_or(samples.largest());
-    samples_reader::check_support(samples, a, b);
-    if (options.logarithmic) samples_reader::take_logarithms(samples, a, b);
+    const std::atomic<bool> never{false};
+    take_column(prepare_column(table, options, never), options);
+}
 
-    std::optional<montecarlo::SpreadRule> rule;
-    double h = 0;
-    if (options.spread_value) {
-        h = *options.spread_value;
-    } else {
-        const bandwidth::Rule chosen = options.spread_rule.value_or(bandwidth::Rule::silverman);
-        rule = montecarlo::SpreadRule{chosen, bandwidth::estimate(chosen, samples.sorted, b - a)};
-        h = rule->estimate.value;  // Silverman's: the rule of thumb, to the bit
-    }
+void TForm1::take_column(PreparedColumn&& p, const SamplesOptions& options) {
     montecarlo::SamplesOrigin origin{
-        samples.file, std::move(name), column + 1, samples.missing, a, b, options.logarithmic};
-    origin.spread_rule = std::move(rule);
-    const int nearest = spread_position(h, a, b, Form2->graphics_width);
+        p.samples.file,     std::move(p.name), p.column + 1, p.samples.missing, p.a, p.b,
+        options.logarithmic};
+    origin.spread_rule = std::move(p.rule);
+    const int nearest = spread_position(p.h, p.a, p.b, Form2->graphics_width);
     const int low = TrackBar2->minimum(), high = TrackBar2->maximum();
     if (options.spread_value && (nearest < low || nearest > high))
         throw SpreadOutsideRange{
             tr("%1 lies outside the spread's range %2 to %3 %4 for this file")
-                .arg(QString::fromStdString(number_text::shortest(h)),
+                .arg(QString::fromStdString(number_text::shortest(p.h)),
                      spread_number(spread_in_units(track_fraction(low), origin)),
                      spread_number(spread_in_units(track_fraction(high), origin)),
                      spread_unit(origin))};
     const int position = std::clamp(nearest, low, high);
     montecarlo::mc_set_target(Form2->Image1->picture());
-    montecarlo::store_own_samples(std::move(samples.sorted), std::move(origin),
+    montecarlo::store_own_samples(std::move(p.samples.sorted), std::move(origin),
                                   track_fraction(position));
     spread_choices_.clear();
 

@@ -21,11 +21,17 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/background_load.h"
 #include "app/controls.h"
 #include "app/live_redraw.h"
 #include "app/samples_dialog.h"
@@ -59,6 +65,54 @@ class OwnSamplesTest : public test_support::WindowsTest {
     }
 
     canvas::Picture& picture() { return windows->picture(); }
+
+    // Every load beside the window has ended and been swapped in or dropped.
+    bool settle() {
+        return QTest::qWaitFor([&] { return form1->load->settled(); }, 60000);
+    }
+
+    // Opens a file as a user does, and waits for its load.
+    void open(const QString& path) {
+        form1->open_file(path);
+        QVERIFY(settle());
+    }
+
+    // A load from a FIFO lasts until the test closes its writing end, so
+    // what happens while it runs needs no timing.
+    QString fifo(const QString& name) {
+        const QString path = folder.filePath(name);
+        QFile::remove(path);
+        if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qFatal("cannot make %s", qPrintable(path));
+        return path;
+    }
+
+    // The FIFO's writing end, once a load has opened it for reading; closing
+    // it ends the read, also where a test fails early.
+    struct Writer {
+        int fd = -1;
+        explicit Writer(const QString& path) {
+            if (!QTest::qWaitFor(
+                    [&] {
+                        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                        return fd >= 0;
+                    },
+                    60000))
+                qFatal("nothing reads %s", qPrintable(path));
+        }
+        ~Writer() { close(); }
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+        void put(const char* text) const {
+            const auto size = static_cast<ssize_t>(std::strlen(text));
+            if (::write(fd, text, static_cast<std::size_t>(size)) != size)
+                qFatal("cannot write to the FIFO");
+        }
+        void close() {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        }
+    };
 
     // Columns of the bottom row that hold a tick.
     std::vector<int> tick_columns() {
@@ -548,7 +602,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
             chosen = dialog.options();
             return chosen;
         });
-        form1->open_file(path);
+        open(path);
         QCOMPARE(windows->errors, QStringList());
         QVERIFY(chosen && chosen->index == std::size_t{2});
         QCOMPARE(
@@ -578,7 +632,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
             spread->setCurrentIndex(2);
             return std::optional(dialog.options());
         });
-        form1->open_file(path);
+        open(path);
         QCOMPARE(windows->errors, QStringList());
         QCOMPARE(listed, QStringList({"Scott", "Silverman", "Sheather–Jones",
                                       "improved Sheather–Jones", "cross-validation"}));
@@ -623,7 +677,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
             chosen = dialog.options();
             return chosen;
         });
-        form1->open_file(path);
+        open(path);
         QCOMPARE(windows->errors, QStringList());
         QVERIFY(chosen && chosen->logarithmic && chosen->from == 1.0);
         QCOMPARE(form1->loaded_samples->text().section('\n', 0, 2),
@@ -679,7 +733,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
                     if (!box->isChecked()) box->setChecked(true);  // ends the dialog
                     return std::optional<SamplesOptions>(dialog.options());
                 });
-            form1->open_file(path);
+            open(path);
             QCOMPARE(windows->errors, QStringList());
             QCOMPARE(seen, c.seen);
             const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
@@ -719,7 +773,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
                 }
                 return std::optional<SamplesOptions>(dialog.options());
             });
-        form1->open_file(path);
+        open(path);
         QCOMPARE(windows->errors, QStringList());
         QCOMPARE(seen, QStringList({"column 0, log 0, Silverman", "column 1, log 1, Scott"}));
         const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
@@ -762,9 +816,119 @@ class OwnSamplesTest : public test_support::WindowsTest {
             QVERIFY(enter.isAccepted());
             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(window, &drop);
+            QVERIFY(settle());
         }
         QCOMPARE(opened, QStringList({"drop.csv", "drop.csv"}));
         QCOMPARE(windows->errors, QStringList());
+        QVERIFY(state() == before);
+    }
+
+    // A load runs beside the window: it says which file it reads, the run
+    // and the display wait for it, and Escape on either window or its
+    // Cancel stops it, leaving the store, the page, the slider, the label
+    // and the picture as they were, also once the read has ended.
+    void aCancelledLoadLeavesEverythingAsItWas_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape on the main window") << "main";
+        QTest::newRow("Escape on the graphics window") << "graphics";
+        QTest::newRow("Cancel") << "button";
+    }
+    void aCancelledLoadLeavesEverythingAsItWas() {
+        QFETCH(QString, how);
+        form1->show();
+        form2->show();
+        form1->load_file(file("kept.csv", "1\n2\n3\n5\n"), {});
+        form1->TrackBar2->setValue(30);
+        form1->Button6->click();
+        int asked = 0;
+        form1->set_samples_asker([&](const samples_reader::Table&, const SamplesOptions&) {
+            ++asked;
+            return std::optional<SamplesOptions>(SamplesOptions{});
+        });
+        const State before = state();
+
+        const QString path = fifo("slow.csv");
+        form1->open_file(path);
+        Writer writer(path);
+        writer.put("10\n20\n");
+        QVERIFY(form1->loading());
+        QCOMPARE(windows->governed_state(), QString("buttons 1100 sliders 111 cursor default"));
+        QVERIFY(!form1->spread_menu->menuAction()->isEnabled());
+        QTRY_VERIFY(form1->load_progress->isVisible());
+        const QString said = form1->load_progress->findChild<QLabel*>()->text();
+        QVERIFY2(said.startsWith("slow.csv: reading"), qPrintable(said));
+        if (how == "button") {
+            form1->load_progress->cancel_button()->click();
+        } else {
+            // The offscreen platform activates every window it shows, the
+            // progress too, which a window manager would not.
+            QWidget* window = how == "graphics" ? static_cast<QWidget*>(form2) : form1;
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key_Escape);
+        }
+        QVERIFY(!form1->loading());
+        QVERIFY(!form1->load_progress->isVisible());
+        writer.put("30\n");
+        writer.close();
+        QVERIFY(settle());
+        QCOMPARE(asked, 0);
+        QCOMPARE(windows->errors, QStringList());
+        QVERIFY(state() == before);
+    }
+
+    // A second open while a load runs replaces it: the first's samples never
+    // reach the dialog or the store, also where its read ends while the
+    // second still runs.
+    void aSecondOpenReplacesTheLoadUnderWay() {
+        QStringList asked;
+        form1->set_samples_asker([&](const samples_reader::Table& table, const SamplesOptions&) {
+            asked << QString::fromStdString(table.file);
+            return std::optional<SamplesOptions>(SamplesOptions{});
+        });
+        const QString first = fifo("first.csv"), second = fifo("second.csv");
+        form1->open_file(first);
+        Writer to_first(first);
+        to_first.put("100\n200\n");
+        form1->open_file(second);
+        Writer to_second(second);
+        to_second.put("1\n2\n");
+        to_first.put("300\n");
+        to_first.close();
+        QVERIFY(QTest::qWaitFor([&] { return form1->load->under_way() == 1; }, 60000));
+        QVERIFY(form1->loading());
+        to_second.put("4\n");
+        to_second.close();
+        QVERIFY(settle());
+        QCOMPARE(asked, QStringList{"second.csv"});
+        QCOMPARE(windows->errors, QStringList());
+        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
+        QVERIFY(origin && origin->file == "second.csv" && origin->to == 4.0);
+        QCOMPARE(montecarlo::sample_store().size(), std::size_t{4});
+    }
+
+    // What refuses a file beside the window, in the read or in the sort,
+    // says what it says when the file is loaded at once, and changes nothing.
+    void refusalsBesideTheWindowSayWhatTheyAlwaysSaid_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");  // empty: no such file
+        QTest::newRow("no such file") << "absent.csv" << QByteArray();
+        QTest::newRow("a row too short") << "short.tsv" << QByteArray("x\ty\n1\t2\n3\n");
+        QTest::newRow("a single value") << "one.csv" << QByteArray("7\n7\n7\n");
+    }
+    void refusalsBesideTheWindowSayWhatTheyAlwaysSaid() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        const QString path = text.isEmpty() ? folder.filePath(name) : file(name, text);
+        form1->set_samples_asker([](const samples_reader::Table&, const SamplesOptions&) {
+            return std::optional<SamplesOptions>(SamplesOptions{});
+        });
+        const State before = state();
+        const std::optional<QString> at_once = form1->load_file(path, {});
+        QVERIFY(at_once);
+        windows->errors.clear();
+        open(path);
+        QCOMPARE(windows->errors, QStringList{*at_once});
         QVERIFY(state() == before);
     }
 

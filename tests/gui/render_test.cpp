@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "app/background_load.h"
 #include "app/command_line.h"
 #include "app/figure_export.h"
 #include "app/figure_source.h"
@@ -75,6 +76,8 @@ void open_in_dialog(TForm1& f, const QString& path, const QString& column, const
         return std::optional(dialog.options());
     });
     f.open_file(path);
+    if (!QTest::qWaitFor([&] { return f.load->settled(); }, 60000))
+        qFatal("the load of %s did not end", qPrintable(path));
 }
 
 }  // namespace

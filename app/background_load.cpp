@@ -1,0 +1,151 @@
+#include "app/background_load.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+struct BackgroundLoad::Job {
+    QString file;
+    Step step;
+    samples_reader::ReadProgress progress;
+    // Written by the job's thread before its end is posted, read after.
+    std::exception_ptr failure;
+};
+
+BackgroundLoad::BackgroundLoad(QObject* parent) : QObject(parent) {}
+
+BackgroundLoad::~BackgroundLoad() {
+    for (auto& [job, thread] : jobs_)
+        job->progress.cancelled = true;
+    for (auto& [job, thread] : jobs_)
+        if (thread.joinable()) thread.join();
+}
+
+void BackgroundLoad::start(QString file, Step step, Work work, Done done) {
+    // The job before ends unseen; the window stays in its loading state.
+    if (current_) current_->progress.cancelled = true;
+    auto job = std::make_shared<Job>();
+    job->file = std::move(file);
+    job->step = step;
+    std::thread thread([this, job, work = std::move(work)] {
+        try {
+            work(job->progress);
+        } catch (...) {
+            job->failure = std::current_exception();
+        }
+        // This object outlives the thread: its destructor joins it.
+        QMetaObject::invokeMethod(
+            this, [this, job] { ended(job); }, Qt::QueuedConnection);
+    });
+    jobs_.emplace_back(job, std::move(thread));
+    current_ = std::move(job);
+    done_ = std::move(done);
+    emit started();
+}
+
+void BackgroundLoad::cancel() {
+    if (!current_) return;
+    current_->progress.cancelled = true;
+    current_.reset();
+    done_ = nullptr;
+    emit stopped();
+}
+
+void BackgroundLoad::ended(const std::shared_ptr<Job>& job) {
+    const auto entry =
+        std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& e) { return e.first == job; });
+    if (entry == jobs_.end()) return;
+    if (job == current_ && QApplication::activeModalWidget()) {
+        QTimer::singleShot(50, this, [this, job] { ended(job); });
+        return;
+    }
+    if (entry->second.joinable()) entry->second.join();
+    jobs_.erase(entry);
+    if (job != current_) return;
+    const Done done = std::move(done_);
+    current_.reset();
+    done_ = nullptr;
+    emit stopped();
+    done(job->failure);
+}
+
+QString BackgroundLoad::file() const { return current_ ? current_->file : QString(); }
+
+BackgroundLoad::Step BackgroundLoad::step() const {
+    return current_ ? current_->step : Step::reading;
+}
+
+std::pair<std::uint64_t, std::uint64_t> BackgroundLoad::bytes() const {
+    if (!current_) return {0, 0};
+    return {current_->progress.bytes_read.load(), current_->progress.total_bytes.load()};
+}
+
+LoadProgress::LoadProgress(BackgroundLoad& load, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowDoesNotAcceptFocus), load_(load) {
+    setObjectName("LoadProgress");
+    setWindowTitle(tr("Loading Samples"));
+    // Typing goes on in the window the user works in, where Escape cancels.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    text_ = new QLabel(this);
+    text_->setMinimumWidth(320);
+    bar_ = new QProgressBar(this);
+    bar_->setAccessibleName(tr("Loading samples"));
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(bar_, 1);
+    row->addWidget(cancel_);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(text_);
+    column->addLayout(row);
+    connect(cancel_, &QPushButton::clicked, &load_, &BackgroundLoad::cancel);
+
+    delay_.setSingleShot(true);
+    delay_.setInterval(100);
+    ticks_.setInterval(50);
+    connect(&delay_, &QTimer::timeout, this, &LoadProgress::appear);
+    connect(&ticks_, &QTimer::timeout, this, &LoadProgress::refresh);
+    connect(&load_, &BackgroundLoad::started, this, [this] {
+        if (!isVisible()) delay_.start();
+    });
+    connect(&load_, &BackgroundLoad::stopped, this, [this] {
+        delay_.stop();
+        ticks_.stop();
+        hide();
+    });
+}
+
+void LoadProgress::appear() {
+    if (!load_.running()) return;
+    refresh();
+    adjustSize();
+    if (over_) move(over_->frameGeometry().center() - rect().center());
+    show();
+    ticks_.start();
+}
+
+// Bytes of a file as stored; a pipe's total is unknown and its bar runs
+// without an end, as does the sort after the read.
+void LoadProgress::refresh() {
+    if (!load_.running()) return;
+    const auto [read, total] = load_.bytes();
+    const QLocale locale;
+    const bool reading = load_.step() == BackgroundLoad::Step::reading;
+    QString said = load_.file() + ": " + (reading ? tr("reading") : tr("sorting…"));
+    if (reading)
+        said +=
+            " " + (total ? tr("%1 of %2")
+                               .arg(locale.formattedDataSize(read), locale.formattedDataSize(total))
+                         : locale.formattedDataSize(read));
+    text_->setText(said);
+    if (reading && total) {
+        bar_->setRange(0, 1000);
+        bar_->setValue(static_cast<int>(std::min<std::uint64_t>(read, total) * 1000 / total));
+    } else {
+        bar_->setRange(0, 0);
+    }
+}

@@ -1,0 +1,94 @@
+// Loading own samples beside the window's thread: one job at a time reads
+// or sorts on a thread of its own while the window repaints and answers,
+// shows how far it has come, and can be cancelled. Only the job's end comes
+// back to the window's thread, which swaps the result in or drops it.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "data/samples_reader.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class BackgroundLoad : public QObject {
+    Q_OBJECT
+  public:
+    explicit BackgroundLoad(QObject* parent = nullptr);
+    // Cancels every job and waits for its thread, which a read notices
+    // within a megabyte.
+    ~BackgroundLoad() override;
+
+    // The work runs on a thread of its own, with a progress it reports to
+    // and whose `cancelled` it heeds. Once it has ended, `done` runs on this
+    // object's thread with its failure (null if it succeeded), unless the
+    // job was cancelled or replaced by then: a job started cancels the one
+    // before it, whose end is then dropped. While a modal dialog is open,
+    // the end waits for it to close, so that what follows cannot open a
+    // window over it.
+    using Work = std::function<void(samples_reader::ReadProgress&)>;
+    using Done = std::function<void(std::exception_ptr failure)>;
+    enum class Step { reading, sorting };
+    void start(QString file, Step step, Work work, Done done);
+    void cancel();
+
+    // A job runs whose end the window waits for.
+    bool running() const { return current_ != nullptr; }
+    // Jobs whose end has not yet come back, cancelled ones too; none once
+    // every thread has ended and every end has been handed over or dropped.
+    std::size_t under_way() const { return jobs_.size(); }
+    bool settled() const { return jobs_.empty(); }
+
+    // What the running job does: the file's name, its step, and bytes read
+    // of the total (0 where unknown).
+    QString file() const;
+    Step step() const;
+    std::pair<std::uint64_t, std::uint64_t> bytes() const;
+
+  signals:
+    // A job has started, perhaps in place of another; none runs any more.
+    void started();
+    void stopped();
+
+  private:
+    struct Job;
+    void ended(const std::shared_ptr<Job>& job);
+
+    std::shared_ptr<Job> current_;
+    Done done_;
+    // Each job with its thread, until its end has come back.
+    std::vector<std::pair<std::shared_ptr<Job>, std::thread>> jobs_;
+};
+
+// A small window over the picture with the file's name, a bar of bytes read
+// of the total and "Cancel"; Escape cancels too. It appears only once a load
+// has lasted a tenth of a second, so a small file does not flash it.
+class LoadProgress : public QWidget {
+    Q_OBJECT
+  public:
+    LoadProgress(BackgroundLoad& load, QWidget* parent);
+    // The window it stands centred on.
+    void set_over(QWidget* window) { over_ = window; }
+    QProgressBar* bar() const { return bar_; }
+    QPushButton* cancel_button() const { return cancel_; }
+
+  private:
+    void appear();
+    void refresh();
+
+    BackgroundLoad& load_;
+    QPointer<QWidget> over_;
+    QLabel* text_;
+    QProgressBar* bar_;
+    QPushButton* cancel_;
+    QTimer delay_, ticks_;
+};

@@ -1,0 +1,76 @@
+"""A file opened with Ctrl+O is read beside the window: while it loads, the
+main window answers on the accessibility bus, says that the run waits, and
+the load shows its progress bar; then its samples are in use. The file is a
+FIFO that this script writes to, so the load lasts until the script has seen
+what it needs, whatever the machine's speed."""
+import os
+import subprocess
+import sys
+import threading
+
+import pyatspi
+
+from kernova_driver import Kernova, find, wait_for, xdotool
+
+
+def feed(path, stop):
+    """Writes numbers to the FIFO until stop is set, then closes it."""
+    with open(path, "w") as fifo:  # waits for the program to open it
+        fifo.write("value\n")
+        i = 0
+        while not stop.wait(0.01):
+            fifo.write("".join(f"{(i + k) % 997 * 0.5}\n" for k in range(1000)))
+            fifo.flush()
+            i += 1000
+        fifo.write("1e3\n")
+
+
+def window_named(title):
+    """The visible window of that title, once there is one (xdotool fails while there is none)."""
+    def found():
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                             capture_output=True, text=True).stdout.split()
+        return ids[0] if ids else None
+    return wait_for(f"the window {title!r}", found)
+
+
+def main():
+    path = os.path.abspath("large.csv")
+    os.mkfifo(path)
+    stop = threading.Event()
+    writer = threading.Thread(target=feed, args=(path, stop), daemon=True)
+    writer.start()
+    with Kernova(sys.argv[1]) as kernova:
+        kernova.place(kernova.main_id, 0, 0)
+        kernova.place(kernova.graphics_id, 0, 300)
+        xdotool("mousemove", "--sync", "100", "400", "click", "1")
+        xdotool("key", "--window", kernova.graphics_id, "ctrl+o")
+        chooser = window_named("Open Samples")
+        xdotool("type", "--window", chooser, path)
+        # The press alone: it closes the chooser, and a release sent after
+        # it would fail on the window that is gone. (Its Open button stays
+        # disabled for a FIFO, which it does not list.)
+        xdotool("keydown", "--window", chooser, "Return")
+
+        bar = wait_for("the load's progress bar",
+                       lambda: find(kernova.app, "progress bar", "Loading samples"))
+        assert bar.getState().contains(pyatspi.STATE_SHOWING), "the progress bar is hidden"
+        run = kernova.control("push button", "Monte Carlo Method")
+        assert not run.getState().contains(pyatspi.STATE_ENABLED), "the run does not wait"
+        tabs = [child.name for child in kernova.control("page tab list", lambda _: True)]
+        assert "Monte Carlo" in tabs, tabs
+        assert writer.is_alive(), "the load ended before the window was asked"
+
+        stop.set()
+        writer.join()
+        window_named("Open Samples – large.csv")
+        kernova.click(kernova.control("push button", "Open"), within=(0, 0, 1280, 1024))
+        label = wait_for("the samples in use", lambda: kernova.find_label("large.csv"))
+        assert label.name.split("\n")[1] == "column 1, value", label.name
+        wait_for("the run enabled again",
+                 lambda: run.getState().contains(pyatspi.STATE_ENABLED))
+    print("e2e: the window answers while a file loads beside it, then uses it: ok")
+
+
+if __name__ == "__main__":
+    main()
