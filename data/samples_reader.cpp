@@ -693,28 +693,10 @@ const char* Parser::plain_line(const char* p, const char* end) {
     const bool empty = std::all_of(line.begin(), line.end(),
                                    [this](char c) { return blank(c) && c != separator_char_; });
     if (empty || line[0] == '#') return line_end + 1;
-    if (separator_ == Separator::blanks) {
-        while (!line.empty()) {
-            const std::size_t first = line.find_first_not_of(" \t");
-            if (first == std::string_view::npos) break;
-            line.remove_prefix(first);
-            const std::size_t last = std::min(line.find_first_of(" \t"), line.size());
-            cell_view_ = line.substr(0, last);
-            end_cell();
-            line.remove_prefix(last);
-        }
-    } else if (separator_char_ == 0) {
-        cell_view_ = line;
+    split_plain_line(line, separator_, separator_char_, [this](std::string_view cell) {
+        cell_view_ = cell;
         end_cell();
-    } else {
-        for (;;) {
-            const std::size_t cut = std::min(line.find(separator_char_), line.size());
-            cell_view_ = line.substr(0, cut);
-            end_cell();
-            if (cut == line.size()) break;
-            line.remove_prefix(cut + 1);
-        }
-    }
+    });
     end_record();
     return line_end + 1;
 }
