@@ -240,8 +240,8 @@ class TForm1 : public QWidget {
     // Chooses the column and support, and puts its samples in the store:
     // the page, the spread and the label change only once that has succeeded.
     void use_column(samples_reader::Table& table, const SamplesOptions& options);
-    // The part of use_column that reads no control and touches no module,
-    // done beside the window's thread, and the swap that follows it there.
+    // use_column's second part, on the window's thread: the column prepared
+    // beside it (sorted, checked, its spread estimated) swapped into the store.
     void take_column(PreparedColumn&& prepared, const SamplesOptions& options);
     // The steps of open_file: the read, the dialog, the column.
     struct Opening {
