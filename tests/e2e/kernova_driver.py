@@ -9,6 +9,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 # The first Monte Carlo run after start, as the picture shows it.
 FIRST_TRIAL = (0, 128, 0)
@@ -25,12 +26,17 @@ def wait_for(what, probe, seconds=30.0):
 
 
 def find(node, role, name):
-    """The first node of the role whose name is name, or passes name(text)."""
+    """The first node of the role whose name is name, or passes name(text).
+    A node that goes while it is looked at (a dialog closing) holds none."""
     if node is None:
         return None
-    if node.getRoleName() == role and (name(node.name) if callable(name) else node.name == name):
-        return node
-    for child in node:
+    try:
+        if node.getRoleName() == role and (name(node.name) if callable(name) else node.name == name):
+            return node
+        children = list(node)
+    except GLib.GError:
+        return None
+    for child in children:
         hit = find(child, role, name)
         if hit:
             return hit
