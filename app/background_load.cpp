@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -104,9 +103,6 @@ LoadProgress::LoadProgress(BackgroundLoad& load, QWidget* parent)
     column->addWidget(text_);
     column->addLayout(row);
     connect(cancel_, &QPushButton::clicked, &load_, &BackgroundLoad::cancel);
-    // Where a window manager gives this window the keyboard, Escape is here.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, &load_,
-            &BackgroundLoad::cancel);
 
     delay_.setSingleShot(true);
     delay_.setInterval(100);

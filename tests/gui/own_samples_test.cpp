@@ -824,13 +824,15 @@ class OwnSamplesTest : public test_support::WindowsTest {
     }
 
     // A load runs beside the window: it says which file it reads, the run
-    // and the display wait for it, and Escape on either window or its
-    // Cancel stops it, leaving the store, the page, the slider, the label
-    // and the picture as they were, also once the read has ended.
+    // and the display wait for it, and Escape on any window (the progress
+    // window takes the main window's keys) or its Cancel stops it, leaving
+    // the store, the page, the slider, the label and the picture as they
+    // were, also once the read has ended.
     void aCancelledLoadLeavesEverythingAsItWas_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Escape on the main window") << "main";
         QTest::newRow("Escape on the graphics window") << "graphics";
+        QTest::newRow("Escape on the progress window") << "progress";
         QTest::newRow("Cancel") << "button";
     }
     void aCancelledLoadLeavesEverythingAsItWas() {
@@ -862,7 +864,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
         } else {
             // The offscreen platform activates every window it shows, the
             // progress too, which a window manager would not.
-            QWidget* window = how == "graphics" ? static_cast<QWidget*>(form2) : form1;
+            QWidget* window = how == "graphics"   ? static_cast<QWidget*>(form2)
+                              : how == "progress" ? static_cast<QWidget*>(form1->load_progress)
+                                                  : form1;
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window));
             QTest::keyClick(window, Qt::Key_Escape);
