@@ -19,7 +19,7 @@
 // the file of own_samples_load/10000000, the whole process, with that
 // process's own peak resident memory.
 // With --huge, own_samples_load/100000000 also runs: the largest file the
-// reader takes, about 1.1 GB of text made in a temporary folder before it
+// reader takes, about 1.9 GB of text made in a temporary folder before it
 // is timed and removed after. Google Benchmark runs everything registered,
 // so it is registered only when asked for.
 // With --dump-samples=FILE it writes the samples of that run instead; with
