@@ -33,10 +33,14 @@ def find(node, role, name):
     try:
         if node.getRoleName() == role and (name(node.name) if callable(name) else node.name == name):
             return node
-        children = list(node)
+        count = node.childCount
     except GLib.GError:
         return None
-    for child in children:
+    for index in range(count):
+        try:
+            child = node.getChildAtIndex(index)
+        except GLib.GError:
+            continue
         hit = find(child, role, name)
         if hit:
             return hit
