@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <utility>
 
 #include "numerics/parallel.h"
 #include "numerics/testing.h"
@@ -26,20 +27,28 @@ void require_memory(std::uint64_t count, std::uint64_t element_size) {
     if (element_size != 0 && count > budget / element_size) throw std::bad_alloc();
 }
 
-void advise_huge_pages(const void* data, std::uint64_t bytes) {
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+namespace {
+
+// The whole pages of `size` bytes that lie inside a block: [first, last).
+std::pair<std::uintptr_t, std::uintptr_t> whole_pages(const void* data, std::uint64_t bytes,
+                                                      std::uintptr_t size) {
     const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = (start + bytes) & ~(huge - 1);
+    return {(start + size - 1) & ~(size - 1), (start + bytes) & ~(size - 1)};
+}
+
+std::uintptr_t page_size() { return static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE)); }
+
+}  // namespace
+
+void advise_huge_pages(const void* data, std::uint64_t bytes) {
+    const auto [first, last] = whole_pages(data, bytes, std::uintptr_t{2} << 20);
     if (last > first)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint
 }
 
 void populate_pages(void* data, std::uint64_t bytes) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-    const std::uintptr_t last = (start + bytes) & ~(page - 1);
+    const auto pages = whole_pages(data, bytes, page_size());
+    const std::uintptr_t first = pages.first, last = pages.second;
     if (last <= first) return;
     constexpr std::int64_t grain = std::int64_t{2} << 20;
     for_each_share(static_cast<std::int64_t>(last - first), grain,
@@ -50,10 +59,7 @@ void populate_pages(void* data, std::uint64_t bytes) {
 }
 
 void release_pages(void* data, std::uint64_t bytes) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-    const std::uintptr_t last = (start + bytes) & ~(page - 1);
+    const auto [first, last] = whole_pages(data, bytes, page_size());
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
