@@ -250,20 +250,22 @@ void split_plain_line(std::string_view line, Separator separator, char separator
     }
 }
 
-// Reads a piece into one read before, whose columns keep their memory.
+// Reads a piece into one read before, whose columns keep their memory. It
+// counts in locals: pieces side by side in memory, read on two cores, would
+// share cache lines.
 void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
-    piece.text = text;
     piece.values.resize(rules.columns);
-    for (std::vector<double>& values : piece.values)
-        values.clear();
-    piece.missing.assign(rules.columns, 0);
-    piece.fault.assign(rules.columns, {});
-    piece.not_positive.assign(rules.columns, {});
-    piece.lines = 0;
-    piece.digit_pairs = true;
-    const std::uint64_t lines = text.size() / rules.line_bytes;
-    for (std::size_t c = 0; c < rules.columns; ++c)
-        if (!rules.faulted[c]) piece.values[c].reserve(lines + lines / 4 + 16);
+    std::vector<std::vector<double>> values(rules.columns);
+    const std::uint64_t expected = text.size() / rules.line_bytes;
+    for (std::size_t c = 0; c < rules.columns; ++c) {
+        values[c] = std::move(piece.values[c]);
+        values[c].clear();
+        if (!rules.faulted[c]) values[c].reserve(expected + expected / 4 + 16);
+    }
+    std::vector<std::int64_t> missing(rules.columns, 0);
+    std::vector<Piece::Note> fault(rules.columns), not_positive(rules.columns);
+    std::int64_t lines = 0;
+    bool digit_pairs = true;
     const bool undecided = rules.comma_possible && rules.decimal_sign == 0;
     std::vector<std::string_view> cells;
     std::vector<std::pair<Kind, double>> read(rules.columns);
@@ -281,27 +283,46 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
             const bool comma = comma_in(c);
             auto& [kind, value] = read[c];
             kind = number_text::classify(cells[c], value, rules.decimal_sign == ',' || comma);
-            const bool counts = !rules.faulted[c] && piece.fault[c].line < 0;
+            const bool counts = !rules.faulted[c] && fault[c].line < 0;
             if (undecided && counts && kind == Kind::number && (comma || has(cells[c], '.')))
                 return false;  // the first fraction decides the decimal sign
         }
         for (std::size_t c = 0; c < rules.columns; ++c) {
             const auto [kind, value] = read[c];
             if (kind == Kind::missing) {
-                ++piece.missing[c];
-            } else if (rules.faulted[c] || piece.fault[c].line >= 0) {
+                ++missing[c];
+            } else if (rules.faulted[c] || fault[c].line >= 0) {
                 // a column that is no numbers counts only its missing cells
             } else if (kind == Kind::number && !(rules.decimal_sign == '.' && comma_in(c))) {
-                piece.values[c].push_back(value);
-                if (!(value > 0) && piece.not_positive[c].line < 0)
-                    piece.not_positive[c] = {piece.lines, std::string(cells[c]), kind};
+                values[c].push_back(value);
+                if (!(value > 0) && not_positive[c].line < 0)
+                    not_positive[c] = {lines, std::string(cells[c]), kind};
             } else {
-                piece.fault[c] = {piece.lines, std::string(cells[c]), kind};
+                fault[c] = {lines, std::string(cells[c]), kind};
             }
         }
-        piece.digit_pairs = piece.digit_pairs && cells.size() == 2 && digits_only(cells[0], true) &&
-                            digits_only(cells[1], false);
+        digit_pairs = digit_pairs && cells.size() == 2 && digits_only(cells[0], true) &&
+                      digits_only(cells[1], false);
         return true;
+    };
+    // A line that is one number and nothing else, as most files of one
+    // column are made, read as classify reads it: where it takes the whole
+    // line, and finds a finite number, so would classify. Returns where
+    // the next line begins, or nullptr where read_line must read it.
+    const bool one_number =
+        rules.columns == 1 && !rules.faulted[0] && rules.decimal_sign != ',' && !undecided;
+    const char* const end = text.data() + text.size();
+    const auto read_number_line = [&](const char* p) -> const char* {
+        double value = 0;
+        const auto [stop, error] = std::from_chars(p, end, value);
+        const char* line_end = stop < end && *stop == '\r' ? stop + 1 : stop;
+        if (error != std::errc() || !std::isfinite(value) || line_end == end || *line_end != '\n')
+            return nullptr;
+        values[0].push_back(value);
+        if (!(value > 0) && not_positive[0].line < 0)
+            not_positive[0] = {lines, std::string(p, stop), Kind::number};
+        digit_pairs = false;
+        return line_end + 1;
     };
     // What a byte tells of its line, in one look at each: that the scan must
     // read the line, or that the line is more than blanks (a separating tab
@@ -315,18 +336,32 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
         tells[static_cast<unsigned char>(c)] = scanned;
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);  // the text ends at a line's end
-        std::string_view line = text.substr(at, end - at);
+        if (one_number && fault[0].line < 0) {
+            if (const char* next = read_number_line(text.data() + at)) {
+                ++lines;
+                at = static_cast<std::size_t>(next - text.data());
+                continue;
+            }
+        }
+        const std::size_t line_end = text.find('\n', at);  // the text ends at a line's end
+        std::string_view line = text.substr(at, line_end - at);
         if (line.ends_with('\r')) line.remove_suffix(1);
         std::uint8_t told = 0;
         for (const char c : line)
             told |= tells[static_cast<unsigned char>(c)];
         if (told & scanned) break;
         if ((told & not_blank) && line[0] != '#' && !read_line(line)) break;
-        ++piece.lines;
-        at = end + 1;
+        ++lines;
+        at = line_end + 1;
     }
-    piece.stop = at;
+    piece = {text,
+             std::move(values),
+             std::move(missing),
+             std::move(fault),
+             std::move(not_positive),
+             lines,
+             at,
+             digit_pairs};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "numerics/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -141,9 +143,16 @@ void run_shares(std::int64_t count, std::int64_t grain, ShareFn share, const voi
     workers.run(count, grain, share, work);
 }
 
+// The cores this process may run on (taskset, a container's cpuset), which
+// may be fewer than the machine's.
 int worker_threads() {
-    static const int n =
-        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) - 1;
+    static const int n = [] {
+        cpu_set_t allowed;
+        const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                              ? CPU_COUNT(&allowed)
+                              : static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(cores, 1, 8) - 1;
+    }();
     return n;
 }
 
