@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -949,23 +950,107 @@ void set_piece_bytes(std::size_t bytes) { testing_piece_bytes = bytes; }
 
 }  // namespace testing
 
-// A radix sort of the numbers' order keys, eleven bits at a time, lowest
-// first, each pass shared by the cores (each counts and moves its own
-// stretch, in order, so the passes stay stable); a digit that all keys
-// share is passed over. The keys live in the doubles' own storage while
-// they are sorted.
+namespace {
+
+// The sort below works on order keys held in the doubles' own storage.
+std::uint64_t key_of(double stored) { return std::bit_cast<std::uint64_t>(stored); }
+double stored_key(std::uint64_t key) { return std::bit_cast<double>(key); }
+
+constexpr int digit_bits = 11;
+constexpr std::size_t radix = std::size_t{1} << digit_bits;
+// Keys that, with as many beside them, fit a core's cache, where passes of
+// the low digits cost little; fewer than few_keys go to std::sort.
+constexpr std::size_t cached_keys = std::size_t{1} << 16;
+constexpr std::size_t few_keys = 64;
+
+// The number of low bits in which some keys differ: above them, all agree.
+int differing_bits(std::span<const double> keys) {
+    std::uint64_t low = ~std::uint64_t{0}, high = 0;
+    for (const double k : keys) {
+        low = std::min(low, key_of(k));
+        high = std::max(high, key_of(k));
+    }
+    return keys.empty() ? 0 : 64 - std::countl_zero(low ^ high);
+}
+
+std::size_t digit_at(double key, int shift) { return (key_of(key) >> shift) & (radix - 1); }
+
+// Where each digit's keys begin, from how many there are of each: radix + 1
+// places, counts[digit + 1] on entry.
+void count_to_starts(std::span<std::size_t> counts) {
+    for (std::size_t b = 1; b <= radix; ++b)
+        counts[b] += counts[b - 1];
+}
+
+// The keys of `from` into `to`, stably by their digit at `shift`, each
+// digit's keys going from starts[digit] on.
+void move_by_digit(std::span<const double> from, std::span<double> to, int shift,
+                   std::span<std::size_t> starts) {
+    for (const double k : from)
+        to[starts[digit_at(k, shift)]++] = k;
+}
+
+// Sorts the keys, with scratch of the same size beside them; the result is
+// in keys. Many keys that differ in many bits are first split by their
+// highest differing digit, each part sorted alone; the rest take their
+// differing digits lowest first, in passes that are stable, all counted in
+// one look at the keys.
+void sort_keys(std::span<double> keys, std::span<double> scratch) {
+    if (keys.size() < few_keys) {
+        std::sort(keys.begin(), keys.end(),
+                  [](double a, double b) { return key_of(a) < key_of(b); });
+        return;
+    }
+    const int bits = differing_bits(keys);
+    if (keys.size() > cached_keys && bits > digit_bits) {
+        const int shift = bits - digit_bits;
+        std::vector<std::size_t> counts(radix + 1);
+        for (const double k : keys)
+            ++counts[digit_at(k, shift) + 1];
+        count_to_starts(counts);
+        const std::vector<std::size_t> starts = counts;
+        move_by_digit(keys, scratch, shift, counts);
+        for (std::size_t b = 0; b < radix; ++b) {
+            const std::size_t at = starts[b], size = starts[b + 1] - at;
+            sort_keys(scratch.subspan(at, size), keys.subspan(at, size));
+            std::copy_n(scratch.begin() + at, size, keys.begin() + at);
+        }
+        return;
+    }
+    const int passes = (bits + digit_bits - 1) / digit_bits;
+    std::vector<std::size_t> counts(static_cast<std::size_t>(passes) * (radix + 1));
+    const auto digit_counts = [&](int pass) {
+        return std::span(counts).subspan(static_cast<std::size_t>(pass) * (radix + 1), radix + 1);
+    };
+    for (const double k : keys)
+        for (int pass = 0; pass < passes; ++pass)
+            ++digit_counts(pass)[digit_at(k, pass * digit_bits) + 1];
+    std::span<double> from = keys, to = scratch;
+    for (int pass = 0; pass < passes; ++pass) {
+        const std::span<std::size_t> starts = digit_counts(pass);
+        const bool shared = std::find(starts.begin(), starts.end(), keys.size()) != starts.end();
+        if (shared) continue;  // every key has the same digit here
+        count_to_starts(starts);
+        move_by_digit(from, to, pass * digit_bits, starts);
+        std::swap(from, to);
+    }
+    if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
+}
+
+}  // namespace
+
+// The numbers' order keys, sorted by their highest differing digit in one
+// pass shared by the cores (each counts and moves its own stretch, in
+// order), then each digit's keys sorted by sort_keys, the digits shared
+// among the cores by the keys they hold.
 void sort_values(std::vector<double>& values) {
-    constexpr int digit_bits = 11, digits = (64 + digit_bits - 1) / digit_bits;
-    constexpr std::size_t radix = std::size_t{1} << digit_bits;
     const std::size_t n = values.size();
     if (n < radix) {
         std::sort(values.begin(), values.end());
         return;
     }
-    const auto key = [](double stored) { return std::bit_cast<std::uint64_t>(stored); };
-    const auto stored = [](std::uint64_t k) { return std::bit_cast<double>(k); };
     const std::size_t shares =
-        std::min<std::size_t>(numerics::worker_threads() + 1, n / (std::size_t{1} << 16) + 1);
+        std::min<std::size_t>(numerics::worker_threads() + 1, n / cached_keys + 1);
     const auto stretch = [&](std::size_t share) {
         return std::pair{share * n / shares, (share + 1) * n / shares};
     };
@@ -977,52 +1062,60 @@ void sort_values(std::vector<double>& values) {
                                          work(share);
                                  });
     };
+    std::vector<std::uint64_t> lowest(shares), highest(shares);
     each_share([&](std::size_t share) {
         const auto [begin, end] = stretch(share);
-        for (std::size_t i = begin; i < end; ++i)
-            values[i] = stored(order_key(values[i]));
+        std::uint64_t low = ~std::uint64_t{0}, high = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint64_t key = order_key(values[i]);
+            values[i] = stored_key(key);
+            low = std::min(low, key);
+            high = std::max(high, key);
+        }
+        lowest[share] = low;
+        highest[share] = high;
     });
+    const std::uint64_t differ = *std::min_element(lowest.begin(), lowest.end()) ^
+                                 *std::max_element(highest.begin(), highest.end());
+    const int shift = std::max(64 - std::countl_zero(differ) - digit_bits, 0);
     std::vector<double> spare;
     spare.reserve(n);
     numerics::advise_huge_pages(spare.data(), n * sizeof(double));
     numerics::populate_pages(spare.data(), n * sizeof(double));
     spare.resize(n);
-    // counts[share * radix + bucket]: first how many, then where the next goes.
+    // counts[share * radix + digit]: first how many, then where the next goes.
     std::vector<std::size_t> counts(shares * radix);
-    for (int d = 0; d < digits; ++d) {
-        const auto digit_of = [d](double x) {
-            return (std::bit_cast<std::uint64_t>(x) >> (d * digit_bits)) & (radix - 1);
-        };
-        std::fill(counts.begin(), counts.end(), 0);
-        each_share([&](std::size_t share) {
-            const auto [begin, end] = stretch(share);
-            std::size_t* count = counts.data() + share * radix;
-            for (std::size_t i = begin; i < end; ++i)
-                ++count[digit_of(values[i])];
-        });
-        std::size_t start = 0;
-        bool shared_digit = false;
-        for (std::size_t b = 0; b < radix; ++b) {
-            std::size_t in_bucket = 0;
-            for (std::size_t share = 0; share < shares; ++share) {
-                in_bucket += counts[share * radix + b];
-                start += std::exchange(counts[share * radix + b], start);
-            }
-            shared_digit = shared_digit || in_bucket == n;
-        }
-        if (shared_digit) continue;
-        each_share([&](std::size_t share) {
-            const auto [begin, end] = stretch(share);
-            std::size_t* next = counts.data() + share * radix;
-            for (std::size_t i = begin; i < end; ++i)
-                spare[next[digit_of(values[i])]++] = values[i];
-        });
-        values.swap(spare);
-    }
     each_share([&](std::size_t share) {
         const auto [begin, end] = stretch(share);
+        std::size_t* count = counts.data() + share * radix;
         for (std::size_t i = begin; i < end; ++i)
-            values[i] = from_order_key(key(values[i]));
+            ++count[digit_at(values[i], shift)];
+    });
+    std::vector<std::size_t> starts(radix + 1);
+    for (std::size_t d = 0, start = 0; d < radix; ++d) {
+        starts[d] = start;
+        for (std::size_t share = 0; share < shares; ++share)
+            start += std::exchange(counts[share * radix + d], start);
+    }
+    starts[radix] = n;
+    each_share([&](std::size_t share) {
+        const auto [begin, end] = stretch(share);
+        std::size_t* next = counts.data() + share * radix;
+        for (std::size_t i = begin; i < end; ++i)
+            spare[next[digit_at(values[i], shift)]++] = values[i];
+    });
+    // A share sorts the digits whose keys begin in its stretch, and turns
+    // them back into numbers.
+    each_share([&](std::size_t share) {
+        const auto [begin, end] = stretch(share);
+        for (std::size_t d = 0; d < radix; ++d) {
+            const std::size_t at = starts[d], size = starts[d + 1] - at;
+            if (at < begin || at >= end || size == 0) continue;
+            const std::span<double> keys = std::span(spare).subspan(at, size);
+            sort_keys(keys, std::span(values).subspan(at, size));
+            for (std::size_t i = at; i < at + size; ++i)
+                values[i] = from_order_key(key_of(spare[i]));
+        }
     });
 }
 

@@ -68,7 +68,7 @@ int BinnedPositions::level(double sigma) {
 }
 
 std::int64_t BinnedPositions::finest_bin(double position) {
-    const double scaled = std::ldexp(position, finest_bits);  // exact: a power of two
+    const double scaled = position * finest_bins;  // exact: a power of two
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), 0,
                                     (std::int64_t{1} << finest_bits) - 1);
 }
@@ -84,12 +84,9 @@ std::int64_t BinnedPositions::last_inner_bin(double h, double half_width, double
 BinnedPositions::BinnedPositions()
     : levels_(1, std::vector<Moments>(std::size_t{1} << finest_bits, Moments{})) {}
 
-void BinnedPositions::add(double position) {
-    std::vector<Moments>& bins = levels_[0];
-    const double scaled = position * static_cast<double>(bins.size());  // exact: a power of two
-    const std::int64_t bin = finest_bin(position);
+void BinnedPositions::add_powers(Moments& m, double position, std::int64_t bin) {
+    const double scaled = position * finest_bins;  // exact: a power of two
     const double offset = scaled - (static_cast<double>(bin) + 0.5);
-    Moments& m = bins[static_cast<std::size_t>(bin)];
     double power = 1;
     for (double& moment : m) {
         moment += power;
@@ -108,19 +105,25 @@ void BinnedPositions::finish() {
         for (int j = 1; j < k; ++j)
             binomial[k][j] = binomial[k - 1][j - 1] + binomial[k - 1][j];
     }
-    const auto shifted = [&](const Moments& child, double quarter) {
+    // binomial[k][j] 0.5^j quarter^(k - j), for the lower child and the upper.
+    std::array<std::array<std::array<double, moments>, moments>, 2> weight{};
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < moments; ++k)
+            for (int j = 0; j <= k; ++j)
+                weight[side][k][j] =
+                    binomial[k][j] * std::pow(0.5, j) * std::pow(side ? 0.25 : -0.25, k - j);
+    const auto shifted = [&](const Moments& child, int side) {
         Moments moved{};
         for (int k = 0; k < moments; ++k)
             for (int j = 0; j <= k; ++j)
-                moved[k] += binomial[k][j] * std::pow(0.5, j) * std::pow(quarter, k - j) * child[j];
+                moved[k] += weight[side][k][j] * child[j];
         return moved;
     };
     for (int level = 1; level <= highest_level; ++level) {
         const std::vector<Moments>& finer = levels_.back();
         std::vector<Moments> coarser(finer.size() / 2);
         for (std::size_t b = 0; b < coarser.size(); ++b) {
-            const Moments low = shifted(finer[2 * b], -0.25),
-                          high = shifted(finer[2 * b + 1], 0.25);
+            const Moments low = shifted(finer[2 * b], 0), high = shifted(finer[2 * b + 1], 1);
             for (int k = 0; k < moments; ++k)
                 coarser[b][k] = low[k] + high[k];
         }

@@ -16,11 +16,14 @@
 // largest magnitude (tests/sweep/own_samples_sweep_test.cpp).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "numerics/parallel.h"
 
 namespace numerics {
 
@@ -30,10 +33,14 @@ class BinnedPositions {
     // level doubles them, up to one bin for the whole interval.
     static constexpr int finest_bits = 13;
     static constexpr int moments = 9;  // sum eps^k for k = 0 .. 8
+    static constexpr double finest_bins = std::int64_t{1} << finest_bits;
 
     BinnedPositions();
-    // A position in [0, 1]; 1 goes to the last bin.
-    void add(double position);
+    // Positions in [0, 1] that come sorted, position(i) for i = 0 .. count - 1;
+    // 1 goes to the last bin. Each bin sums its run of positions in their
+    // order, whatever the cores, which take whole runs each.
+    template <class Position>
+    void add_sorted(std::int64_t count, const Position& position);
     // Builds the coarser levels; after it, the positions are summed.
     void finish();
 
@@ -66,8 +73,40 @@ class BinnedPositions {
   private:
     // Moments of one bin, in units of its width: sum of ((x - c) / width)^k.
     using Moments = std::array<double, moments>;
+    // Adds to m the position's powers of its offset from the centre of bin
+    // `bin`, in which it lies.
+    static void add_powers(Moments& m, double position, std::int64_t bin);
     // levels_[L] holds 8192 / 2^L bins over [0, 1].
     std::vector<std::vector<Moments>> levels_;
 };
+
+template <class Position>
+void BinnedPositions::add_sorted(std::int64_t count, const Position& position) {
+    std::vector<Moments>& bins = levels_[0];
+    const auto bin_at = [&](std::int64_t i) { return finest_bin(position(i)); };
+    // Where a share's runs begin: the first position of a bin not begun before.
+    const auto run_start = [&](std::int64_t i) {
+        if (i <= 0 || i >= count) return std::clamp<std::int64_t>(i, 0, count);
+        const std::int64_t before = bin_at(i - 1);
+        std::int64_t lo = i, hi = count;
+        while (lo < hi) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (bin_at(mid) == before)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    for_each_share(count, 1, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = run_start(begin), last = run_start(end); i < last;) {
+            const std::int64_t bin = bin_at(i);
+            Moments m = bins[static_cast<std::size_t>(bin)];
+            for (; i < last && bin_at(i) == bin; ++i)
+                add_powers(m, position(i), bin);
+            bins[static_cast<std::size_t>(bin)] = m;
+        }
+    });
+}
 
 }  // namespace numerics

@@ -121,16 +121,33 @@ void exchange_samples(TSample& a, TSample& b) {
     std::swap(a, b);
 }
 
+// The store is sorted, so the columns of its samples never fall: the first
+// sample of the next column is found by galloping, not by rounding every
+// sample's.
 void draw_sample_ticks() {
     canvas::Picture* image = target();
     if (!image) return;
     if (ticks_store != store_generation || ticks_width != mc_target.width()) {
+        // W, not W - 1: a sample at x >= 1 - 1/(2W) ticks just right of the picture.
+        const auto column_of = [width =
+                                    static_cast<long double>(mc_target.width())](std::int64_t i) {
+            return canvas::pixel(width * mc_samples[i].x);
+        };
         tick_columns.clear();
-        for (int i = 1; i <= mc_count; ++i) {
-            // W, not W - 1: a sample at x >= 1 - 1/(2W) ticks just right of the picture.
-            const int p =
-                canvas::pixel(static_cast<long double>(mc_target.width()) * mc_samples[i].x);
-            if (tick_columns.empty() || tick_columns.back() != p) tick_columns.push_back(p);
+        for (std::int64_t i = 1; i <= mc_count;) {
+            const int p = column_of(i);
+            tick_columns.push_back(p);
+            std::int64_t in = i, step = 1;  // column_of(in) == p
+            while (in + step <= mc_count && column_of(in + step) == p) {
+                in += step;
+                step *= 2;
+            }
+            std::int64_t out = std::min<std::int64_t>(in + step, mc_count + 1);
+            while (out - in > 1) {
+                const std::int64_t mid = in + (out - in) / 2;
+                (column_of(mid) == p ? in : out) = mid;
+            }
+            i = out;
         }
         ticks_store = store_generation;
         ticks_width = mc_target.width();

@@ -125,8 +125,7 @@ void binned_sums(std::span<const double> h, double sigma, double f, const Kernel
     if (!binned || binned_store != store_generation) {
         binned.reset();
         auto bins = std::make_unique<numerics::BinnedPositions>();
-        for (int i = 1; i <= mc_count; ++i)
-            bins->add(mc_samples[i].x);
+        bins->add_sorted(mc_count, [](std::int64_t i) { return mc_samples[i + 1].x; });
         bins->finish();
         binned = std::move(bins);
         binned_store = store_generation;

@@ -343,7 +343,8 @@ TEST(WideFirstRow, CountsAgainstTheMemoryBudget) {
 
 // Enough values for the radix sort, its passes shared by the cores: the
 // order of std::sort, -0 before 0, on values that differ in every digit, in
-// the low digits only, and in many ties.
+// the low digits only, in many ties, and in a cluster too large for one
+// pass over its low digits, among values spread wide.
 TEST(TakeSorted, ManyValuesInTheOrderOfStdSort) {
     std::mt19937_64 random(7);
     const auto wide = [&] {
@@ -355,9 +356,11 @@ TEST(TakeSorted, ManyValuesInTheOrderOfStdSort) {
         return std::uniform_real_distribution<double>(1, 1 + 1e-12)(random);
     };
     const auto ties = [&] { return static_cast<double>(random() % 5) - 2.0; };
+    const auto cluster = [&] { return random() % 10 ? narrow() : wide(); };
     for (const auto& [name, draw] : {std::pair<const char*, std::function<double()>>{"wide", wide},
                                      {"narrow", narrow},
-                                     {"ties", ties}}) {
+                                     {"ties", ties},
+                                     {"cluster", cluster}}) {
         samples_reader::Table table;
         table.columns.resize(1);
         std::vector<double>& values = table.columns[0].values;
