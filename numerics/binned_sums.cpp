@@ -67,12 +67,6 @@ int BinnedPositions::level(double sigma) {
     return std::clamp(level, 0, highest_level);
 }
 
-std::int64_t BinnedPositions::finest_bin(double position) {
-    const double scaled = position * finest_bins;  // exact: a power of two
-    return std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), 0,
-                                    (std::int64_t{1} << finest_bits) - 1);
-}
-
 std::int64_t BinnedPositions::first_inner_bin(double h, double half_width, double width) {
     return static_cast<std::int64_t>(std::ceil((h - half_width) / width));
 }
@@ -83,16 +77,6 @@ std::int64_t BinnedPositions::last_inner_bin(double h, double half_width, double
 
 BinnedPositions::BinnedPositions()
     : levels_(1, std::vector<Moments>(std::size_t{1} << finest_bits, Moments{})) {}
-
-void BinnedPositions::add_powers(Moments& m, double position, std::int64_t bin) {
-    const double scaled = position * finest_bins;  // exact: a power of two
-    const double offset = scaled - (static_cast<double>(bin) + 0.5);
-    double power = 1;
-    for (double& moment : m) {
-        moment += power;
-        power *= offset;
-    }
-}
 
 // A bin of the next level holds two: the lower one's centre lies a quarter
 // of the new width below the new centre, the upper one's a quarter above,

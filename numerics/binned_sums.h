@@ -80,6 +80,22 @@ class BinnedPositions {
     std::vector<std::vector<Moments>> levels_;
 };
 
+inline std::int64_t BinnedPositions::finest_bin(double position) {
+    const double scaled = position * finest_bins;  // exact: a power of two
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), 0,
+                                    (std::int64_t{1} << finest_bits) - 1);
+}
+
+inline void BinnedPositions::add_powers(Moments& m, double position, std::int64_t bin) {
+    const double scaled = position * finest_bins;  // exact: a power of two
+    const double offset = scaled - (static_cast<double>(bin) + 0.5);
+    double power = 1;
+    for (double& moment : m) {
+        moment += power;
+        power *= offset;
+    }
+}
+
 template <class Position>
 void BinnedPositions::add_sorted(std::int64_t count, const Position& position) {
     std::vector<Moments>& bins = levels_[0];

@@ -18,6 +18,21 @@ namespace {
 
 std::thread start_thread(std::function<void()> run) { return std::thread(std::move(run)); }
 
+// Code beside ours (Qt's text routines, here) may leave the upper halves of
+// the AVX registers in use, and a thread inherits them from the one that
+// starts it. Until they are cleared, every SSE instruction waits on them:
+// the sums of a large store ran two and a half times slower. So each share
+// of work clears them first.
+void clear_upper_halves() {
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        asm volatile("vzeroupper" ::
+                         : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
+                           "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+#endif
+}
+
 // Set on the worker threads, so that a share's own call runs where it is.
 thread_local bool on_worker = false;
 
@@ -54,6 +69,7 @@ class Workers {
 
 void Workers::run(std::int64_t count, std::int64_t grain, ShareFn fn, const void* work) {
     if (count <= 0) return;
+    clear_upper_halves();
     const std::int64_t cores = worker_threads() + 1;
     const std::int64_t grains = (count + grain - 1) / grain;
     const std::int64_t share = (grains + cores - 1) / cores * grain;
@@ -105,6 +121,7 @@ void Workers::serve(std::size_t index, std::uint64_t seen) {
         const std::int64_t begin = c.share * static_cast<std::int64_t>(index + 1);
         if (begin >= c.count) continue;
         lock.unlock();
+        clear_upper_halves();
         std::exception_ptr failure;
         try {
             c.fn(c.work, begin, std::min(c.count, begin + c.share));
