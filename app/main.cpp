@@ -62,21 +62,8 @@ int main(int argc, char* argv[]) {
 
     Form2.show();
     Form1.show();  // last, so it starts above the graphics window
-    // A file from the command line that cannot be used says why on standard
-    // error, for whoever started the program there, as the window shows it.
+    // A file from the command line is opened once both windows are up.
     if (const auto& file = parsed.line.file)
-        QTimer::singleShot(0, &Form1, [&] {
-            const TForm1::ErrorReporter show = Form1.error_reporter();
-            Form1.set_error_reporter([&](const QString& text) {
-                std::fprintf(stderr, "kernova: %s\n", qPrintable(text));
-                show(text);
-            });
-            try {
-                Form1.load_file(*file, parsed.line.samples);
-            } catch (const SpreadOutsideRange& outside) {
-                Form1.error_reporter()(QString("--bandwidth %1").arg(outside.message));
-            }
-            Form1.set_error_reporter(show);
-        });
+        QTimer::singleShot(0, &Form1, [&] { Form1.open_named_file(*file, parsed.line.samples); });
     return QApplication::exec();
 }

@@ -189,10 +189,18 @@ class TForm1 : public QWidget {
     LoadProgress* load_progress;
     bool loading() const;
     // Reads a file and loads its samples with the given column and support,
-    // without asking: a file from the command line. Returns why it failed;
-    // a spread value the slider cannot show is thrown as SpreadOutsideRange,
-    // which the command line reports as a misuse of its option.
+    // without asking, and returns once they are in the store: a file for a
+    // rendered picture. Returns why it failed; a spread value the slider
+    // cannot show is thrown as SpreadOutsideRange, which the command line
+    // reports as a misuse of its option.
     std::optional<QString> load_file(const QString& path, const SamplesOptions& options);
+    // The file the command line names when the windows open: loaded as
+    // load_file loads it, but beside the window's thread as open_file reads
+    // and sorts, so that it returns at once. What goes wrong, and what the
+    // file may mean otherwise, is also said on standard error, for whoever
+    // named it there; a spread value the slider cannot show as a misuse of
+    // --bandwidth.
+    void open_named_file(const QString& path, const SamplesOptions& options);
 
     // Ask for the file to open (empty: cancelled), and for its column and
     // support (nullopt: cancelled): standard dialogs unless a test replaces them.
@@ -248,9 +256,16 @@ class TForm1 : public QWidget {
         QString path;
         bool decimal_comma = false, chosen = false;
         SamplesOptions last;
+        // A file the command line named: `last` holds its options, taken
+        // without the dialog.
+        bool named = false;
     };
     void read_beside(Opening opening);
     void after_reading(Opening opening, samples_reader::Table& table, std::exception_ptr failure);
+    // A step of an opening as an action; for a named file, what fails is
+    // said on standard error too.
+    std::optional<QString> run_opening_step(bool named, ActionKind kind,
+                                            const std::function<void()>& work);
     // Waits or no longer waits for a load.
     void follow_loading();
     // Says which file's samples the store holds, while it holds a file's.

@@ -37,6 +37,20 @@ samples_reader::Table read_table(const QString& path, bool decimal_comma,
     return samples_reader::read(QFile::encodeName(path).toStdString(), {decimal_comma}, progress);
 }
 
+void say_on_standard_error(const QString& text) {
+    std::fprintf(stderr, "kernova: %s\n", qPrintable(text));
+}
+
+// What a file named with its options may mean otherwise, said on standard
+// error to whoever named it there.
+void say_notes(const samples_reader::Table& table, const SamplesOptions& options) {
+    std::string taken;
+    if (!options.index && !options.named_column.empty())
+        samples_reader::choose(table, options.named_column, &taken);
+    for (const std::string& note : {samples_reader::decimal_comma_warning(table), taken})
+        if (!note.empty()) say_on_standard_error(QString::fromStdString(note));
+}
+
 }  // namespace
 
 // A column sorted, checked and estimated, not yet in the store.
@@ -138,18 +152,53 @@ void TForm1::open_file(const QString& path) {
     read_beside(std::move(opening));
 }
 
+void TForm1::open_named_file(const QString& path, const SamplesOptions& options) {
+    Opening opening;
+    opening.path = path;
+    opening.decimal_comma = options.decimal_comma;
+    opening.chosen = opening.named = true;
+    opening.last = options;
+    read_beside(std::move(opening));
+}
+
+std::optional<QString> TForm1::run_opening_step(bool named, ActionKind kind,
+                                                const std::function<void()>& work) {
+    if (!named) return run_action(kind, work);
+    const ErrorReporter show = report_error_;
+    report_error_ = [show](const QString& text) {
+        say_on_standard_error(text);
+        show(text);
+    };
+    std::optional<QString> failure;
+    try {
+        failure = run_action(kind, work);
+    } catch (const SpreadOutsideRange& outside) {
+        failure = QString("--bandwidth %1").arg(outside.message);
+        report_error_(*failure);
+    }
+    report_error_ = show;
+    return failure;
+}
+
 // A file that fails with points but reads with decimal commas is offered
 // so, with "Decimal comma" ticked; changing that box reads it again.
 void TForm1::read_beside(Opening opening) {
     auto table = std::make_shared<samples_reader::Table>();
     const QString path = opening.path;
     const bool decimal_comma = opening.decimal_comma, chosen = opening.chosen;
+    // A named file is read as its options tell, without a second try; its
+    // column is chosen with the rest of them.
+    const std::optional<SamplesOptions> named =
+        opening.named ? std::optional(opening.last) : std::nullopt;
     load->start(
         file_name(path), BackgroundLoad::Step::reading,
         [=](samples_reader::ReadProgress& progress) {
             try {
                 *table = read_table(path, decimal_comma, &progress);
-                samples_reader::choose(*table);
+                if (named)
+                    say_notes(*table, *named);
+                else
+                    samples_reader::choose(*table);
             } catch (const samples_reader::FileError& first) {
                 if (chosen) throw;
                 try {
@@ -168,13 +217,14 @@ void TForm1::read_beside(Opening opening) {
 void TForm1::after_reading(Opening opening, samples_reader::Table& table,
                            std::exception_ptr failure) {
     // A file without a column to offer says why before any dialog.
-    if (run_action(ActionKind::reading, [&] {
+    if (run_opening_step(opening.named, ActionKind::reading, [&] {
             if (failure) std::rethrow_exception(failure);
         }))
         return;
-    const std::optional<SamplesOptions> options = ask_samples_(table, opening.last);
+    const std::optional<SamplesOptions> options =
+        opening.named ? opening.last : ask_samples_(table, opening.last);
     if (!options) return;
-    if (options->decimal_comma != table.decimal_comma) {
+    if (!opening.named && options->decimal_comma != table.decimal_comma) {
         opening.last = *options;
         opening.decimal_comma = options->decimal_comma;
         opening.chosen = true;
@@ -189,8 +239,8 @@ void TForm1::after_reading(Opening opening, samples_reader::Table& table,
             *prepared = prepare_column(*taken, options, progress.cancelled);
             *taken = {};  // the other columns are not kept
         },
-        [this, prepared, options = *options](std::exception_ptr refusal) {
-            run_action(ActionKind::samples, [&] {
+        [this, prepared, options = *options, named = opening.named](std::exception_ptr refusal) {
+            run_opening_step(named, ActionKind::samples, [&] {
                 if (refusal) std::rethrow_exception(refusal);
                 take_column(std::move(**prepared), options);
             });
@@ -200,13 +250,7 @@ void TForm1::after_reading(Opening opening, samples_reader::Table& table,
 std::optional<QString> TForm1::load_file(const QString& path, const SamplesOptions& options) {
     return run_action(ActionKind::samples, [&] {
         samples_reader::Table table = read_table(path, options.decimal_comma);
-        // What the file may mean otherwise, said on standard error to whoever
-        // named it there.
-        std::string taken;
-        if (!options.index && !options.named_column.empty())
-            samples_reader::choose(table, options.named_column, &taken);
-        for (const std::string& warning : {samples_reader::decimal_comma_warning(table), taken})
-            if (!warning.empty()) std::fprintf(stderr, "kernova: %s\n", warning.c_str());
+        say_notes(table, options);
         use_column(table, options);
     });
 }

@@ -1,17 +1,16 @@
-"""A file opened with Ctrl+O is read beside the window: while it loads, the
-main window answers on the accessibility bus, says that the run waits, and
-the load shows its progress bar; its Cancel then stops the load and leaves
-the samples as they were. The file is a FIFO that this script writes to, so the
-load lasts until the script has seen what it needs, whatever the machine's
-speed."""
+"""A file named on the command line is read beside the window: while it
+loads, the main window answers on the accessibility bus, says that the run
+waits, and the load shows its progress bar; its Cancel then stops the load
+and leaves the samples as they were. The file is a FIFO that this script
+writes to, so the load lasts until the script has seen what it needs,
+whatever the machine's speed."""
 import os
-import subprocess
 import sys
 import threading
 
 import pyatspi
 
-from kernova_driver import Kernova, find, wait_for, xdotool
+from kernova_driver import Kernova, find, wait_for
 
 
 def feed(path, stop):
@@ -28,33 +27,15 @@ def feed(path, stop):
         pass  # the load was stopped
 
 
-def window_named(title):
-    """The visible window of that title, once there is one (xdotool fails while there is none)."""
-    def found():
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                             capture_output=True, text=True).stdout.split()
-        return ids[0] if ids else None
-    return wait_for(f"the window {title!r}", found)
-
-
 def main():
     path = os.path.abspath("large.csv")
     os.mkfifo(path)
     stop = threading.Event()
     writer = threading.Thread(target=feed, args=(path, stop), daemon=True)
     writer.start()
-    with Kernova(sys.argv[1]) as kernova:
+    with Kernova(sys.argv[1], path) as kernova:
         kernova.place(kernova.main_id, 0, 0)
         kernova.place(kernova.graphics_id, 0, 300)
-        xdotool("mousemove", "--sync", "100", "400", "click", "1")
-        xdotool("key", "--window", kernova.graphics_id, "ctrl+o")
-        chooser = window_named("Open Samples")
-        xdotool("type", "--window", chooser, path)
-        # The press alone: it closes the chooser, and a release sent after
-        # it would fail on the window that is gone. (Its Open button stays
-        # disabled for a FIFO, which it does not list.)
-        xdotool("keydown", "--window", chooser, "Return")
-
         bar = wait_for("the load's progress bar",
                        lambda: find(kernova.app, "progress bar", "Loading samples"))
         assert bar.getState().contains(pyatspi.STATE_SHOWING), "the progress bar is hidden"

@@ -936,6 +936,64 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QVERIFY(state() == before);
     }
 
+    // The file the command line names when the windows open loads beside the
+    // window, with the command line's choices and no dialog, and ends as
+    // load_file ends on the same file: the same store, picture and words, or
+    // the same refusal; a spread value out of reach as a misuse of --bandwidth.
+    void aNamedFileLoadsBesideTheWindowAsLoadFileLoadsIt_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("spread");  // NaN: not given
+        QTest::addColumn<QString>("error");  // empty: taken
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        const QByteArray table("a;b\n1;2,5\n3;4\n5;0,5\n");
+        QTest::newRow("a column by name, decimal commas found") << table << "b" << none << "";
+        QTest::newRow("a spread value") << table << "a" << 0.5 << "";
+        QTest::newRow("no such column")
+            << table << "c" << none
+            << "named.csv: no column \"c\"; its columns are \"a\" and \"b\"";
+        QTest::newRow("a spread out of reach")
+            << table << "a" << 1000.0
+            << "--bandwidth 1000 lies outside the spread's range 0.007519 to 0.7519 a units for "
+               "this file";
+    }
+    void aNamedFileLoadsBesideTheWindowAsLoadFileLoadsIt() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, column);
+        QFETCH(double, spread);
+        QFETCH(QString, error);
+        form1->set_samples_asker([](const samples_reader::Table&, const SamplesOptions&) {
+            return std::optional<SamplesOptions>();  // the dialog must not be asked
+        });
+        SamplesOptions options{column.toStdString()};
+        if (!std::isnan(spread)) options.spread_value = spread;
+        const State before = state();
+
+        const QString path = fifo("named.csv");
+        form1->open_named_file(path, options);
+        Writer writer(path);
+        writer.put(text.left(4).constData());
+        QVERIFY(form1->loading());
+        writer.put(text.mid(4).constData());
+        writer.close();
+        QVERIFY(settle());
+        const State named = state();
+        const QStringList named_errors = windows->errors;
+
+        windows->errors.clear();
+        QFile::remove(path);
+        file("named.csv", text);
+        try {
+            form1->load_file(path, options);  // its failure is reported, as the window shows it
+        } catch (const SpreadOutsideRange& outside) {
+            windows->errors << "--bandwidth " + outside.message;
+        }
+        QCOMPARE(named_errors, windows->errors);
+        QCOMPARE(named_errors, error.isEmpty() ? QStringList() : QStringList{error});
+        QVERIFY(named == state());
+        QCOMPARE(named == before, !error.isEmpty());
+    }
+
     // Where no sample's weight reaches a column (a wide gap in the values, a
     // small spread), the running mean and spread of own samples are
     // undefined there: the curves break, the data's cells are empty, and the
