@@ -21,7 +21,7 @@ std::thread start_thread(std::function<void()> run) { return std::thread(std::mo
 // Code beside ours (Qt's text routines, here) may leave the upper halves of
 // the AVX registers in use, and a thread inherits them from the one that
 // starts it. Until they are cleared, every SSE instruction waits on them:
-// the sums of a large store ran two and a half times slower. So each share
+// the bins of a large store took almost three times as long. So each share
 // of work clears them first.
 void clear_upper_halves() {
 #if defined(__x86_64__)
