@@ -164,20 +164,22 @@ void TForm1::open_named_file(const QString& path, const SamplesOptions& options)
 std::optional<QString> TForm1::run_opening_step(bool named, ActionKind kind,
                                                 const std::function<void()>& work) {
     if (!named) return run_action(kind, work);
-    const ErrorReporter show = report_error_;
-    report_error_ = [show](const QString& text) {
+    struct Restored {
+        ErrorReporter& reporter;
+        const ErrorReporter kept;
+        ~Restored() { reporter = kept; }
+    } restored{report_error_, report_error_};
+    report_error_ = [show = restored.kept](const QString& text) {
         say_on_standard_error(text);
         show(text);
     };
-    std::optional<QString> failure;
     try {
-        failure = run_action(kind, work);
+        return run_action(kind, work);
     } catch (const SpreadOutsideRange& outside) {
-        failure = QString("--bandwidth %1").arg(outside.message);
-        report_error_(*failure);
+        const QString misuse = QString("--bandwidth %1").arg(outside.message);
+        report_error_(misuse);
+        return misuse;
     }
-    report_error_ = show;
-    return failure;
 }
 
 // A file that fails with points but reads with decimal commas is offered

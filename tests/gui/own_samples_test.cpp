@@ -965,7 +965,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
         form1->set_samples_asker([](const samples_reader::Table&, const SamplesOptions&) {
             return std::optional<SamplesOptions>();  // the dialog must not be asked
         });
-        SamplesOptions options{column.toStdString()};
+        SamplesOptions options;
+        options.named_column = column.toStdString();
         if (!std::isnan(spread)) options.spread_value = spread;
         const State before = state();
 
