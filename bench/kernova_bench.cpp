@@ -191,11 +191,18 @@ double peak_resident_mb() {
     return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+// Each load opens the file into an empty store, as the first load after
+// start does: a store in place would stay until the new one is summed, and
+// the peak would be that of the two.
 void own_samples_load(benchmark::State& state, int count) {
     const QString path = samples_file(count);
     auto w = fresh_windows();
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        montecarlo::reset();
+        state.ResumeTiming();
         w->form1.load_file(path, {});
+    }
     state.counters["peak_resident_MB"] = peak_resident_mb();
 }
 

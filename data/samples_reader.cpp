@@ -581,7 +581,7 @@ void Parser::merge(const Piece& piece) {
             c.fault = message(first + broken.line,
                               in_quotes(broken.text) + fault(broken.text, broken.kind));
             values_ -= static_cast<std::int64_t>(c.values.size());
-            c.values = {};
+            c.values = std::vector<double>();  // its memory too
         } else {
             c.values.insert(c.values.end(), piece.values[i].begin(), piece.values[i].end());
             values_ += static_cast<std::int64_t>(piece.values[i].size());
@@ -834,8 +834,8 @@ void Parser::make_columns(bool only_row) {
         }
     }
     record_line_ = line;
-    first_text_ = {};
-    first_ends_ = {};
+    first_text_ = std::string();  // `= {}` would keep the memory
+    first_ends_ = std::vector<std::size_t>();
 }
 
 void Parser::end_record() {
@@ -895,7 +895,7 @@ void Parser::data_cell(std::size_t column, std::string_view text) {
     }
     c.fault = message(record_line_, in_quotes(text) + fault(text, kind));
     values_ -= static_cast<std::int64_t>(c.values.size());
-    c.values = {};
+    c.values = std::vector<double>();  // its memory too
 }
 
 // Why a cell is no number, with what its decimal sign suggests.

@@ -46,7 +46,7 @@ void store_own_samples(std::vector<double> sorted, SamplesOrigin origin, double 
         numerics::release_pages(sorted.data() + first, (last - first) * sizeof(double));
     }
     const auto count = static_cast<int>(sorted.size());
-    sorted = {};
+    sorted = std::vector<double>();
     // The new store is summed in place of the last one, which comes back if
     // the sums fail; the sums that stay then still belong to it.
     std::vector<TSample> last_store = std::exchange(mc_samples, std::move(store));

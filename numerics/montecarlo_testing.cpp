@@ -19,7 +19,7 @@ void reset() {
     tick_columns.clear();
     ticks_store = 0;
     mc_target = {};
-    mc_samples.clear();
+    mc_samples = std::vector<TSample>();  // its memory too, as at start
     mc_origin.reset();
     mc_count = 0;
     mc_rejected = 0;

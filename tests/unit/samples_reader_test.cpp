@@ -326,6 +326,23 @@ TEST(Notes, NameTheColumnTakenAndTheMarkOfDecimalCommas) {
         EXPECT_FALSE(samples_reader::parse(text, "data.csv").two_digit_columns) << text;
 }
 
+// A column found not to be numbers keeps neither its numbers nor their
+// memory, read by the scan alone or in pieces on the cores.
+TEST(FaultedColumn, GivesBackItsMemory) {
+    std::string text = "a,b\n";
+    for (int i = 0; i < 100'000; ++i)
+        text += std::to_string(i) + ".5," + std::to_string(i) + "\n";
+    text += "1,x\n";
+    for (const std::size_t piece_bytes : {SIZE_MAX, std::size_t{4096}}) {
+        const Outcome read = read_in_pieces(text, {}, piece_bytes);
+        ASSERT_TRUE(read.table) << read.message;
+        const auto& columns = read.table->columns;
+        EXPECT_EQ(columns[0].values.size(), 100'001u);
+        EXPECT_EQ(columns[1].fault, "data.csv, line 100002: \"x\" is not a number");
+        EXPECT_EQ(columns[1].values.capacity(), 0u) << "pieces of " << piece_bytes;
+    }
+}
+
 // A first row of very many cells counts against the memory budget before it
 // takes the memory, as each of its cells would become a column.
 TEST(WideFirstRow, CountsAgainstTheMemoryBudget) {
