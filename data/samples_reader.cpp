@@ -1149,11 +1149,11 @@ Table read(const std::string& path, ReadOptions options, ReadProgress* progress)
     TextSource source(path);
     if (progress) progress->total_bytes = source.stored_bytes();
     TableReader reader(source.name(), source.expected_text_bytes(), options);
-    std::vector<char> buffer(1 << 20);
-    while (const std::size_t got = source.read(buffer)) {
+    TextAhead text(source);
+    for (std::string_view piece; !(piece = text.next()).empty();) {
         if (progress && progress->cancelled) throw Cancelled();
-        reader.feed(std::string_view(buffer.data(), got));
-        if (progress) progress->bytes_read = source.consumed_bytes();
+        reader.feed(piece);
+        if (progress) progress->bytes_read = text.consumed_bytes();
     }
     if (progress && progress->cancelled) throw Cancelled();
     return reader.finish();

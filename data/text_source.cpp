@@ -155,4 +155,72 @@ std::size_t TextSource::inflate(std::span<char> buffer) {
     return room - stream.avail_out;
 }
 
+TextAhead::TextAhead(TextSource& source) : source_(source) {
+    try {
+        thread_ = std::thread([this] { read_ahead(); });
+    } catch (const std::system_error&) {
+        // no thread: next() reads each piece itself
+    }
+}
+
+TextAhead::~TextAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+// Fills each piece once next() has given it back, until the text ends or
+// the read fails.
+void TextAhead::read_ahead() {
+    for (std::size_t k = 0;; k ^= 1) {
+        Piece& piece = pieces_[k];
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stop_ || !piece.ready; });
+            if (stop_) return;
+        }
+        std::size_t size = 0;
+        std::exception_ptr failure;
+        try {
+            size = source_.read(piece.text);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            piece.size = size;
+            piece.consumed = source_.consumed_bytes();
+            piece.ready = true;
+            failure_ = failure;
+        }
+        changed_.notify_all();
+        if (size == 0 || failure) return;
+    }
+}
+
+std::string_view TextAhead::next() {
+    if (ended_) return {};
+    Piece& piece = pieces_[next_];
+    if (!thread_.joinable()) {
+        piece.size = source_.read(piece.text);
+        consumed_ = source_.consumed_bytes();
+        ended_ = piece.size == 0;
+        return {piece.text.data(), piece.size};
+    }
+    std::unique_lock lock(mutex_);
+    if (given_) pieces_[next_ ^ 1].ready = false;  // the last piece is done with
+    given_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return piece.ready; });
+    if (failure_ && piece.size == 0) std::rethrow_exception(failure_);
+    given_ = true;
+    consumed_ = piece.consumed;
+    ended_ = piece.size == 0;
+    next_ ^= 1;
+    return {piece.text.data(), piece.size};
+}
+
 }  // namespace samples_reader

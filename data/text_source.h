@@ -2,11 +2,18 @@
 // where the file is gzip-compressed (it begins with the bytes 1F 8B).
 #pragma once
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "data/samples_reader.h"
 
@@ -53,6 +60,45 @@ class TextSource {
     std::size_t head_begin_ = 0, head_end_ = 0;
     struct Inflater;
     std::unique_ptr<Inflater> inflater_;  // only for a gzip file
+};
+
+// A source's text read one piece ahead on a thread of its own, so that the
+// disk or zlib gives the next piece while the last one is parsed. Where no
+// thread can be started, the pieces are read as they are asked for.
+class TextAhead {
+  public:
+    explicit TextAhead(TextSource& source);
+    // Waits for the thread, which ends after the read it is in.
+    ~TextAhead();
+    TextAhead(const TextAhead&) = delete;
+    TextAhead& operator=(const TextAhead&) = delete;
+
+    // The next piece, valid until the next call; empty at the end and after
+    // it. Throws what the source's read threw.
+    std::string_view next();
+    // The source's consumed_bytes() once the last piece given was read.
+    std::uint64_t consumed_bytes() const { return consumed_; }
+
+  private:
+    struct Piece {
+        std::vector<char> text = std::vector<char>(1 << 20);
+        std::size_t size = 0;
+        std::uint64_t consumed = 0;
+        bool ready = false;  // read, not yet given back
+    };
+    void read_ahead();
+
+    TextSource& source_;
+    std::array<Piece, 2> pieces_;
+    std::size_t next_ = 0;  // the piece next() gives
+    bool given_ = false;    // next() has given the other piece, still in use
+    std::uint64_t consumed_ = 0;
+    bool ended_ = false;  // next() has given the empty piece
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
 };
 
 }  // namespace samples_reader
