@@ -122,7 +122,7 @@ void exchange_samples(TSample& a, TSample& b) {
 }
 
 // The store is sorted, so the columns of its samples never fall: the first
-// sample of the next column is found by galloping, not by rounding every
+// sample of the next column is found by bisection, not by rounding every
 // sample's.
 void draw_sample_ticks() {
     canvas::Picture* image = target();
@@ -137,12 +137,7 @@ void draw_sample_ticks() {
         for (std::int64_t i = 1; i <= mc_count;) {
             const int p = column_of(i);
             tick_columns.push_back(p);
-            std::int64_t in = i, step = 1;  // column_of(in) == p
-            while (in + step <= mc_count && column_of(in + step) == p) {
-                in += step;
-                step *= 2;
-            }
-            std::int64_t out = std::min<std::int64_t>(in + step, mc_count + 1);
+            std::int64_t in = i, out = std::int64_t{mc_count} + 1;  // column_of(in) == p
             while (out - in > 1) {
                 const std::int64_t mid = in + (out - in) / 2;
                 (column_of(mid) == p ? in : out) = mid;
