@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "data/number_text.h"
+#include "data/plain_decimal.h"
 #include "data/text_source.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
@@ -315,10 +316,14 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
     const char* const end = text.data() + text.size();
     const auto read_number_line = [&](const char* p) -> const char* {
         double value = 0;
-        const auto [stop, error] = std::from_chars(p, end, value);
+        const char* stop = plain_decimal::read(p, end, value);
+        if (!stop) {
+            const auto [last, error] = std::from_chars(p, end, value);
+            if (error != std::errc() || !std::isfinite(value)) return nullptr;
+            stop = last;
+        }
         const char* line_end = stop < end && *stop == '\r' ? stop + 1 : stop;
-        if (error != std::errc() || !std::isfinite(value) || line_end == end || *line_end != '\n')
-            return nullptr;
+        if (line_end == end || *line_end != '\n') return nullptr;
         values[0].push_back(value);
         if (!(value > 0) && not_positive[0].line < 0)
             not_positive[0] = {lines, std::string(p, stop), Kind::number};
