@@ -1,6 +1,6 @@
 // The plain decimals most files of numbers are made of ("12.345", "-0.5",
 // "17"), read sixteen digits at a time with the processor's vector unit and
-// rounded exactly, as std::from_chars rounds them, but in a fraction of its
+// rounded exactly as std::from_chars rounds them, in about two thirds of its
 // time.
 #pragma once
 
