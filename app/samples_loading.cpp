@@ -53,14 +53,15 @@ void say_notes(const samples_reader::Table& table, const SamplesOptions& options
 
 }  // namespace
 
-// A column sorted, checked and estimated, not yet in the store.
+// A column sorted, checked, estimated and made a store, not yet the one in use.
 struct PreparedColumn {
     std::size_t column = 0;
     std::string name;
-    samples_reader::Samples samples;
+    samples_reader::Samples samples;  // its values go to the store
     double a = 0, b = 0;
     std::optional<montecarlo::SpreadRule> rule;
     double h = 0;
+    std::vector<montecarlo::TSample> store;
 };
 
 namespace {
@@ -93,6 +94,8 @@ PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions
                                         bandwidth::estimate(chosen, p.samples.sorted, p.b - p.a)};
         p.h = p.rule->estimate.value;  // Silverman's: the rule of thumb, to the bit
     }
+    go_on();
+    p.store = montecarlo::own_samples_store(std::move(p.samples.sorted), p.a, p.b);
     go_on();
     return p;
 }
@@ -283,7 +286,7 @@ void TForm1::take_column(PreparedColumn&& p, const SamplesOptions& options) {
                      spread_unit(origin))};
     const int position = std::clamp(nearest, low, high);
     montecarlo::mc_set_target(Form2->Image1->picture());
-    montecarlo::store_own_samples(std::move(p.samples.sorted), std::move(origin),
+    montecarlo::store_own_samples(std::move(p.store), std::move(origin),
                                   track_fraction(position));
     spread_choices_.clear();
 

@@ -20,11 +20,8 @@ namespace montecarlo {
 
 using std::int64_t;
 
-void store_own_samples(std::vector<double> sorted, SamplesOrigin origin, double sigma) {
-    canvas::Picture* image = target();
-    const bool drawable = !sorted.empty() && sorted.size() < INT_MAX && origin.from < origin.to &&
-                          numerics::drawable_length(sigma) && image;
-    if (!drawable) return;
+std::vector<TSample> own_samples_store(std::vector<double> sorted, double from, double to) {
+    if (sorted.empty() || sorted.size() >= INT_MAX || !(from < to)) return {};
     numerics::require_memory(sorted.size() + 1, sizeof(TSample));
     std::vector<TSample> store;
     store.reserve(sorted.size() + 1);
@@ -32,7 +29,7 @@ void store_own_samples(std::vector<double> sorted, SamplesOrigin origin, double 
     store.resize(1);
     // A block at a time, the values of each given back once it is stored.
     constexpr std::size_t block = std::size_t{1} << 20;
-    const long double a = origin.from, span = origin.to - a;
+    const long double a = from, span = to - a;
     for (std::size_t first = 0; first < sorted.size(); first += block) {
         const std::size_t last = std::min(first + block, sorted.size());
         numerics::populate_pages(store.data() + first + 1, (last - first) * sizeof(TSample));
@@ -45,8 +42,13 @@ void store_own_samples(std::vector<double> sorted, SamplesOrigin origin, double 
             });
         numerics::release_pages(sorted.data() + first, (last - first) * sizeof(double));
     }
-    const auto count = static_cast<int>(sorted.size());
-    sorted = std::vector<double>();
+    return store;
+}
+
+void store_own_samples(std::vector<TSample> store, SamplesOrigin origin, double sigma) {
+    canvas::Picture* image = target();
+    if (store.size() < 2 || !numerics::drawable_length(sigma) || !image) return;
+    const auto count = static_cast<int>(store.size() - 1);
     // The new store is summed in place of the last one, which comes back if
     // the sums fail; the sums that stay then still belong to it.
     std::vector<TSample> last_store = std::exchange(mc_samples, std::move(store));

@@ -45,7 +45,8 @@ void ties_and_gap() {
     for (int i = 0; i < 300; ++i)
         v.push_back(i % 2 ? std::round(u() * 40) / 4 : 100 + u());
     std::sort(v.begin(), v.end());
-    montecarlo::store_own_samples(v, {"ties.csv", "", 1, 0, v.front(), v.back()}, 10.0 / W);
+    montecarlo::store_own_samples(montecarlo::own_samples_store(v, v.front(), v.back()),
+                                  {"ties.csv", "", 1, 0, v.front(), v.back()}, 10.0 / W);
 }
 
 class DerivedValues : public ::testing::TestWithParam<Store> {

@@ -123,8 +123,9 @@ TEST_P(OwnSamplesSweep, BinnedSumsDrawTheCurvesOfTheLiteralOnes) {
     std::vector<double> sorted = c.values;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_GT(sorted.size(), std::size_t{montecarlo::exact_sums_limit});
-    montecarlo::store_own_samples(sorted, {"own.csv", "", 1, 0, sorted.front(), sorted.back()},
-                                  10.0 / W);
+    const double from = sorted.front(), to = sorted.back();
+    montecarlo::store_own_samples(montecarlo::own_samples_store(sorted, from, to),
+                                  {"own.csv", "", 1, 0, from, to}, 10.0 / W);
     for (int spread : c.spreads) {
         const double sigma = static_cast<long double>(spread) / W;
         montecarlo::kernel_sums(W, sigma);

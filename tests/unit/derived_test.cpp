@@ -413,7 +413,8 @@ TEST_F(Derived, OwnSamplesCurvesInTheFilesUnitsAreTheEstimateWrittenInThem) {
         std::sort(values.begin(), values.end());
         const montecarlo::SamplesOrigin origin{"f.csv", "t (min)", 1, 0, c.from, c.to};
         const double sigma = c.spread / 532.0;
-        montecarlo::store_own_samples(values, origin, sigma);
+        montecarlo::store_own_samples(montecarlo::own_samples_store(values, c.from, c.to), origin,
+                                      sigma);
         const FileUnitsEstimate want(values, c.from, c.to, sigma);
         const long double h = want.sigma_x * 1e-4L;
         // The direct curves at the picture's columns, which lie at g / 531.

@@ -349,7 +349,8 @@ TEST_F(MonteCarlo, OwnSamplesStoreEveryPositionAcrossBlocks) {
     for (std::size_t i = 0; i < count; ++i)
         sorted[i] = -5 + 0.1 * static_cast<double>(i) / 3;
     const double from = -7, to = sorted.back() + 1;
-    montecarlo::store_own_samples(sorted, {"own.csv", "", 1, 0, from, to}, 10.0 / 532);
+    montecarlo::store_own_samples(montecarlo::own_samples_store(sorted, from, to),
+                                  {"own.csv", "", 1, 0, from, to}, 10.0 / 532);
     const auto store = montecarlo::sample_store();
     ASSERT_EQ(store.size(), count + 1);
     const long double span = static_cast<long double>(to) - from;
