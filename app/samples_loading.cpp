@@ -66,9 +66,9 @@ struct PreparedColumn {
 
 namespace {
 
-// Everything that can refuse the column but the slider's range, on plain
-// C++ alone, so that it can run beside the window's thread; a set
-// `cancelled` stops it between its long steps.
+// Everything that can refuse the column but the slider's range, then its
+// store, on plain C++ alone, so that it can run beside the window's thread;
+// a set `cancelled` stops it between its long steps.
 PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions& options,
                               const std::atomic<bool>& cancelled) {
     const auto go_on = [&] {
@@ -286,8 +286,7 @@ void TForm1::take_column(PreparedColumn&& p, const SamplesOptions& options) {
                      spread_unit(origin))};
     const int position = std::clamp(nearest, low, high);
     montecarlo::mc_set_target(Form2->Image1->picture());
-    montecarlo::store_own_samples(std::move(p.store), std::move(origin),
-                                  track_fraction(position));
+    montecarlo::store_own_samples(std::move(p.store), std::move(origin), track_fraction(position));
     spread_choices_.clear();
 
     PageControl1->setCurrentWidget(TabSheet2);

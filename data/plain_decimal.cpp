@@ -103,7 +103,8 @@ constexpr Shuffles shuffles = [] {
         for (int j = 0; j < 16; ++j) {
             const auto i = static_cast<std::size_t>(j);
             const int last = length - 16 + j, lead = length - 32 + j;
-            s.last_from_first[l][i] = last >= 0 && last < 16 ? static_cast<std::uint8_t>(last) : none;
+            s.last_from_first[l][i] =
+                last >= 0 && last < 16 ? static_cast<std::uint8_t>(last) : none;
             s.last_from_second[l][i] = last >= 16 ? static_cast<std::uint8_t>(last - 16) : none;
             s.leading[l][i] = lead >= 0 ? static_cast<std::uint8_t>(lead) : none;
         }
@@ -117,8 +118,8 @@ constexpr Shuffles shuffles = [] {
 
 // Sixteen digits, one to a byte, the first highest, as a number.
 [[gnu::target("sse4.1")]] std::uint64_t sixteen_digits(__m128i digits) {
-    const __m128i pairs =
-        _mm_maddubs_epi16(digits, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+    const __m128i pairs = _mm_maddubs_epi16(
+        digits, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
     const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
     const __m128i packed = _mm_packus_epi32(fours, fours);
     const __m128i eights =
@@ -155,14 +156,14 @@ constexpr Shuffles shuffles = [] {
     const __m128i moved = _mm_set1_epi8(static_cast<char>(at + 1));
     const __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m128i a = _mm_blendv_epi8(first, on_first, _mm_cmpgt_epi8(moved, place));
-    const __m128i b = _mm_blendv_epi8(second, on_second,
-                                      _mm_cmpgt_epi8(moved, _mm_add_epi8(place, _mm_set1_epi8(16))));
+    const __m128i b = _mm_blendv_epi8(
+        second, on_second, _mm_cmpgt_epi8(moved, _mm_add_epi8(place, _mm_set1_epi8(16))));
     const auto l = static_cast<std::size_t>(length);
     const __m128i last = _mm_or_si128(shuffle(a, shuffles.last_from_first[l]),
                                       shuffle(b, shuffles.last_from_second[l]));
-    const std::uint64_t number = sixteen_digits(shuffle(a, shuffles.leading[l])) *
-                                     10'000'000'000'000'000ULL +
-                                 sixteen_digits(last);
+    const std::uint64_t number =
+        sixteen_digits(shuffle(a, shuffles.leading[l])) * 10'000'000'000'000'000ULL +
+        sixteen_digits(last);
     value = nearest(number, dots ? at - (length - 1) : 0, negative);
     return s + length;
 }

@@ -98,9 +98,9 @@ TEST(PlainDecimal, AgreesWithFromCharsOnRandomDigits) {
             const double x = std::ldexp(std::uniform_real_distribution<double>(1, 2)(random),
                                         static_cast<int>(random() % 80) - 40);
             char digits[32];
-            text.assign(digits, std::to_chars(digits, digits + sizeof digits, x,
-                                              std::chars_format::fixed)
-                                    .ptr);
+            text.assign(
+                digits,
+                std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed).ptr);
         }
         if (random() % 4 == 0) text.insert(0, "-");
         taken += reads_as_from_chars(text);
