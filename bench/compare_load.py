@@ -2,7 +2,7 @@
 """Opening a file of 10^7 values, Kernova against pandas.read_csv, in one run.
 
 Kernova's figures come from kernova_bench: own_samples_load/10000000 (the file
-loaded on an offscreen window, the median of its runs, with the bench
+loaded on an offscreen window, the median of five repetitions, with the bench
 process's peak resident memory) and load_process/10000000 (the whole
 `kernova --render OUT --derived density FILE` process, the median of five,
 with that process's own peak resident memory). pandas.read_csv reads the same
@@ -44,7 +44,10 @@ print(seconds, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024)
 def kernova(bench):
     """Median real time (ms) and peak resident memory (MB) of each benchmark."""
     out = subprocess.run(
-        [bench, f"--benchmark_filter=^({LOAD}|{PROCESS})(/|$)", "--benchmark_format=json"],
+        # Five repetitions, as load_process has: one alone would be the first
+        # load of the process, on memory the system has yet to give it.
+        [bench, f"--benchmark_filter=^({LOAD}|{PROCESS})(/|$)", "--benchmark_repetitions=5",
+         "--benchmark_format=json"],
         check=True, capture_output=True, text=True).stdout
     runs = {}
     for b in json.loads(out)["benchmarks"]:
