@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "numerics/parallel.h"
+#include "numerics/sorted_runs.h"
 
 namespace numerics {
 
@@ -103,16 +104,7 @@ void BinnedPositions::add_sorted(std::int64_t count, const Position& position) {
     // Where a share's runs begin: the first position of a bin not begun before.
     const auto run_start = [&](std::int64_t i) {
         if (i <= 0 || i >= count) return std::clamp<std::int64_t>(i, 0, count);
-        const std::int64_t before = bin_at(i - 1);
-        std::int64_t lo = i, hi = count;
-        while (lo < hi) {
-            const std::int64_t mid = lo + (hi - lo) / 2;
-            if (bin_at(mid) == before)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
+        return run_end(i - 1, count, bin_at);
     };
     for_each_share(count, 1, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t i = run_start(begin), last = run_start(end); i < last;) {

@@ -10,6 +10,7 @@
 #include "numerics/montecarlo.h"
 #include "numerics/montecarlo_state.h"
 #include "numerics/real.h"
+#include "numerics/sorted_runs.h"
 
 namespace montecarlo {
 
@@ -134,16 +135,8 @@ void draw_sample_ticks() {
             return canvas::pixel(width * mc_samples[i].x);
         };
         tick_columns.clear();
-        for (std::int64_t i = 1; i <= mc_count;) {
-            const int p = column_of(i);
-            tick_columns.push_back(p);
-            std::int64_t in = i, out = std::int64_t{mc_count} + 1;  // column_of(in) == p
-            while (out - in > 1) {
-                const std::int64_t mid = in + (out - in) / 2;
-                (column_of(mid) == p ? in : out) = mid;
-            }
-            i = out;
-        }
+        for (std::int64_t i = 1; i <= mc_count; i = numerics::run_end(i, mc_count + 1, column_of))
+            tick_columns.push_back(column_of(i));
         ticks_store = store_generation;
         ticks_width = mc_target.width();
     }
