@@ -61,7 +61,7 @@ struct PreparedColumn {
     double a = 0, b = 0;
     std::optional<montecarlo::SpreadRule> rule;
     double h = 0;
-    std::vector<montecarlo::TSample> store;
+    montecarlo::OwnSamplesStore store;
 };
 
 namespace {

@@ -8,14 +8,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include <optional>
-
 #include "canvas/picture.h"
 #include "numerics/bandwidth.h"
+#include "numerics/binned_sums.h"
 #include "numerics/gauss_sums.h"
 #include "numerics/real.h"
 
@@ -79,18 +80,24 @@ struct SamplesOrigin {
 // A store of own samples, made aside from the one in use and on any thread:
 // slot 0 unused and zero, then the sorted values' positions
 // (x - from) / (to - from), formed in extended precision, with their ranks
-// as draw numbers. [from, to] must hold every value. The values' memory
-// goes back to the system as the store takes them, so that the two together
-// take no more than the store. Empty for no values, more than a store can
-// count, or from >= to; std::bad_alloc beyond the memory budget.
-std::vector<TSample> own_samples_store(std::vector<double> sorted, double from, double to);
+// as draw numbers; above exact_sums_limit samples, also their positions
+// binned, which the sums of every spread start from.
+struct OwnSamplesStore {
+    std::vector<TSample> samples;
+    std::unique_ptr<numerics::BinnedPositions> bins;
+};
+// [from, to] must hold every value. The values' memory goes back to the
+// system as the store takes them, so that the two together take no more
+// than the store. Empty for no values, more than a store can count, or
+// from >= to; std::bad_alloc beyond the memory budget.
+OwnSamplesStore own_samples_store(std::vector<double> sorted, double from, double to);
 // That store in place of a run's, origin saying where its samples came
 // from, and the kernel sums computed for sigma, as after a run; only then
 // is the picture filled white and shows their ticks. The random sequence is
 // not touched. Without a target, samples or a drawable sigma it does
 // nothing; sums beyond the memory budget are std::bad_alloc, and a failure
 // leaves the last store, its origin and its sums as they were.
-void store_own_samples(std::vector<TSample> store, SamplesOrigin origin, double sigma);
+void store_own_samples(OwnSamplesStore store, SamplesOrigin origin, double sigma);
 // Where the samples in the store came from; nullptr for a run's.
 const SamplesOrigin* samples_origin();
 // Records the rule the spread of the stored own samples is now chosen by

@@ -20,10 +20,12 @@ namespace montecarlo {
 
 using std::int64_t;
 
-std::vector<TSample> own_samples_store(std::vector<double> sorted, double from, double to) {
+OwnSamplesStore own_samples_store(std::vector<double> sorted, double from, double to) {
     if (sorted.empty() || sorted.size() >= INT_MAX || !(from < to)) return {};
     numerics::require_memory(sorted.size() + 1, sizeof(TSample));
-    std::vector<TSample> store;
+    OwnSamplesStore made;
+    std::vector<TSample>& store = made.samples;
+    if (sorted.size() > exact_sums_limit) made.bins = std::make_unique<numerics::BinnedPositions>();
     store.reserve(sorted.size() + 1);
     numerics::advise_huge_pages(store.data(), store.capacity() * sizeof(TSample));
     store.resize(1);
@@ -42,20 +44,29 @@ std::vector<TSample> own_samples_store(std::vector<double> sorted, double from, 
             });
         numerics::release_pages(sorted.data() + first, (last - first) * sizeof(double));
     }
-    return store;
+    if (made.bins) {
+        const TSample* const slots = store.data() + 1;
+        made.bins->add_sorted(static_cast<std::int64_t>(sorted.size()),
+                              [slots](std::int64_t i) { return slots[i].x; });
+        made.bins->finish();
+    }
+    return made;
 }
 
-void store_own_samples(std::vector<TSample> store, SamplesOrigin origin, double sigma) {
+void store_own_samples(OwnSamplesStore store, SamplesOrigin origin, double sigma) {
     canvas::Picture* image = target();
-    if (store.size() < 2 || !numerics::drawable_length(sigma) || !image) return;
-    const auto count = static_cast<int>(store.size() - 1);
+    if (store.samples.size() < 2 || !numerics::drawable_length(sigma) || !image) return;
+    const auto count = static_cast<int>(store.samples.size() - 1);
     // The new store is summed in place of the last one, which comes back if
     // the sums fail; the sums that stay then still belong to it.
-    std::vector<TSample> last_store = std::exchange(mc_samples, std::move(store));
+    std::vector<TSample> last_store = std::exchange(mc_samples, std::move(store.samples));
     std::optional<SamplesOrigin> last_origin = std::exchange(mc_origin, std::move(origin));
     const int last_count = std::exchange(mc_count, count);
     const std::int64_t last_rejected = std::exchange(mc_rejected, 0);
     const std::uint64_t last_generation = std::exchange(store_generation, ++generations);
+    std::unique_ptr<numerics::BinnedPositions> last_bins =
+        std::exchange(binned, std::move(store.bins));
+    const std::uint64_t last_binned = std::exchange(binned_store, store_generation);
     try {
         kernel_sums(mc_target.width(), sigma);
     } catch (...) {
@@ -64,6 +75,8 @@ void store_own_samples(std::vector<TSample> store, SamplesOrigin origin, double 
         mc_count = last_count;
         mc_rejected = last_rejected;
         store_generation = last_generation;
+        binned = std::move(last_bins);
+        binned_store = last_binned;
         throw;
     }
     image->fill_rect(0, 0, image->width(), image->height());
