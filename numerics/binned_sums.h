@@ -16,6 +16,7 @@
 // largest magnitude (tests/sweep/own_samples_sweep_test.cpp).
 #pragma once
 
+#include <immintrin.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -74,6 +75,14 @@ class BinnedPositions {
   private:
     // Moments of one bin, in units of its width: sum of ((x - c) / width)^k.
     using Moments = std::array<double, moments>;
+    // Where the processor has AVX2, a share's runs are walked four at a time.
+    static constexpr int lanes = 4;
+    static inline const bool in_lanes = __builtin_cpu_supports("avx2");
+    template <class Position>
+    void add_runs(std::int64_t first, std::int64_t last, const Position& position);
+    template <class Position>
+    void add_runs_in_lanes(const std::array<std::int64_t, lanes + 1>& starts,
+                           const Position& position);
     // Adds to m the position's powers of its offset from the centre of bin
     // `bin`, in which it lies.
     static void add_powers(Moments& m, double position, std::int64_t bin);
@@ -99,7 +108,6 @@ inline void BinnedPositions::add_powers(Moments& m, double position, std::int64_
 
 template <class Position>
 void BinnedPositions::add_sorted(std::int64_t count, const Position& position) {
-    std::vector<Moments>& bins = levels_[0];
     const auto bin_at = [&](std::int64_t i) { return finest_bin(position(i)); };
     // Where a share's runs begin: the first position of a bin not begun before.
     const auto run_start = [&](std::int64_t i) {
@@ -107,14 +115,78 @@ void BinnedPositions::add_sorted(std::int64_t count, const Position& position) {
         return run_end(i - 1, count, bin_at);
     };
     for_each_share(count, 1, [&](std::int64_t begin, std::int64_t end) {
-        for (std::int64_t i = run_start(begin), last = run_start(end); i < last;) {
-            const std::int64_t bin = bin_at(i);
-            Moments m = bins[static_cast<std::size_t>(bin)];
-            for (; i < last && bin_at(i) == bin; ++i)
-                add_powers(m, position(i), bin);
-            bins[static_cast<std::size_t>(bin)] = m;
+        const std::int64_t first = run_start(begin), last = run_start(end);
+        if (!in_lanes) {
+            add_runs(first, last, position);
+            return;
         }
+        std::array<std::int64_t, lanes + 1> starts;
+        for (int j = 0; j <= lanes; ++j)
+            starts[j] = run_start(first + (last - first) * j / lanes);
+        add_runs_in_lanes(starts, position);
     });
+}
+
+template <class Position>
+void BinnedPositions::add_runs(std::int64_t first, std::int64_t last, const Position& position) {
+    std::vector<Moments>& bins = levels_[0];
+    for (std::int64_t i = first; i < last;) {
+        const std::int64_t bin = finest_bin(position(i));
+        Moments m = bins[static_cast<std::size_t>(bin)];
+        for (; i < last && finest_bin(position(i)) == bin; ++i)
+            add_powers(m, position(i), bin);
+        bins[static_cast<std::size_t>(bin)] = m;
+    }
+}
+
+// Lane j walks the runs from starts[j] to starts[j + 1], its bin's moments
+// in lane j of one vector per power, each power formed and added as
+// add_powers forms and adds it, so that every bin gets the same sums; once
+// the shortest lane's runs end, the others' rest are walked one by one.
+template <class Position>
+__attribute__((target("avx2"))) void BinnedPositions::add_runs_in_lanes(
+    const std::array<std::int64_t, lanes + 1>& starts, const Position& position) {
+    using v4d = double __attribute__((vector_size(32)));
+    using v4i = std::int32_t __attribute__((vector_size(16)));
+    std::vector<Moments>& bins = levels_[0];
+    const v4d top = {finest_bins - 1, finest_bins - 1, finest_bins - 1, finest_bins - 1};
+    v4d sums[moments] = {};
+    v4d bin = {-1, -1, -1, -1};  // no bin yet
+    const auto flush = [&](int j) {
+        if (bin[j] < 0) return;
+        Moments& m = bins[static_cast<std::size_t>(bin[j])];
+        for (int k = 0; k < moments; ++k)
+            m[k] = sums[k][j];
+    };
+    std::int64_t steps = starts[1] - starts[0];
+    for (int j = 1; j < lanes; ++j)
+        steps = std::min(steps, starts[j + 1] - starts[j]);
+    for (std::int64_t t = 0; t < steps; ++t) {
+        const v4d scaled = v4d{position(starts[0] + t), position(starts[1] + t),
+                               position(starts[2] + t), position(starts[3] + t)} *
+                           finest_bins;  // exact: a power of two
+        const v4d clamped = scaled < 0 ? 0 : scaled > top ? top : scaled;
+        const v4d here = __builtin_convertvector(__builtin_convertvector(clamped, v4i), v4d);
+        if (_mm256_movemask_pd(reinterpret_cast<__m256d>(here != bin)) != 0)
+            for (int j = 0; j < lanes; ++j) {
+                if (here[j] == bin[j]) continue;
+                flush(j);
+                const Moments& m = bins[static_cast<std::size_t>(here[j])];
+                for (int k = 0; k < moments; ++k)
+                    sums[k][j] = m[k];
+                bin[j] = here[j];
+            }
+        const v4d offset = scaled - (here + 0.5);
+        v4d power = {1, 1, 1, 1};
+        for (v4d& sum : sums) {
+            sum += power;
+            power *= offset;
+        }
+    }
+    for (int j = 0; j < lanes; ++j) {
+        flush(j);
+        add_runs(starts[j] + steps, starts[j + 1], position);
+    }
 }
 
 }  // namespace numerics
