@@ -65,7 +65,9 @@ void term_by_term_sums(std::span<const double> h, double sigma, std::span<std::i
 // they lie in [h - f, h + f); and the last position below h - f, which the
 // window holds too. Taken whole, the crossing bins would bring in or leave
 // out samples weighing about 1e-9 each, which where little else weighs moves
-// the mean and spread far more than the moments' own error.
+// the mean and spread far more than the moments' own error. Weighing so
+// little, each takes its exponential in double precision: its last bit lies
+// far below the last one its column's sums keep.
 void add_window_edges(double h, double sigma, double f, std::int64_t first, const KernelSums& out,
                       std::size_t g) {
     using numerics::BinnedPositions;
@@ -78,7 +80,7 @@ void add_window_edges(double h, double sigma, double f, std::int64_t first, cons
     const auto add = [&](double p) {
         const double u = (p - static_cast<long double>(h)) / sigma;
         const double q = static_cast<long double>(u) * u;
-        const double w = std::exp(-static_cast<long double>(q) / 2);
+        const double w = std::exp(-q / 2);
         s0 = s0 + static_cast<long double>(w);
         s1 = s1 + static_cast<long double>(u) * w;
         s2 = s2 + static_cast<long double>(q) * w;
