@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "canvas/picture.h"
@@ -70,6 +71,8 @@ inline canvas::Axis position_columns() { return canvas::Axis::across(0, 1, mc_ta
 
 // The extended position P(k) over 64-bit indices (montecarlo_store.cpp).
 double position_at(std::int64_t k);
+// The positions of a sorted store's slots 1..N, binned (montecarlo_store.cpp).
+std::unique_ptr<numerics::BinnedPositions> binned_positions(std::span<const TSample> slots);
 
 // Whether the sums hold what a computation for this spread would give now
 // (montecarlo_sums.cpp).

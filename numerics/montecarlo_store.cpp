@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -25,7 +26,6 @@ OwnSamplesStore own_samples_store(std::vector<double> sorted, double from, doubl
     numerics::require_memory(sorted.size() + 1, sizeof(TSample));
     OwnSamplesStore made;
     std::vector<TSample>& store = made.samples;
-    if (sorted.size() > exact_sums_limit) made.bins = std::make_unique<numerics::BinnedPositions>();
     store.reserve(sorted.size() + 1);
     numerics::advise_huge_pages(store.data(), store.capacity() * sizeof(TSample));
     store.resize(1);
@@ -44,13 +44,17 @@ OwnSamplesStore own_samples_store(std::vector<double> sorted, double from, doubl
             });
         numerics::release_pages(sorted.data() + first, (last - first) * sizeof(double));
     }
-    if (made.bins) {
-        const TSample* const slots = store.data() + 1;
-        made.bins->add_sorted(static_cast<std::int64_t>(sorted.size()),
-                              [slots](std::int64_t i) { return slots[i].x; });
-        made.bins->finish();
-    }
+    if (sorted.size() > exact_sums_limit) made.bins = binned_positions(std::span(store).subspan(1));
     return made;
+}
+
+std::unique_ptr<numerics::BinnedPositions> binned_positions(std::span<const TSample> slots) {
+    auto bins = std::make_unique<numerics::BinnedPositions>();
+    const TSample* const first = slots.data();
+    bins->add_sorted(static_cast<std::int64_t>(slots.size()),
+                     [first](std::int64_t i) { return first[i].x; });
+    bins->finish();
+    return bins;
 }
 
 void store_own_samples(OwnSamplesStore store, SamplesOrigin origin, double sigma) {

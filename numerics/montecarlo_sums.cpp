@@ -126,10 +126,8 @@ void add_window_edges(double h, double sigma, double f, std::int64_t first, cons
 void binned_sums(std::span<const double> h, double sigma, double f, const KernelSums& out) {
     if (!binned || binned_store != store_generation) {
         binned.reset();
-        auto bins = std::make_unique<numerics::BinnedPositions>();
-        bins->add_sorted(mc_count, [](std::int64_t i) { return mc_samples[i + 1].x; });
-        bins->finish();
-        binned = std::move(bins);
+        binned =
+            binned_positions(std::span(mc_samples).subspan(1, static_cast<std::size_t>(mc_count)));
         binned_store = store_generation;
     }
     binned->kernel_sums(h, sigma, f, out.w, out.uw, out.uuw);
