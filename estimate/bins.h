@@ -1,0 +1,78 @@
+// The moments of sorted values in bins of one width, from which a bin adds
+// its values' kernel terms to a point's sums without visiting them.
+//
+// A value x = c + e in the bin of centre c adds, at a point h with spread s,
+//   u^j exp(-u^2 / 2),  u = (x - h) / s = v + eps,  v = (c - h) / s,
+// and exp(-(v + eps)^2 / 2) = exp(-v^2 / 2) sum_k He_k(v) (-eps)^k / k!, so a
+// bin adds its moments sum eps^k, weighted by Hermite polynomials at its
+// centre. With bins at most s / 8 wide (|eps| <= 1/16) and the series cut
+// after hermite_terms terms, a value's term is within 3e-19 of the peak
+// weight exp(0) = 1 even when multiplied by |u|^3 (worst near |v| = 2.7,
+// measured in 40-digit arithmetic over |v| <= 24), far below the rounding of
+// a double sum; the moments of u^3 need hermite_terms + 2 powers of eps.
+//
+// Widths are powers of two and the origin a multiple of the finest width, so
+// every centre is an exact double: x - c is then exact wherever it matters
+// (x and c within a factor two of each other), and so is eps = (x - c) / width.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace estimate {
+
+inline constexpr int hermite_terms = 12;
+inline constexpr int moment_count = hermite_terms + 3;  // sum eps^k, k = 0 .. hermite_terms + 2
+// A bin may be at most spread / bins_per_spread wide.
+inline constexpr double bins_per_spread = 8;
+
+using Moments = std::array<double, moment_count>;
+
+// Bins of width 2^exponent: bin b covers [origin + b w, origin + (b + 1) w),
+// its moments in units of w about its centre origin + (b + 1/2) w.
+struct BinRow {
+    double origin = 0;
+    int exponent = 0;
+    std::vector<Moments> bins;
+
+    double width() const { return std::ldexp(1.0, exponent); }
+    double centre(std::int64_t b) const {
+        return origin + (static_cast<double>(b) + 0.5) * width();
+    }
+    // The bin that holds x, clamped to the row: a value on the row's upper
+    // end belongs to its last bin.
+    std::int64_t bin_of(double x) const;
+    // The bins whose centres lie in [lo, hi], clamped to the row.
+    std::int64_t first_centre_at_or_above(double lo) const;
+    std::int64_t last_centre_at_or_below(double hi) const;
+};
+
+// The largest power of two at most `spread` / bins_per_spread, as its exponent.
+int bin_exponent_for(double spread);
+
+// A row of bins of width 2^exponent from `origin` (a multiple of that width)
+// holding values[first .. last) (sorted, all within the row), each run of
+// equal values added at once; the bins' count covers the values. The cores
+// share the work, each bin summed by one of them in the values' order.
+BinRow bin_values(std::span<const double> values, std::int64_t first, std::int64_t last,
+                  double origin, int exponent);
+
+// The row of bins twice as wide: each holds the two of `finer` below it,
+// their moments moved to its centre by binomial expansion (exact weights).
+BinRow coarser(const BinRow& finer);
+
+// Adds to sums the sums of w, u w, u^2 w and u^3 w of a bin's values, or of
+// their mirror image, at a point v spreads from the (image's) centre, scaled
+// by exp(offset / 2); `scaled` holds the bin's moments in units of the
+// spread (sum (eps width / spread)^k). A point far from every value factors
+// the weight of its nearest value out of all of them (offset = that value's
+// u^2), so that no sum underflows where the curves are still read.
+void add_bin(const Moments& scaled, double v, double offset, bool mirrored, long double (&sums)[4]);
+
+// A bin's moments in units of a spread: m_k (width / spread)^k.
+Moments scaled_moments(const Moments& m, double width_over_spread);
+
+}  // namespace estimate

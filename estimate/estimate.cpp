@@ -1,0 +1,161 @@
+#include "estimate/estimate.h"
+
+#include <cmath>
+#include <limits>
+
+#include "numerics/memory.h"
+#include "numerics/parallel.h"
+
+namespace estimate {
+
+namespace {
+
+constexpr long double kSqrt2Pi = 2.506628274631000502415765284811045253L;
+constexpr long double kSqrt1_2 = 0.707106781186547524400844362104849039L;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+
+long double Phi(long double z) { return std::erfc(-z * kSqrt1_2) / 2; }
+long double phi(long double z) { return std::isinf(z) ? 0 : std::exp(-z * z / 2) / kSqrt2Pi; }
+// z^k phi(z), 0 at an infinite end.
+long double power_phi(long double z, int k) {
+    if (std::isinf(z)) return 0;
+    return std::pow(z, k) * phi(z);
+}
+
+// A curve and its two derivatives with respect to x.
+struct Jet {
+    long double f = 0, d1 = 0, d2 = 0;
+};
+
+// The sums S_0 .. S_3 and the derivatives of S_0 and S_1 with respect to x,
+// from d/dx (u^k w) = (u^(k+1) - k u^(k-1)) w / s.
+struct SumJets {
+    Jet s0, s1;
+};
+
+SumJets sum_jets(const long double (&S)[4], long double s) {
+    return {{S[0], S[1] / s, (S[2] - S[0]) / (s * s)},
+            {S[1], (S[2] - S[0]) / s, (S[3] - 3 * S[1]) / (s * s)}};
+}
+
+// f = g / m with their jets.
+Jet quotient(const Jet& g, const Jet& m) {
+    Jet f;
+    f.f = g.f / m.f;
+    f.d1 = (g.d1 - f.f * m.d1) / m.f;
+    f.d2 = (g.d2 - 2 * f.d1 * m.d1 - f.f * m.d2) / m.f;
+    return f;
+}
+
+Jet product(const Jet& a, const Jet& b) {
+    return {a.f * b.f, a.d1 * b.f + a.f * b.d1, a.d2 * b.f + 2 * a.d1 * b.d1 + a.f * b.d2};
+}
+
+Jet sum(const Jet& a, const Jet& b) { return {a.f + b.f, a.d1 + b.d1, a.d2 + b.d2}; }
+
+// The ends of the support in units of the spread from x, t = (x - bound) / s
+// seen from the kernel: lo = (x - B) / s, hi = (x - A) / s; infinite where
+// no bound is declared.
+std::pair<long double, long double> kernel_ends(const Boundary& b, double x, long double s) {
+    const long double lo = b.upper ? (x - static_cast<long double>(*b.upper)) / s : -kInfinity;
+    const long double hi = b.lower ? (x - static_cast<long double>(*b.lower)) / s : kInfinity;
+    return {lo, hi};
+}
+
+// a_k = integral of t^k phi(t) over [lo, hi] with its derivatives in x; the
+// ends move with x at 1 / s, and d/dt (t^k phi) = (k t^(k-1) - t^(k+1)) phi.
+Jet kernel_moment(int k, long double lo, long double hi, long double s) {
+    Jet a;
+    if (k == 0) a.f = Phi(hi) - Phi(lo);
+    if (k == 1) a.f = phi(lo) - phi(hi);
+    if (k == 2) a.f = Phi(hi) - Phi(lo) + power_phi(lo, 1) - power_phi(hi, 1);
+    a.d1 = (power_phi(hi, k) - power_phi(lo, k)) / s;
+    const auto slope = [k](long double z) {
+        return (k > 0 ? k * power_phi(z, k - 1) : 0) - power_phi(z, k + 1);
+    };
+    a.d2 = (slope(hi) - slope(lo)) / (s * s);
+    return a;
+}
+
+// The density and its derivatives times K = sqrt(2 pi) n s, by the boundary's method.
+Jet scaled_density(const Boundary& b, const SumJets& S, double x, long double s) {
+    if (!b.declared() || b.method == BoundaryMethod::reflect) return S.s0;
+    const auto [lo, hi] = kernel_ends(b, x, s);
+    if (b.method == BoundaryMethod::renormalize) {
+        // m = Phi((B - x) / s) - Phi((A - x) / s) is a_0 seen from the kernel.
+        return quotient(S.s0, kernel_moment(0, lo, hi, s));
+    }
+    const Jet a0 = kernel_moment(0, lo, hi, s), a1 = kernel_moment(1, lo, hi, s),
+              a2 = kernel_moment(2, lo, hi, s);
+    const Jet numerator = sum(product(a2, S.s0), product(a1, S.s1));
+    const Jet a1_squared = product(a1, a1);
+    const Jet determinant = sum(product(a0, a2), {-a1_squared.f, -a1_squared.d1, -a1_squared.d2});
+    return quotient(numerator, determinant);
+}
+
+}  // namespace
+
+Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
+                std::span<const double> points, SumsPath path) {
+    const bool reflect = boundary.declared() && boundary.method == BoundaryMethod::reflect;
+    const Reflection images = reflect ? Reflection{boundary.lower, boundary.upper} : Reflection{};
+    numerics::require_memory(points.size(), 5 * sizeof(double) + 1);
+    const std::vector<PointSums> sums = kernel_sums(set, spread, images, points, path);
+    Curves c;
+    c.x.assign(points.begin(), points.end());
+    for (std::vector<double>& v : c.values)
+        v.assign(points.size(), kNaN);
+    c.clipped.assign(points.size(), false);
+    const long double s = spread;
+    const long double K = kSqrt2Pi * static_cast<long double>(set.size()) * s;
+    numerics::for_each_share(
+        static_cast<std::int64_t>(points.size()), 1, [&](std::int64_t begin, std::int64_t end) {
+            for (auto j = static_cast<std::size_t>(begin); j < static_cast<std::size_t>(end); ++j) {
+                const double x = points[j];
+                if (!boundary.holds(x)) {
+                    c.values[density][j] = c.values[first_derivative][j] =
+                        c.values[second_derivative][j] = 0;
+                    continue;
+                }
+                const PointSums& p = sums[j];
+                // The nearest value's weight, factored out of the sums.
+                const long double nearest = std::exp(-static_cast<long double>(p.offset) / 2);
+                const Jet f = scaled_density(boundary, sum_jets(p.s, s), x, s);
+                const bool negative = f.f < 0;
+                c.clipped[j] = negative;
+                c.values[density][j] = negative ? 0 : nearest * f.f / K;
+                c.values[first_derivative][j] = negative ? 0 : nearest * f.d1 / (K * s);
+                c.values[second_derivative][j] = negative ? 0 : nearest * f.d2 / (K * s * s);
+                if (nearest * p.s[0] < 1) continue;
+                const long double mean = p.s[1] / p.s[0];
+                c.values[running_mean][j] = s * mean;
+                const long double variance = p.s[2] / p.s[0] - mean * mean;
+                c.values[running_spread][j] = variance > 0 ? s * s * variance : 0;
+            }
+        });
+    return c;
+}
+
+std::pair<double, double> default_range(const SampleSet& set, double spread,
+                                        const Boundary& boundary) {
+    const double lo = boundary.lower ? *boundary.lower : set.smallest() - 3.0L * spread;
+    const double hi = boundary.upper ? *boundary.upper : set.largest() + 3.0L * spread;
+    return {lo, hi};
+}
+
+std::vector<double> even_points(double from, double to, std::int64_t count) {
+    numerics::require_memory(static_cast<std::uint64_t>(count), sizeof(double));
+    std::vector<double> x(static_cast<std::size_t>(count));
+    const long double step = (static_cast<long double>(to) - from) / (count - 1);
+    for (std::int64_t i = 0; i < count; ++i)
+        x[static_cast<std::size_t>(i)] = from + step * i;
+    x.back() = to;
+    return x;
+}
+
+SpreadRange spread_range(const SampleSet& set) {
+    return {static_cast<double>(1e-6L * set.range()), static_cast<double>(10.0L * set.range())};
+}
+
+}  // namespace estimate

@@ -1,0 +1,272 @@
+#include "estimate/kernel_sums.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "estimate/runs.h"
+#include "numerics/memory.h"
+#include "numerics/parallel.h"
+
+namespace estimate {
+
+namespace {
+
+using std::int64_t;
+
+// An image of the values: y = sign x + shift.
+struct Image {
+    int sign = 1;
+    long double shift = 0;
+
+    bool identity() const { return sign == 1 && shift == 0; }
+    // The values' x whose image lies at y.
+    long double preimage(long double y) const { return sign * (y - shift); }
+};
+
+// The images whose values reach into [lo, hi], the values themselves first.
+template <class F>
+void for_each_image(const SampleSet& set, const Reflection& r, long double lo, long double hi,
+                    const F& f) {
+    f(Image{});
+    const long double a = r.lower.value_or(0), b = r.upper.value_or(0);
+    if (r.lower && !r.upper) return f(Image{-1, 2 * a});
+    if (r.upper && !r.lower) return f(Image{-1, 2 * b});
+    if (!r.lower) return;
+    // Both: x + 2kL and 2a - x + 2kL for every k, L = b - a.
+    const long double period = 2 * (b - a);
+    const long double smallest = set.smallest(), largest = set.largest();
+    for (long double k = std::ceil((lo - largest) / period); k * period + smallest <= hi; ++k)
+        if (k != 0) f(Image{1, k * period});
+    for (long double k = std::ceil((lo - 2 * a + smallest) / period);
+         2 * a + k * period - largest <= hi; ++k)
+        f(Image{-1, 2 * a + k * period});
+}
+
+// A point's values of one image within its reach: values[lo .. hi), and how
+// they are summed.
+enum class Way : std::uint8_t { direct, level, fly };
+struct Window {
+    Image image;
+    int64_t lo = 0, hi = 0;
+    Way way = Way::direct;
+};
+
+struct Plan {
+    double offset = 0;  // the nearest value's u^2
+    std::vector<Window> windows;
+};
+
+// The distance from y to the nearest value of an image.
+long double nearest_distance(std::span<const double> values, const Image& image, long double y) {
+    const double x = static_cast<double>(image.preimage(y));
+    const auto at = std::lower_bound(values.begin(), values.end(), x) - values.begin();
+    long double best = std::numeric_limits<long double>::infinity();
+    for (const auto i : {at - 1, at})
+        if (i >= 0 && i < static_cast<std::ptrdiff_t>(values.size()))
+            best = std::min(best, std::fabs(image.sign * static_cast<long double>(values[i]) +
+                                            image.shift - y));
+    return best;
+}
+
+int64_t bins_across(long double length, double width) {
+    return static_cast<int64_t>(length / width) + 2;
+}
+
+// A bin costs the Hermite series of a few values: past this many values to
+// one of its bins, a window is cheaper binned.
+constexpr int64_t values_per_bin_cost = 3;
+// At most this many bins are made for one spread, beyond the set's own.
+constexpr int64_t most_fly_bins = int64_t{1} << 18;
+
+Plan plan_point(const SampleSet& set, double spread, const Reflection& r, double x, SumsPath path) {
+    const std::span<const double> values = set.values();
+    const auto n = static_cast<long double>(set.size());
+    // The reach of the values alone bounds that of every image's nearest one.
+    const long double alone = nearest_distance(values, Image{}, x) / spread;
+    const auto reach_for = [&](long double nearest, long double terms) {
+        return spread * std::sqrt(nearest * nearest + 2 * std::log(terms) + 110);
+    };
+    long double nearest = alone;
+    int images = 0;
+    const long double first_reach = reach_for(alone, n);
+    for_each_image(set, r, x - first_reach, x + first_reach, [&](const Image& image) {
+        nearest = std::min(nearest, nearest_distance(values, image, x) / spread);
+        ++images;
+    });
+    Plan plan;
+    plan.offset = static_cast<double>(nearest * nearest);
+    const long double reach = reach_for(nearest, n * images);
+    const BinRow* level = set.level_for(spread);
+    const double fly_width = std::ldexp(1.0, bin_exponent_for(spread));
+    for_each_image(set, r, x - reach, x + reach, [&](const Image& image) {
+        long double from = image.preimage(x - reach), to = image.preimage(x + reach);
+        if (from > to) std::swap(from, to);
+        Window w{image, 0, 0, Way::direct};
+        w.lo = std::lower_bound(values.begin(), values.end(), static_cast<double>(from)) -
+               values.begin();
+        w.hi = std::upper_bound(values.begin() + w.lo, values.end(), static_cast<double>(to)) -
+               values.begin();
+        if (w.lo >= w.hi) return;
+        const int64_t count = w.hi - w.lo;
+        const double width = level ? level->width() : fly_width;
+        const bool dense = count > values_per_bin_cost * bins_across(to - from, width);
+        if (path == SumsPath::binned || (path == SumsPath::chosen && dense))
+            w.way = level ? Way::level : Way::fly;
+        plan.windows.push_back(w);
+    });
+    return plan;
+}
+
+// Bins made for this spread over the values that windows to be binned hold,
+// each merged run of their indices a row of its own.
+struct FlyRows {
+    std::vector<std::pair<int64_t, int64_t>> ranges;  // values[first, last) of each row
+    std::vector<BinRow> rows;
+
+    const BinRow* row_holding(int64_t lo) const {
+        const auto at =
+            std::upper_bound(ranges.begin(), ranges.end(), lo,
+                             [](int64_t i, const auto& range) { return i < range.first; });
+        return &rows[static_cast<std::size_t>(at - ranges.begin() - 1)];
+    }
+};
+
+// Makes the rows, or, where they would take more than most_fly_bins,
+// sums those windows value by value instead.
+FlyRows make_fly_rows(const SampleSet& set, double spread, std::vector<Plan>& plans) {
+    FlyRows fly;
+    std::vector<std::pair<int64_t, int64_t>> wanted;
+    for (const Plan& p : plans)
+        for (const Window& w : p.windows)
+            if (w.way == Way::fly) wanted.push_back({w.lo, w.hi});
+    if (wanted.empty()) return fly;
+    std::sort(wanted.begin(), wanted.end());
+    for (const auto& range : wanted)
+        if (fly.ranges.empty() || range.first > fly.ranges.back().second)
+            fly.ranges.push_back(range);
+        else
+            fly.ranges.back().second = std::max(fly.ranges.back().second, range.second);
+    const std::span<const double> values = set.values();
+    const int exponent = bin_exponent_for(spread);
+    const double width = std::ldexp(1.0, exponent);
+    long double bins = 0;
+    for (const auto& [first, last] : fly.ranges)
+        bins += (static_cast<long double>(values[last - 1]) - values[first]) / width + 1;
+    if (bins > most_fly_bins) {
+        for (Plan& p : plans)
+            for (Window& w : p.windows)
+                if (w.way == Way::fly) w.way = Way::direct;
+        fly.ranges.clear();
+        return fly;
+    }
+    for (const auto& [first, last] : fly.ranges)
+        fly.rows.push_back(
+            bin_values(values, first, last, std::floor(values[first] / width) * width, exponent));
+    return fly;
+}
+
+// A row's moments in units of the spread, made once for all points.
+struct ScaledRow {
+    const BinRow* row = nullptr;
+    std::vector<Moments> moments;
+};
+
+ScaledRow scaled(const BinRow& row, double spread) {
+    ScaledRow s{&row, std::vector<Moments>(row.bins.size())};
+    const double ratio = row.width() / spread;
+    for (std::size_t b = 0; b < row.bins.size(); ++b)
+        s.moments[b] = scaled_moments(row.bins[b], ratio);
+    return s;
+}
+
+void add_values(std::span<const double> values, const Window& w, double x, double spread,
+                double offset, long double (&s)[4]) {
+    const long double base = w.image.shift - x;
+    const bool identity = w.image.identity();
+    for (int64_t i = w.lo; i < w.hi;) {
+        const int64_t next = run_end(values, i, w.hi);
+        // x - y is exact for the values themselves wherever their term counts.
+        const double u = identity
+                             ? (values[i] - x) / spread
+                             : (w.image.sign * static_cast<long double>(values[i]) + base) / spread;
+        const long double lu = u;
+        const long double weight =
+            std::exp(-(u * u - offset) / 2) * static_cast<long double>(next - i);
+        s[0] += weight;
+        s[1] += lu * weight;
+        s[2] += lu * lu * weight;
+        s[3] += lu * lu * lu * weight;
+        i = next;
+    }
+}
+
+void add_bins(std::span<const double> values, const ScaledRow& row, const Window& w, double x,
+              double spread, double offset, long double (&s)[4]) {
+    const BinRow& bins = *row.row;
+    const int64_t first = bins.bin_of(values[w.lo]), last = bins.bin_of(values[w.hi - 1]);
+    const bool mirrored = w.image.sign < 0;
+    const long double base = w.image.shift - x;
+    for (int64_t b = first; b <= last; ++b) {
+        const Moments& m = row.moments[static_cast<std::size_t>(b)];
+        if (m[0] == 0) continue;
+        const double c = bins.centre(b);
+        const double v = w.image.identity()
+                             ? (c - x) / spread
+                             : (w.image.sign * static_cast<long double>(c) + base) / spread;
+        add_bin(m, v, offset, mirrored, s);
+    }
+}
+
+}  // namespace
+
+std::vector<PointSums> kernel_sums(const SampleSet& set, double spread,
+                                   const Reflection& reflection, std::span<const double> points,
+                                   SumsPath path) {
+    const auto count = static_cast<int64_t>(points.size());
+    numerics::require_memory(points.size(), sizeof(Plan) + sizeof(PointSums));
+    std::vector<Plan> plans(points.size());
+    numerics::for_each_share(count, 1, [&](int64_t begin, int64_t end) {
+        for (int64_t j = begin; j < end; ++j)
+            plans[j] = plan_point(set, spread, reflection, points[j], path);
+    });
+    const FlyRows fly = make_fly_rows(set, spread, plans);
+    // Each row's moments in the spread's units, for the rows some window uses.
+    const BinRow* level = set.level_for(spread);
+    ScaledRow level_scaled;
+    if (level) {
+        const bool used = std::any_of(plans.begin(), plans.end(), [](const Plan& p) {
+            return std::any_of(p.windows.begin(), p.windows.end(),
+                               [](const Window& w) { return w.way == Way::level; });
+        });
+        if (used) level_scaled = scaled(*level, spread);
+    }
+    std::vector<ScaledRow> fly_scaled;
+    for (const BinRow& row : fly.rows)
+        fly_scaled.push_back(scaled(row, spread));
+
+    std::vector<PointSums> sums(points.size());
+    const std::span<const double> values = set.values();
+    numerics::for_each_share(count, 1, [&](int64_t begin, int64_t end) {
+        for (int64_t j = begin; j < end; ++j) {
+            PointSums& out = sums[j];
+            out.offset = plans[j].offset;
+            for (const Window& w : plans[j].windows) {
+                if (w.way == Way::direct)
+                    add_values(values, w, points[j], spread, out.offset, out.s);
+                else if (w.way == Way::level)
+                    add_bins(values, level_scaled, w, points[j], spread, out.offset, out.s);
+                else
+                    add_bins(values,
+                             fly_scaled[static_cast<std::size_t>(fly.row_holding(w.lo) -
+                                                                 fly.rows.data())],
+                             w, points[j], spread, out.offset, out.s);
+            }
+        }
+    });
+    return sums;
+}
+
+}  // namespace estimate

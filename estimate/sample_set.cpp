@@ -1,0 +1,57 @@
+#include "estimate/sample_set.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "estimate/rounding.h"
+
+namespace estimate {
+
+namespace {
+
+// About eight values to a finest bin, from 2^8 to 2^16 bins: finer ones would
+// serve only spreads where a point's window holds few values anyway.
+std::int64_t finest_bins(std::int64_t n) {
+    const auto per_eight = static_cast<std::uint64_t>(std::max<std::int64_t>(n / 8, 1));
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::bit_floor(per_eight)), 256,
+                                    65536);
+}
+
+// The finest width, 2^exponent, at which `bins` bins from an origin that is a
+// multiple of it cover [smallest, largest].
+int finest_exponent(double smallest, double largest, std::int64_t bins) {
+    int exponent = 0;
+    std::frexp((static_cast<long double>(largest) - smallest) / static_cast<double>(bins - 1),
+               &exponent);
+    for (;; ++exponent) {
+        const double width = std::ldexp(1.0, exponent);
+        const double origin = std::floor(smallest / width) * width;
+        if (origin + static_cast<double>(bins) * width > largest) return exponent;
+    }
+}
+
+}  // namespace
+
+SampleSet::SampleSet(std::vector<double> sorted) : values_(std::move(sorted)) {
+    range_ = static_cast<long double>(largest()) - smallest();
+    rounding_step_ = common_step(values_, range_);
+    if (size() <= unbinned_up_to) return;
+    const std::int64_t bins = finest_bins(size());
+    const int exponent = finest_exponent(smallest(), largest(), bins);
+    const double width = std::ldexp(1.0, exponent);
+    levels_.push_back(
+        bin_values(values_, 0, size(), std::floor(smallest() / width) * width, exponent));
+    while (levels_.back().bins.size() > 1)
+        levels_.push_back(coarser(levels_.back()));
+}
+
+const BinRow* SampleSet::level_for(double spread) const {
+    const int wanted = bin_exponent_for(spread);
+    if (levels_.empty() || wanted < levels_.front().exponent) return nullptr;
+    const auto at = static_cast<std::size_t>(wanted - levels_.front().exponent);
+    return &levels_[std::min(at, levels_.size() - 1)];
+}
+
+}  // namespace estimate

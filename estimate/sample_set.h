@@ -1,0 +1,49 @@
+// A set of own samples as the estimate reads them: the values sorted, and
+// their moments in bins of every width from the finest up, made once so
+// that the sums of every spread from a few finest widths up start from them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "estimate/bins.h"
+
+namespace estimate {
+
+class SampleSet {
+  public:
+    // Sorted finite values, at least two of them different. The bins take
+    // the cores; std::bad_alloc beyond the memory budget.
+    explicit SampleSet(std::vector<double> sorted);
+
+    std::span<const double> values() const { return values_; }
+    std::int64_t size() const { return static_cast<std::int64_t>(values_.size()); }
+    double smallest() const { return values_.front(); }
+    double largest() const { return values_.back(); }
+    // largest - smallest, in extended precision and then stored.
+    double range() const { return range_; }
+
+    // The coarsest row of bins at most spread / bins_per_spread wide;
+    // nullptr where even the finest is wider, or the set is too small to be
+    // binned.
+    const BinRow* level_for(double spread) const;
+    // The finest row, or nullptr.
+    const BinRow* finest() const { return levels_.empty() ? nullptr : &levels_.front(); }
+
+    // The largest step q (1, 2, 2.5 or 5 times a power of ten) that every
+    // value is a whole multiple of, to within the text the values were
+    // read from, and at least 1e-6 of the range; 0 where there is none.
+    double rounding_step() const { return rounding_step_; }
+
+  private:
+    std::vector<double> values_;
+    double range_ = 0;
+    std::vector<BinRow> levels_;  // finest first, each twice as wide as the last
+    double rounding_step_ = 0;
+};
+
+// Up to this many values a set has no bins: every sum goes value by value.
+inline constexpr std::int64_t unbinned_up_to = 2048;
+
+}  // namespace estimate
