@@ -47,10 +47,13 @@ struct EstimatePoint {
 };
 
 // The estimate at each point (finite doubles, any order). Throws
-// std::invalid_argument for a case outside the rules above. The work is
-// about n terms per point, and under reflect with both bounds n for every
-// 2 (upper - lower) within 152 sigma of the point, so it grows with
-// sigma / (upper - lower); the points are shared among up to eight threads.
+// std::invalid_argument for a case outside the rules above. Every term
+// costs an extended exponential, about 65 ns on one core, and the points are
+// shared among up to eight threads. A point takes n terms, twice that
+// reflected at one bound, and reflected between two bounds about
+// n (1 + 2 * 152 sigma / (upper - lower)): 10^6 samples at 200 points take
+// about 2 s on eight cores without images, 6 s reflected between bounds
+// 100 sigma apart, and 60 s between bounds 10 sigma apart.
 std::vector<EstimatePoint> estimate_at(const EstimateCase& c, std::span<const double> points);
 
 }  // namespace oracle
