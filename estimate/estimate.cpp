@@ -125,8 +125,8 @@ Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
                 const bool negative = f.f < 0;
                 c.clipped[j] = negative;
                 c.values[density][j] = negative ? 0 : nearest * f.f / K;
-                c.values[first_derivative][j] = negative ? 0 : nearest * f.d1 / (K * s);
-                c.values[second_derivative][j] = negative ? 0 : nearest * f.d2 / (K * s * s);
+                c.values[first_derivative][j] = negative ? 0 : nearest * f.d1 / K;
+                c.values[second_derivative][j] = negative ? 0 : nearest * f.d2 / K;
                 if (nearest * p.s[0] < 1) continue;
                 const long double mean = p.s[1] / p.s[0];
                 c.values[running_mean][j] = s * mean;

@@ -29,8 +29,11 @@
 // Accuracy, against the sums over all values with no cut-off, for up to 10^8
 // values and any spread from 1e-6 of their range to 10 times it: the density
 // and its derivatives within 1e-10 of their largest magnitude over the
-// points, the running mean within 1e-8 s and the running spread within
-// 1e-8 s^2 wherever they are defined (tests/sweep/estimate_sweep_test.cpp).
+// points (a derivative flatter than 1e-5 of the density's largest value per
+// s or s^2, as between bounds much narrower than the spread, within 1e-15 of
+// that: what a double's rounding resolves), the running mean within 1e-8 s
+// and the running spread within 1e-8 s^2 wherever they are defined
+// (tests/sweep/estimate_sweep_test.cpp).
 #pragma once
 
 #include <array>

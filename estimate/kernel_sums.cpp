@@ -52,6 +52,7 @@ struct Window {
     Image image;
     int64_t lo = 0, hi = 0;
     Way way = Way::direct;
+    const BinRow* level = nullptr;  // the set's row its bins come from
 };
 
 struct Plan {
@@ -99,12 +100,19 @@ Plan plan_point(const SampleSet& set, double spread, const Reflection& r, double
     Plan plan;
     plan.offset = static_cast<double>(nearest * nearest);
     const long double reach = reach_for(nearest, n * images);
-    const BinRow* level = set.level_for(spread);
+    // A bin's series is cut where its terms' error relative to themselves,
+    // about (|v| eps)^12 / 12!, stays below 1e-16 at the nearest value's
+    // distance: bins a spread / 8 wide within 3.9 spreads of it, narrower
+    // beyond, where the nearest value's weight is factored out.
+    constexpr long double wide_bins_reach = 3.9L;
+    const BinRow* level =
+        set.level_for(static_cast<double>(spread * std::min(1.0L, wide_bins_reach / nearest)));
+    const bool fly_serves = nearest <= wide_bins_reach;
     const double fly_width = std::ldexp(1.0, bin_exponent_for(spread));
     for_each_image(set, r, x - reach, x + reach, [&](const Image& image) {
         long double from = image.preimage(x - reach), to = image.preimage(x + reach);
         if (from > to) std::swap(from, to);
-        Window w{image, 0, 0, Way::direct};
+        Window w{image, 0, 0, Way::direct, level};
         w.lo = std::lower_bound(values.begin(), values.end(), static_cast<double>(from)) -
                values.begin();
         w.hi = std::upper_bound(values.begin() + w.lo, values.end(), static_cast<double>(to)) -
@@ -114,7 +122,7 @@ Plan plan_point(const SampleSet& set, double spread, const Reflection& r, double
         const double width = level ? level->width() : fly_width;
         const bool dense = count > values_per_bin_cost * bins_across(to - from, width);
         if (path == SumsPath::binned || (path == SumsPath::chosen && dense))
-            w.way = level ? Way::level : Way::fly;
+            w.way = level ? Way::level : fly_serves ? Way::fly : Way::direct;
         plan.windows.push_back(w);
     });
     return plan;
@@ -234,15 +242,14 @@ std::vector<PointSums> kernel_sums(const SampleSet& set, double spread,
     });
     const FlyRows fly = make_fly_rows(set, spread, plans);
     // Each row's moments in the spread's units, for the rows some window uses.
-    const BinRow* level = set.level_for(spread);
-    ScaledRow level_scaled;
-    if (level) {
-        const bool used = std::any_of(plans.begin(), plans.end(), [](const Plan& p) {
-            return std::any_of(p.windows.begin(), p.windows.end(),
-                               [](const Window& w) { return w.way == Way::level; });
-        });
-        if (used) level_scaled = scaled(*level, spread);
-    }
+    const std::span<const BinRow> levels = set.levels();
+    std::vector<ScaledRow> level_scaled(levels.size());
+    for (const Plan& p : plans)
+        for (const Window& w : p.windows)
+            if (w.way == Way::level) {
+                ScaledRow& row = level_scaled[static_cast<std::size_t>(w.level - levels.data())];
+                if (!row.row) row = scaled(*w.level, spread);
+            }
     std::vector<ScaledRow> fly_scaled;
     for (const BinRow& row : fly.rows)
         fly_scaled.push_back(scaled(row, spread));
@@ -257,7 +264,9 @@ std::vector<PointSums> kernel_sums(const SampleSet& set, double spread,
                 if (w.way == Way::direct)
                     add_values(values, w, points[j], spread, out.offset, out.s);
                 else if (w.way == Way::level)
-                    add_bins(values, level_scaled, w, points[j], spread, out.offset, out.s);
+                    add_bins(values,
+                             level_scaled[static_cast<std::size_t>(w.level - levels.data())], w,
+                             points[j], spread, out.offset, out.s);
                 else
                     add_bins(values,
                              fly_scaled[static_cast<std::size_t>(fly.row_holding(w.lo) -

@@ -41,6 +41,7 @@ SampleSet::SampleSet(std::vector<double> sorted) : values_(std::move(sorted)) {
     const std::int64_t bins = finest_bins(size());
     const int exponent = finest_exponent(smallest(), largest(), bins);
     const double width = std::ldexp(1.0, exponent);
+    levels_.reserve(20);
     levels_.push_back(
         bin_values(values_, 0, size(), std::floor(smallest() / width) * width, exponent));
     while (levels_.back().bins.size() > 1)

@@ -28,8 +28,8 @@ class SampleSet {
     // nullptr where even the finest is wider, or the set is too small to be
     // binned.
     const BinRow* level_for(double spread) const;
-    // The finest row, or nullptr.
-    const BinRow* finest() const { return levels_.empty() ? nullptr : &levels_.front(); }
+    // Every row, the finest first.
+    std::span<const BinRow> levels() const { return levels_; }
 
     // The largest step q (1, 2, 2.5 or 5 times a power of ten) that every
     // value is a whole multiple of, to within the text the values were
