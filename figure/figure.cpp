@@ -113,19 +113,36 @@ std::pair<double, double> drawable(double lo, double hi) {
             std::min(hi, std::numeric_limits<double>::max())};
 }
 
-// The y range of a panel: its series' finite values within the x range,
-// from zero where the values are all of one sign and reach near it, with a
-// margin so that no curve runs along the frame.
-std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_hi) {
+// The lowest and highest values a panel's lines take within the x range:
+// their points there and, where a line crosses an end of the range, its
+// value at that end, so that a range between two points still holds the
+// line between them. Lowest above highest where there are none.
+std::pair<double, double> values_within(const Panel& panel, double x_lo, double x_hi) {
     double lo = kInfinity, hi = -kInfinity;
+    const auto take = [&](double y) {
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    };
     for (const Series& s : panel.series) {
         const std::size_t n = std::min(s.x.size(), s.y.size());
         for (std::size_t i = 0; i < n; ++i) {
-            if (!(s.x[i] >= x_lo && s.x[i] <= x_hi) || !std::isfinite(s.y[i])) continue;
-            lo = std::min(lo, s.y[i]);
-            hi = std::max(hi, s.y[i]);
+            if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+            if (s.x[i] >= x_lo && s.x[i] <= x_hi) take(s.y[i]);
+            if (i == 0 || !std::isfinite(s.x[i - 1]) || !std::isfinite(s.y[i - 1])) continue;
+            const long double x0 = s.x[i - 1], y0 = s.y[i - 1], x1 = s.x[i], y1 = s.y[i];
+            for (const double end : {x_lo, x_hi})
+                if ((x0 < end && end < x1) || (x1 < end && end < x0))
+                    take(static_cast<double>(y0 + (end - x0) / (x1 - x0) * (y1 - y0)));
         }
     }
+    return {lo, hi};
+}
+
+// The y range of a panel: its lines' values within the x range, from zero
+// where the values are all of one sign and reach near it, with a margin so
+// that no curve runs along the frame.
+std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_hi) {
+    auto [lo, hi] = values_within(panel, x_lo, x_hi);
     if (lo > hi) return {0.0, 1.0};
     if (lo >= 0.0 && lo <= 0.25 * hi) lo = 0.0;
     if (hi <= 0.0 && hi >= 0.25 * lo) hi = 0.0;

@@ -407,6 +407,21 @@ TEST(LogAxis, LabelsReadPowersOfTenAtTheirLogarithms) {
               (std::vector<std::string>{"1", "10", "100", "1000", "10000", "100000", "1e6"}));
 }
 
+// A range between two points of a curve holds the line between them, and
+// nothing of the points beyond.
+TEST(PartOfACurve, BetweenTwoOfItsPointsHoldsTheLineBetweenThem) {
+    const Scene s = figure::lay_out(
+        one_panel({{"density", kDensity, {-1, 0, 1, 2}, {900, 0, 10, -900}}}, 0.4, 0.6), 640, 480,
+        monospace);
+    ASSERT_EQ(s.panels.size(), 1u);
+    const figure::PanelArea& p = s.panels[0];
+    // y = 10 x there: from 4 to 6.
+    EXPECT_LE(p.y_lo, 4.0);
+    EXPECT_GT(p.y_lo, 3.0);
+    EXPECT_GT(p.y_hi, 6.0);
+    EXPECT_LT(p.y_hi, 7.0);
+}
+
 TEST(Curve, AGapBreaksItsLineInTwo) {
     const Scene s = figure::lay_out(
         one_panel({{"density", kDensity, {0, 1, 2, 3, 4}, {1, 2, kNaN, 3, 4}}}, 0, 4), 640, 480,
