@@ -566,6 +566,45 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(form2->figure_view->x_at(scene.panels[0].right), 8.0);
     }
 
+    // Each of the Monte Carlo page's panels chooses its y range by what it
+    // shows: from zero for the density and the running spread, about zero
+    // for the derivatives, around its values for the running mean; the
+    // pages' own curves around their values.
+    void monteCarloPanelsTakeTheirBaselineFromTheirCurve() {
+        for (QCheckBox* box : form1->derived_boxes())
+            box->setChecked(true);
+        form1->Button5->click();
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList());
+        const auto baselines = [](const figure::Figure& figure) {
+            QStringList seen;
+            for (const figure::Panel& panel : figure.panels) {
+                const char* words[] = {"automatic", "zero", "symmetric"};
+                seen << QString::fromStdString(panel.series.at(0).name) + ": " +
+                            words[static_cast<int>(panel.baseline)];
+            }
+            return seen;
+        };
+        const figure::Figure figure = figure_of(picture(), form2->shown());
+        QCOMPARE(baselines(figure),
+                 QStringList({"density: zero", "running mean: automatic", "running spread: zero",
+                              "first derivative: symmetric", "second derivative: symmetric"}));
+        const figure::Scene scene =
+            figure::lay_out(figure, 960, 600, figure_text_width(form2->figure_view));
+        QCOMPARE(scene.panels.size(), std::size_t(5));
+        QCOMPARE(scene.panels[0].y_lo, 0.0);
+        QCOMPARE(scene.panels[2].y_lo, 0.0);
+        for (const std::size_t i : {3u, 4u})
+            QCOMPARE(scene.panels[i].y_lo, -scene.panels[i].y_hi);
+
+        form1->RadioGroup3->setItemIndex(0);
+        form1->CheckBox8->setChecked(true);
+        form1->Button3->click();
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(baselines(figure_of(picture(), form2->shown())),
+                 QStringList({"exact: automatic"}));
+    }
+
     // The page's own coordinates where no file gives units: the Continuous
     // page's exact and sensed curves share one panel, over what the picture shows.
     void figureOfAContinuousItemIsInThePagesCoordinates() {
