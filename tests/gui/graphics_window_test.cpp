@@ -605,6 +605,60 @@ class GraphicsWindowTest : public QObject {
                  QStringList({"exact: automatic"}));
     }
 
+    // Export Figure draws the view shown: a zoomed Figure's range, and with
+    // a source its curves evaluated there at the export's device pixels, a
+    // thousand at least; the whole figure while the Picture is shown.
+    void exportFigureDrawsTheViewShown() {
+        const QString path = folder->filePath("waits.csv");
+        write_file(path, "waiting (min)\n3.5\n0.25\nNA\n1\n7\n2.75\n");
+        QCOMPARE(form1->load_file(path, {"", {}, 0.0, 8.0}), std::nullopt);
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList());
+        form2->figure_action->setChecked(true);
+        std::optional<FigureExport> choice;
+        form2->set_export_chooser([&](const FigureExport&) { return choice; });
+        const auto exported = [&](const QString& name, QSize size, double scale) {
+            choice = FigureExport{folder->filePath(name), size, scale};
+            form2->export_figure();
+            return QImage(choice->path);
+        };
+        const auto drawn = [&](const figure::Figure& figure, QSize size, double scale) {
+            const QString expected = folder->filePath("expected.png");
+            if (write_figure(expected, figure, size, scale)) return QImage();
+            return QImage(expected);
+        };
+        const figure::Figure whole = figure_of(picture(), form2->shown());
+        QCOMPARE(exported("whole.png", {400, 300}, 1), drawn(whole, {400, 300}, 1));
+
+        form2->figure_view->set_view_range(2.0, 4.0);
+        figure::Figure view = whole;
+        view.x_lo = 2.0;
+        view.x_hi = 4.0;
+        const QImage zoomed = exported("zoomed.png", {400, 300}, 1);
+        QCOMPARE(zoomed, drawn(view, {400, 300}, 1));
+        QVERIFY(zoomed != drawn(whole, {400, 300}, 1));
+
+        struct Asked {
+            double lo, hi;
+            int points;
+            bool operator==(const Asked&) const = default;
+        };
+        std::vector<Asked> asked;
+        form2->figure_view->set_source([&asked, view](double lo, double hi, int points) {
+            asked.push_back({lo, hi, points});
+            return view;
+        });
+        QVERIFY(form2->figure_view->wait_for_view(10000));
+        asked.clear();
+        exported("small.png", {400, 300}, 2);
+        exported("large.png", {1280, 800}, 1.5);
+        QCOMPARE(asked, (std::vector<Asked>{{2.0, 4.0, 1000}, {2.0, 4.0, 1920}}));
+
+        form2->figure_action->setChecked(false);
+        QCOMPARE(exported("picture.png", {400, 300}, 1), drawn(whole, {400, 300}, 1));
+        QCOMPARE(failures, QStringList());
+    }
+
     // The page's own coordinates where no file gives units: the Continuous
     // page's exact and sensed curves share one panel, over what the picture shows.
     void figureOfAContinuousItemIsInThePagesCoordinates() {
