@@ -596,6 +596,30 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(scene.panels[2].y_lo, 0.0);
         for (const std::size_t i : {3u, 4u})
             QCOMPARE(scene.panels[i].y_lo, -scene.panels[i].y_hi);
+        // In the figure's own face, down to 240 x 160, the derivatives' axes
+        // are labelled above and below 0.
+        for (const QSize size : {QSize(960, 600), QSize(320, 200), QSize(240, 160)}) {
+            const figure::Scene small = figure::lay_out(figure, size.width(), size.height(),
+                                                        figure_text_width(form2->figure_view));
+            QCOMPARE(small.panels.size(), std::size_t(5));
+            for (const std::size_t i : {3u, 4u}) {
+                const figure::PanelArea& p = small.panels[i];
+                bool above = false, below = false;
+                for (const figure::Text& t : small.texts) {
+                    const double tick = t.y - 0.35 * t.size;
+                    if (t.anchor != figure::Text::Anchor::right || tick < p.top - 1e-9 ||
+                        tick > p.bottom + 1e-9)
+                        continue;
+                    const double value = QString::fromStdString(t.text).toDouble();
+                    above = above || value > 0;
+                    below = below || value < 0;
+                }
+                QVERIFY2(above && below, qPrintable(QString("panel %1 at %2 x %3")
+                                                        .arg(i)
+                                                        .arg(size.width())
+                                                        .arg(size.height())));
+            }
+        }
 
         form1->RadioGroup3->setItemIndex(0);
         form1->CheckBox8->setChecked(true);
