@@ -124,6 +124,13 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
             } else {
                 panel.y_title = words(curve.name);
             }
+            // A density and a spread are never negative, and heights compare
+            // from zero; a derivative tells by its sign.
+            using Baseline = figure::Panel::Baseline;
+            if (mc && (curve.name == "density" || curve.name == "running_spread"))
+                panel.baseline = Baseline::zero;
+            if (mc && (curve.name == "first_derivative" || curve.name == "second_derivative"))
+                panel.baseline = Baseline::symmetric;
             // The density first, the tallest.
             const bool first = curve.name == "density";
             density = density || first;

@@ -1,27 +1,207 @@
 #include "app/figure_view.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <new>
+#include <system_error>
 
 #include "app/figure_painter.h"
 #include "app/figure_source.h"
 
-FigureView::FigureView(QWidget* parent) : QWidget(parent) {
+namespace {
+
+// How long the window's thread waits for a view's curves before it shows
+// the view with the points it has: a display frame.
+constexpr std::chrono::milliseconds kFrameWait{16};
+// One notch of a wheel, in its angle's units; a touchpad's pixels count alike.
+constexpr double kNotch = 120.0;
+constexpr double kZoomPerNotch = 1.25;
+// The narrowest and widest view, in whole ranges: narrower, the axis's
+// ticks would part by few units in the last place; wider, the figure would
+// be a speck.
+constexpr long double kNarrowest = 1e-9L, kWidest = 10.0L;
+
+}  // namespace
+
+FigureView::FigureView(QWidget* parent) : QWidget(parent), poll_(new QTimer(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName("Figure");
+    poll_->setInterval(5);
+    connect(poll_, &QTimer::timeout, this, &FigureView::collect);
 }
 
-void FigureView::show_figure(figure::Figure figure) {
+FigureView::~FigureView() {
+    if (running_) running_->figure.wait();
+}
+
+void FigureView::show_figure(figure::Figure figure, bool keep_view) {
+    const bool keep = keep_view && zoomed();
     figure_ = std::move(figure);
-    setAccessibleDescription(QString::fromStdString(figure_.title) + ". " + figure_ranges(figure_) +
+    evaluated_.reset();
+    if (keep) {
+        place(view_lo_, view_hi_ - view_lo_);
+    } else {
+        std::tie(view_lo_, view_hi_) = whole_range();
+    }
+    refresh();
+    request();
+}
+
+void FigureView::set_source(Source source) {
+    source_ = std::move(source);
+    evaluated_.reset();
+    source_error_.clear();
+    refresh();
+    request();
+}
+
+std::pair<double, double> FigureView::whole_range() const { return {figure_.x_lo, figure_.x_hi}; }
+
+bool FigureView::zoomed() const { return view_range() != whole_range(); }
+
+void FigureView::set_view_range(double lo, double hi) {
+    if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return;
+    if (place(lo, hi - lo)) request();
+}
+
+void FigureView::show_whole_range() {
+    if (!zoomed()) return;
+    std::tie(view_lo_, view_hi_) = whole_range();
+    refresh();
+    request();
+}
+
+bool FigureView::place(double lo, double width) {
+    const auto [a, b] = whole_range();
+    // A figure of no range (or none that is finite) cannot be zoomed.
+    if (!(a < b) || !std::isfinite(a) || !std::isfinite(b)) return false;
+    const long double whole = static_cast<long double>(b) - a;
+    const long double w = std::clamp<long double>(width, kNarrowest * whole, kWidest * whole);
+    // Within ten whole ranges about the figure's centre.
+    const long double bound_lo = a - (kWidest - 1) / 2 * whole,
+                      bound_hi = b + (kWidest - 1) / 2 * whole;
+    const long double start = std::clamp<long double>(lo, bound_lo, bound_hi - w);
+    const double new_lo = static_cast<double>(start), new_hi = static_cast<double>(start + w);
+    if (new_lo == view_lo_ && new_hi == view_hi_) return false;
+    view_lo_ = new_lo;
+    view_hi_ = new_hi;
+    refresh();
+    return true;
+}
+
+void FigureView::place_at(double width, double x, double view_x) {
+    const auto [a, b] = whole_range();
+    const long double whole = static_cast<long double>(b) - a;
+    if (!(whole > 0)) return;
+    const long double w = std::clamp<long double>(width, kNarrowest * whole, kWidest * whole);
+    // The plotting area moves as the y labels widen or narrow with the
+    // values in view: placed again in the new layout until it stays.
+    bool moved = false;
+    for (int pass = 0; pass < 3; ++pass) {
+        const figure::Scene laid_out = scene();
+        long double left = 0, right = this->width();
+        if (!laid_out.panels.empty() && laid_out.panels[0].right > laid_out.panels[0].left) {
+            left = laid_out.panels[0].left;
+            right = laid_out.panels[0].right;
+        }
+        const long double t = (view_x - left) / (right - left);
+        if (!place(static_cast<double>(x - t * w), static_cast<double>(w))) break;
+        moved = true;
+    }
+    if (moved) request();
+}
+
+void FigureView::request() {
+    ++requests_;
+    if (!source_ || running_) return;  // one in flight at a time: the latest view's follows it
+    start();
+    if (running_ && running_->figure.wait_for(kFrameWait) == std::future_status::ready) collect();
+}
+
+void FigureView::start() {
+    const int points = std::max(2, static_cast<int>(std::ceil(width() * devicePixelRatioF())));
+    try {
+        running_ = Evaluation{
+            std::async(std::launch::async, [source = source_, lo = view_lo_, hi = view_hi_,
+                                            points] { return source(lo, hi, points); }),
+            requests_};
+    } catch (const std::system_error& e) {
+        source_error_ = QString::fromUtf8(e.what());
+        return;
+    }
+    poll_->start();
+}
+
+void FigureView::collect() {
+    if (!running_ ||
+        running_->figure.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    Evaluation done = std::move(*running_);
+    running_.reset();
+    if (done.request == requests_) {
+        try {
+            evaluated_ = done.figure.get();
+            source_error_.clear();
+        } catch (const std::bad_alloc&) {
+            source_error_ = tr("Out of memory");
+        } catch (const std::exception& e) {
+            source_error_ = QString::fromUtf8(e.what());
+        } catch (...) {
+            source_error_ = tr("the curves could not be evaluated");
+        }
+        refresh();
+    } else if (source_) {
+        // A newer view came while this one was evaluated: this one is stale.
+        start();
+    }
+    if (!running_) poll_->stop();
+}
+
+void FigureView::refresh() {
+    shown_ = evaluated_ ? *evaluated_ : figure_;
+    shown_.x_lo = view_lo_;
+    shown_.x_hi = view_hi_;
+    setAccessibleDescription(QString::fromStdString(shown_.title) + ". " + figure_ranges(shown_) +
                              '.');
     update();
 }
 
+figure::Figure FigureView::view_figure(int points) {
+    // The source is called by one thread at a time.
+    if (running_) running_->figure.wait();
+    figure::Figure figure = source_ ? source_(view_lo_, view_hi_, std::max(points, 2)) : figure_;
+    figure.x_lo = view_lo_;
+    figure.x_hi = view_hi_;
+    return figure;
+}
+
+bool FigureView::wait_for_view(int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (running_) {
+        const auto left = std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
+        if (running_->figure.wait_for(std::min(left, std::chrono::milliseconds(10))) ==
+            std::future_status::ready)
+            collect();
+        else if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
 figure::Scene FigureView::scene() const {
-    return figure::lay_out(figure_, width(), height(),
+    return figure::lay_out(shown_, width(), height(),
                            figure_text_width(const_cast<FigureView*>(this)));
 }
 
@@ -29,7 +209,7 @@ double FigureView::x_at(double view_x) const {
     const figure::Scene laid_out = scene();
     // The panels share the x-axis; a figure without panels spans the view.
     if (laid_out.panels.empty() || !(laid_out.panels[0].right > laid_out.panels[0].left))
-        return figure_.x_lo + view_x / width() * (figure_.x_hi - figure_.x_lo);
+        return shown_.x_lo + view_x / width() * (shown_.x_hi - shown_.x_lo);
     const figure::PanelArea& area = laid_out.panels[0];
     return area.x_lo + (view_x - area.left) / (area.right - area.left) * (area.x_hi - area.x_lo);
 }
@@ -40,11 +220,59 @@ void FigureView::paintEvent(QPaintEvent*) {
 }
 
 void FigureView::mouseMoveEvent(QMouseEvent* event) {
-    const QString text = figure_readout(figure_, x_at(event->position().x()));
+    if (drag_x_ && (event->buttons() & Qt::LeftButton)) {
+        place_at(view_hi_ - view_lo_, *drag_x_, event->position().x());
+        return;
+    }
+    QString text = figure_readout(shown_, x_at(event->position().x()));
+    if (!source_error_.isEmpty())
+        text.prepend(tr("<p>The curves could not be evaluated for this view: %1</p>")
+                         .arg(source_error_.toHtmlEscaped()));
     if (text.isEmpty())
         QToolTip::hideText();
     else
         QToolTip::showText(event->globalPosition().toPoint() + QPoint(16, 16), text, this);
+}
+
+void FigureView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    drag_x_ = x_at(event->position().x());
+    setCursor(Qt::ClosedHandCursor);
+    QToolTip::hideText();
+}
+
+void FigureView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    drag_x_.reset();
+    unsetCursor();
+}
+
+void FigureView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    drag_x_.reset();
+    show_whole_range();
+}
+
+void FigureView::wheelEvent(QWheelEvent* event) {
+    const QPoint pixels = event->pixelDelta();
+    const double notches = (pixels.isNull() ? event->angleDelta().y() : pixels.y()) / kNotch;
+    if (notches == 0.0) return event->ignore();
+    const double view_x = event->position().x();
+    place_at((view_hi_ - view_lo_) / std::pow(kZoomPerNotch, notches), x_at(view_x), view_x);
+    event->accept();
+}
+
+void FigureView::keyPressEvent(QKeyEvent* event) {
+    // Home on the keypad too.
+    if (event->key() != Qt::Key_Home || (event->modifiers() & ~Qt::KeypadModifier) != 0)
+        return QWidget::keyPressEvent(event);
+    show_whole_range();
+}
+
+void FigureView::resizeEvent(QResizeEvent* event) {
+    // A view's curves have a point for each device pixel of its width.
+    if (source_ && event->size().width() != event->oldSize().width()) request();
+    QWidget::resizeEvent(event);
 }
 
 void FigureView::leaveEvent(QEvent*) { QToolTip::hideText(); }

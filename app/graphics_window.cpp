@@ -18,6 +18,7 @@
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "app/atomic_write.h"
@@ -237,12 +238,23 @@ void TForm2::export_figure() {
     proposed.path = QDir(save_folder_).filePath(name);
     const std::optional<FigureExport> chosen = choose_export_(proposed);
     if (!chosen) return;
-    if (const auto reason = write_figure(chosen->path, figure_of(Image1->picture(), shown_),
-                                         chosen->size, chosen->scale)) {
+    const auto failed = [&](const QString& reason) {
         report_failure_(tr("The figure could not be exported as\n%1\n\n%2")
-                            .arg(QDir::toNativeSeparators(chosen->path), *reason));
-        return;
+                            .arg(QDir::toNativeSeparators(chosen->path), reason));
+    };
+    // The view shown, where the Figure is zoomed: its curves at a point for
+    // each of the export's device pixels, a thousand at least.
+    figure::Figure figure;
+    try {
+        figure = showing_figure() && figure_view->zoomed()
+                     ? figure_view->view_figure(std::max(
+                           1000, static_cast<int>(std::ceil(chosen->size.width() * chosen->scale))))
+                     : figure_of(Image1->picture(), shown_);
+    } catch (const std::exception& e) {
+        return failed(QString::fromUtf8(e.what()));
     }
+    if (const auto reason = write_figure(chosen->path, figure, chosen->size, chosen->scale))
+        return failed(*reason);
     last_export_ = *chosen;
     save_folder_ = QFileInfo(chosen->path).absolutePath();
 }

@@ -60,6 +60,27 @@ double read_number(const std::string& text) {
     return value;
 }
 
+// Ticks at n x 10^k for each n of `digits`, each at the value its label
+// reads. Numbers of a million and more or below 0.0001 (the axis's
+// magnitude) read best as a power of ten, where that is the shorter text.
+std::vector<Tick> labelled(const std::vector<std::int64_t>& digits, int k, double magnitude) {
+    std::vector<std::string> fixed, exponent;
+    std::size_t fixed_length = 0, exponent_length = 0;
+    for (const std::int64_t n : digits) {
+        fixed.push_back(fixed_text(n, k));
+        exponent.push_back(exponent_text(n, k));
+        fixed_length = std::max(fixed_length, fixed.back().size());
+        exponent_length = std::max(exponent_length, exponent.back().size());
+    }
+    const bool far = magnitude >= 1e6 || magnitude < 1e-4;
+    const std::vector<std::string>& labels =
+        far && exponent_length < fixed_length ? exponent : fixed;
+    std::vector<Tick> result;
+    for (const std::string& label : labels)
+        result.push_back({read_number(label), label});
+    return result;
+}
+
 // Three significant digits, with a short exponent where one is needed.
 std::string short_number(double value) {
     char buffer[64];
@@ -113,20 +134,71 @@ std::pair<double, double> drawable(double lo, double hi) {
             std::min(hi, std::numeric_limits<double>::max())};
 }
 
-// The y range of a panel: its series' finite values within the x range,
-// from zero where the values are all of one sign and reach near it, with a
-// margin so that no curve runs along the frame.
-std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_hi) {
+// The lowest and highest values a panel's lines take within the x range:
+// their points there and, where a line crosses an end of the range, its
+// value at that end, so that a range between two points still holds the
+// line between them. Lowest above highest where there are none.
+std::pair<double, double> values_within(const Panel& panel, double x_lo, double x_hi) {
     double lo = kInfinity, hi = -kInfinity;
+    const auto take = [&](double y) {
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    };
     for (const Series& s : panel.series) {
         const std::size_t n = std::min(s.x.size(), s.y.size());
         for (std::size_t i = 0; i < n; ++i) {
-            if (!(s.x[i] >= x_lo && s.x[i] <= x_hi) || !std::isfinite(s.y[i])) continue;
-            lo = std::min(lo, s.y[i]);
-            hi = std::max(hi, s.y[i]);
+            if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+            if (s.x[i] >= x_lo && s.x[i] <= x_hi) take(s.y[i]);
+            if (i == 0 || !std::isfinite(s.x[i - 1]) || !std::isfinite(s.y[i - 1])) continue;
+            const long double x0 = s.x[i - 1], y0 = s.y[i - 1], x1 = s.x[i], y1 = s.y[i];
+            for (const double end : {x_lo, x_hi})
+                if ((x0 < end && end < x1) || (x1 < end && end < x0))
+                    take(static_cast<double>(y0 + (end - x0) / (x1 - x0) * (y1 - y0)));
         }
     }
-    if (lo > hi) return {0.0, 1.0};
+    return {lo, hi};
+}
+
+// n x 10^k, the least number of two significant digits at or above v > 0.
+std::pair<std::int64_t, int> two_digits_above(long double v) {
+    int k = static_cast<int>(std::floor(std::log10(v))) - 1;
+    long double n = std::ceil(v / std::pow(10.0L, k));
+    // log10 may round across a power of ten.
+    if (n > 99.0L) n = std::ceil(v / std::pow(10.0L, ++k));
+    if (n < 10.0L) n = std::ceil(v / std::pow(10.0L, --k));
+    return {static_cast<std::int64_t>(n), k};
+}
+
+// The y range of a panel from the values within the x range, with a
+// margin so that no curve runs along the frame: automatically from zero
+// where the values are all of one sign and reach near it; from zero
+// always for the zero baseline; for the symmetric one [-m, m], m a number
+// of two significant digits above the largest magnitude and its margin,
+// so that the ends can be labelled.
+std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_hi) {
+    auto [lo, hi] = values_within(panel, x_lo, x_hi);
+    const bool none = lo > hi;
+    switch (panel.baseline) {
+        case Panel::Baseline::zero: {
+            if (none || !(hi > 0.0)) return {0.0, 1.0};
+            const long double top = hi * 1.05L;
+            return {0.0, static_cast<double>(
+                             std::min<long double>(top, std::numeric_limits<double>::max()))};
+        }
+        case Panel::Baseline::symmetric: {
+            const double magnitude = none ? 0.0 : std::max(std::fabs(lo), std::fabs(hi));
+            if (!(magnitude > 0.0)) return {-1.0, 1.0};
+            const auto [n, k] = two_digits_above(magnitude * 1.05L);
+            const double m = read_number(exponent_text(n, k));
+            // (Beyond the largest double the text reads as nothing.)
+            if (!(m > magnitude))
+                return {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+            return {-m, m};
+        }
+        case Panel::Baseline::automatic:
+            break;
+    }
+    if (none) return {0.0, 1.0};
     if (lo >= 0.0 && lo <= 0.25 * hi) lo = 0.0;
     if (hi <= 0.0 && hi >= 0.25 * lo) hi = 0.0;
     std::tie(lo, hi) = drawable(lo, hi);
@@ -243,6 +315,17 @@ Text text_at(double x, double y, std::string text, Text::Anchor anchor, double s
     return t;
 }
 
+// Whether labels at the ticks, `extent` each along an axis mapped by m,
+// keep at least `gap` apart.
+template <class Extent>
+bool labels_fit(const std::vector<Tick>& t, const Map& m, double gap, const Extent& extent) {
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        const double distance = std::fabs(static_cast<double>(m(t[i].value) - m(t[i - 1].value)));
+        if (distance < (extent(t[i - 1].label) + extent(t[i].label)) / 2 + gap) return false;
+    }
+    return true;
+}
+
 // Ticks for an axis `length` long whose labels, `extent` each along the
 // axis, keep at least `gap` apart: the most that fit.
 template <class Extent>
@@ -251,14 +334,48 @@ std::vector<Tick> fitting_ticks(double lo, double hi, double length, int most, d
     const Map m = map_between(lo, hi, 0.0, length);
     for (; most >= 1; --most) {
         std::vector<Tick> t = logarithmic ? log_ticks(lo, hi, most) : ticks(lo, hi, most);
-        bool fits = true;
-        for (std::size_t i = 1; i < t.size() && fits; ++i) {
-            const double distance = static_cast<double>(m(t[i].value) - m(t[i - 1].value));
-            fits = distance >= (extent(t[i - 1].label) + extent(t[i].label)) / 2 + gap;
-        }
-        if (fits) return t;
+        if (labels_fit(t, m, gap, extent)) return t;
     }
     return {};
+}
+
+// Ticks for [-m, m] (m > 0) that stand on both sides of 0, so that a sign
+// can be read off the axis: the most 1-2-5 steps that fit; else -v, 0 and
+// v at a v of one significant digit; else, where the axis is too short for
+// three labels, its two ends alone (m has two significant digits), which
+// need only not touch: the layout gives a panel a label's line where it
+// can. None in a panel shorter still, where 0 alone would hide the sign.
+template <class Extent>
+std::vector<Tick> symmetric_ticks(double m, double length, int most, double gap,
+                                  const Extent& extent) {
+    const Map map = map_between(-m, m, 0.0, length);
+    const auto both_sides = [](const std::vector<Tick>& t) {
+        return !t.empty() && t.front().value < 0.0 && t.back().value > 0.0;
+    };
+    for (; most >= 1; --most) {
+        std::vector<Tick> t = ticks(-m, m, most);
+        if (both_sides(t) && labels_fit(t, map, gap, extent)) return t;
+    }
+    // -v and v for the nearest v = n x 10^j at or below m, none if none (a
+    // text beyond the largest double reads as 0).
+    const auto at_or_below = [m](long double n, int j) {
+        for (auto digits = static_cast<std::int64_t>(n); digits > 0; --digits) {
+            std::vector<Tick> t = labelled({-digits, digits}, j, m);
+            if (t[1].value <= m && t[1].value > 0.0) return t;
+        }
+        return std::vector<Tick>{};
+    };
+    const int k = static_cast<int>(std::floor(std::log10(m)));
+    const long double scale = std::pow(10.0L, k);
+    if (const std::vector<Tick> v = at_or_below(std::clamp(std::floor(m / scale), 1.0L, 9.0L), k);
+        !v.empty()) {
+        const std::vector<Tick> three = {v[0], Tick{0.0, "0"}, v[1]};
+        if (labels_fit(three, map, gap, extent)) return three;
+    }
+    std::vector<Tick> ends =
+        at_or_below(std::clamp(std::round(m * 10 / scale), 10.0L, 100.0L), k - 1);
+    if (!labels_fit(ends, map, 0.0, extent)) return {};
+    return ends;
 }
 
 struct LegendItem {
@@ -285,25 +402,12 @@ std::vector<Tick> ticks(double lo, double hi, int most) {
             // end that is itself a tick; the range check below settles it.
             const long double first = std::ceil(lo / step) - 1, last = std::floor(hi / step) + 1;
             if (last - first - 1 > most) continue;
-            std::vector<std::string> fixed, exponent;
-            std::size_t fixed_length = 0, exponent_length = 0;
-            for (long double n = first; n <= last; ++n) {
-                const std::int64_t digits = static_cast<std::int64_t>(n) * mantissa;
-                fixed.push_back(fixed_text(digits, k));
-                exponent.push_back(exponent_text(digits, k));
-                fixed_length = std::max(fixed_length, fixed.back().size());
-                exponent_length = std::max(exponent_length, exponent.back().size());
-            }
-            // Numbers of a million and more or below 0.0001 read best as a
-            // power of ten, where that is the shorter text.
-            const bool far = magnitude >= 1e6 || magnitude < 1e-4;
-            const std::vector<std::string>& labels =
-                far && exponent_length < fixed_length ? exponent : fixed;
+            std::vector<std::int64_t> digits;
+            for (long double n = first; n <= last; ++n)
+                digits.push_back(static_cast<std::int64_t>(n) * mantissa);
             std::vector<Tick> result;
-            for (const std::string& label : labels) {
-                const double value = read_number(label);
-                if (value >= lo && value <= hi) result.push_back({value, label});
-            }
+            for (Tick& t : labelled(digits, k, magnitude))
+                if (t.value >= lo && t.value <= hi) result.push_back(std::move(t));
             if (result.size() > static_cast<std::size_t>(most)) continue;
             return result;
         }
@@ -474,16 +578,27 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
     const double panels_bottom =
         has_rug ? rug_bottom - rug_height - 0.25 * base : x_labels_top - 0.4 * base;
 
-    // The panels stacked, the first twice as tall as each other.
+    // The panels stacked, the first twice as tall as each other. Each is a
+    // little more than a label's line tall where the area has room, so that
+    // a symmetric one holds a label at either end: where the area is short,
+    // the first gives up its extra share, then the panels close up to a
+    // label's line apart.
     const std::size_t count = panels.size();
-    const double panel_gap = 1.4 * label_size;
-    const double shares = static_cast<double>(count) + 1.0;
-    const double room = panels_bottom - panels_top - panel_gap * static_cast<double>(count - 1);
-    if (!(room > 0.0)) return nothing;
+    const double least = 1.1 * label_size, span = panels_bottom - panels_top;
+    const double stacked = static_cast<double>(count), gaps = stacked - 1.0;
+    double panel_gap = 1.4 * label_size, extra = 1.0;
+    const auto height_of_each = [&] { return (span - panel_gap * gaps) / (stacked + extra); };
+    if (height_of_each() < least) {
+        extra = std::max(0.0, (span - panel_gap * gaps) / least - stacked);
+        if (extra == 0.0 && count > 1)
+            panel_gap = std::max(label_size, (span - stacked * least) / gaps);
+    }
+    if (!(height_of_each() > 0.0)) return nothing;
+    const double each = height_of_each();
     std::vector<Rect> areas(count);
     double top = panels_top;
     for (std::size_t i = 0; i < count; ++i) {
-        const double h = room * (i == 0 ? 2.0 : 1.0) / shares;
+        const double h = i == 0 ? each * (1.0 + extra) : each;
         areas[i].top = top;
         areas[i].bottom = top + h;
         top += h + panel_gap;
@@ -497,8 +612,11 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
         ranges[i] = value_range(panels[i], x_lo, x_hi);
         const double h = areas[i].height();
         const int most = std::clamp(static_cast<int>(h / (1.8 * label_size)), 1, 8);
-        y_ticks[i] = fitting_ticks(ranges[i].first, ranges[i].second, h, most, 0.5 * label_size,
-                                   [&](const std::string&) { return label_size; });
+        const auto extent = [&](const std::string&) { return label_size; };
+        y_ticks[i] = panels[i].baseline == Panel::Baseline::symmetric
+                         ? symmetric_ticks(ranges[i].second, h, most, 0.5 * label_size, extent)
+                         : fitting_ticks(ranges[i].first, ranges[i].second, h, most,
+                                         0.5 * label_size, extent);
         for (const Tick& t : y_ticks[i])
             widest = std::max(widest, measure(t.label, label_size));
     }

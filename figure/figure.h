@@ -43,6 +43,14 @@ struct Series {
 struct Panel {
     std::string y_title;  // "density (1/min)"
     std::vector<Series> series;
+    // How the y range is chosen from the values within the x range:
+    // automatic from their lowest to their highest (from zero where they
+    // reach near it); zero from 0, for a quantity that is never negative
+    // (a density, a spread), so that heights compare; symmetric about 0,
+    // for a quantity whose sign matters (a derivative), labelled on both
+    // sides of 0 however short the panel.
+    enum class Baseline { automatic, zero, symmetric };
+    Baseline baseline = Baseline::automatic;
 };
 
 struct Figure {
@@ -94,7 +102,8 @@ struct Scene {
 using TextWidth = std::function<double(const std::string& text, double size)>;
 
 // The figure laid out in a width x height area: axis labels never overlap,
-// curves are clipped to their panel, and a gap breaks a curve's line.
+// curves are clipped to their panel, and a gap breaks a curve's line. Each
+// panel is more than a label's line tall where the area has room for that.
 Scene lay_out(const Figure& figure, double width, double height, const TextWidth& text_width);
 
 }  // namespace figure

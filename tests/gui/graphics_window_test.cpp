@@ -566,6 +566,123 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(form2->figure_view->x_at(scene.panels[0].right), 8.0);
     }
 
+    // Each of the Monte Carlo page's panels chooses its y range by what it
+    // shows: from zero for the density and the running spread, about zero
+    // for the derivatives, around its values for the running mean; the
+    // pages' own curves around their values.
+    void monteCarloPanelsTakeTheirBaselineFromTheirCurve() {
+        for (QCheckBox* box : form1->derived_boxes())
+            box->setChecked(true);
+        form1->Button5->click();
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList());
+        const auto baselines = [](const figure::Figure& figure) {
+            QStringList seen;
+            for (const figure::Panel& panel : figure.panels) {
+                const char* words[] = {"automatic", "zero", "symmetric"};
+                seen << QString::fromStdString(panel.series.at(0).name) + ": " +
+                            words[static_cast<int>(panel.baseline)];
+            }
+            return seen;
+        };
+        const figure::Figure figure = figure_of(picture(), form2->shown());
+        QCOMPARE(baselines(figure),
+                 QStringList({"density: zero", "running mean: automatic", "running spread: zero",
+                              "first derivative: symmetric", "second derivative: symmetric"}));
+        const figure::Scene scene =
+            figure::lay_out(figure, 960, 600, figure_text_width(form2->figure_view));
+        QCOMPARE(scene.panels.size(), std::size_t(5));
+        QCOMPARE(scene.panels[0].y_lo, 0.0);
+        QCOMPARE(scene.panels[2].y_lo, 0.0);
+        for (const std::size_t i : {3u, 4u})
+            QCOMPARE(scene.panels[i].y_lo, -scene.panels[i].y_hi);
+        // In the figure's own face, down to 240 x 160, the derivatives' axes
+        // are labelled above and below 0.
+        for (const QSize size : {QSize(960, 600), QSize(320, 200), QSize(240, 160)}) {
+            const figure::Scene small = figure::lay_out(figure, size.width(), size.height(),
+                                                        figure_text_width(form2->figure_view));
+            QCOMPARE(small.panels.size(), std::size_t(5));
+            for (const std::size_t i : {3u, 4u}) {
+                const figure::PanelArea& p = small.panels[i];
+                bool above = false, below = false;
+                for (const figure::Text& t : small.texts) {
+                    const double tick = t.y - 0.35 * t.size;
+                    if (t.anchor != figure::Text::Anchor::right || tick < p.top - 1e-9 ||
+                        tick > p.bottom + 1e-9)
+                        continue;
+                    const double value = QString::fromStdString(t.text).toDouble();
+                    above = above || value > 0;
+                    below = below || value < 0;
+                }
+                QVERIFY2(above && below, qPrintable(QString("panel %1 at %2 x %3")
+                                                        .arg(i)
+                                                        .arg(size.width())
+                                                        .arg(size.height())));
+            }
+        }
+
+        form1->RadioGroup3->setItemIndex(0);
+        form1->CheckBox8->setChecked(true);
+        form1->Button3->click();
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(baselines(figure_of(picture(), form2->shown())),
+                 QStringList({"exact: automatic"}));
+    }
+
+    // Export Figure draws the view shown: a zoomed Figure's range, and with
+    // a source its curves evaluated there at the export's device pixels, a
+    // thousand at least; the whole figure while the Picture is shown.
+    void exportFigureDrawsTheViewShown() {
+        const QString path = folder->filePath("waits.csv");
+        write_file(path, "waiting (min)\n3.5\n0.25\nNA\n1\n7\n2.75\n");
+        QCOMPARE(form1->load_file(path, {"", {}, 0.0, 8.0}), std::nullopt);
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList());
+        form2->figure_action->setChecked(true);
+        std::optional<FigureExport> choice;
+        form2->set_export_chooser([&](const FigureExport&) { return choice; });
+        const auto exported = [&](const QString& name, QSize size, double scale) {
+            choice = FigureExport{folder->filePath(name), size, scale};
+            form2->export_figure();
+            return QImage(choice->path);
+        };
+        const auto drawn = [&](const figure::Figure& figure, QSize size, double scale) {
+            const QString expected = folder->filePath("expected.png");
+            if (write_figure(expected, figure, size, scale)) return QImage();
+            return QImage(expected);
+        };
+        const figure::Figure whole = figure_of(picture(), form2->shown());
+        QCOMPARE(exported("whole.png", {400, 300}, 1), drawn(whole, {400, 300}, 1));
+
+        form2->figure_view->set_view_range(2.0, 4.0);
+        figure::Figure view = whole;
+        view.x_lo = 2.0;
+        view.x_hi = 4.0;
+        const QImage zoomed = exported("zoomed.png", {400, 300}, 1);
+        QCOMPARE(zoomed, drawn(view, {400, 300}, 1));
+        QVERIFY(zoomed != drawn(whole, {400, 300}, 1));
+
+        struct Asked {
+            double lo, hi;
+            int points;
+            bool operator==(const Asked&) const = default;
+        };
+        std::vector<Asked> asked;
+        form2->figure_view->set_source([&asked, view](double lo, double hi, int points) {
+            asked.push_back({lo, hi, points});
+            return view;
+        });
+        QVERIFY(form2->figure_view->wait_for_view(10000));
+        asked.clear();
+        exported("small.png", {400, 300}, 2);
+        exported("large.png", {1280, 800}, 1.5);
+        QCOMPARE(asked, (std::vector<Asked>{{2.0, 4.0, 1000}, {2.0, 4.0, 1920}}));
+
+        form2->figure_action->setChecked(false);
+        QCOMPARE(exported("picture.png", {400, 300}, 1), drawn(whole, {400, 300}, 1));
+        QCOMPARE(failures, QStringList());
+    }
+
     // The page's own coordinates where no file gives units: the Continuous
     // page's exact and sensed curves share one panel, over what the picture shows.
     void figureOfAContinuousItemIsInThePagesCoordinates() {

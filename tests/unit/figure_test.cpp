@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "canvas/plot.h"
+
 namespace {
 
 using figure::Scene;
@@ -405,6 +407,219 @@ TEST(LogAxis, LabelsReadPowersOfTenAtTheirLogarithms) {
     }
     EXPECT_EQ(labels,
               (std::vector<std::string>{"1", "10", "100", "1000", "10000", "100000", "1e6"}));
+}
+
+// ---- how each panel's y range is chosen ----
+
+using Baseline = figure::Panel::Baseline;
+
+struct ValueSet {
+    const char* name;
+    std::vector<double> values;  // a curve's values at evenly spaced x over [0, 1]
+};
+
+std::ostream& operator<<(std::ostream& os, const ValueSet& v) { return os << v.name; }
+
+struct BaselineCase {
+    Size size;
+    ValueSet set;
+};
+
+std::ostream& operator<<(std::ostream& os, const BaselineCase& c) {
+    return os << c.set << " at " << c.size;
+}
+
+// The Monte Carlo page's five panels, each holding the same values within
+// the x range [0, 1] and far larger ones beyond it, which no range may take.
+figure::Figure five_panels(const std::vector<double>& values) {
+    const Baseline baselines[] = {Baseline::zero, Baseline::automatic, Baseline::zero,
+                                  Baseline::symmetric, Baseline::symmetric};
+    const char* names[] = {"density", "running mean", "running spread", "first derivative",
+                           "second derivative"};
+    const char* titles[] = {"density (1/cm)", "running mean − x (cm)", "running spread (cm²)",
+                            "first derivative (1/cm²)", "second derivative (1/cm³)"};
+    figure::Figure f;
+    f.title = "petals.csv, column 2: n = 150, missing 0, σ = 0.25 cm";
+    f.x_title = "length (cm)";
+    f.x_lo = 0.0;
+    f.x_hi = 1.0;
+    for (int p = 0; p < 5; ++p) {
+        figure::Series s{names[p], canvas::plot_colours[6 + p], {-0.5}, {-1e3}};
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            s.x.push_back(static_cast<double>(i) / static_cast<double>(values.size() - 1));
+            s.y.push_back(values[i]);
+        }
+        s.x.push_back(1.5);
+        s.y.push_back(1e3);
+        f.panels.push_back({titles[p], {s}, baselines[p]});
+    }
+    f.rug = {0.1, 0.35, 0.4, 0.8};
+    return f;
+}
+
+// The y labels of each panel, read back as numbers: the texts right of no
+// other, whose baseline stands where a tick within the panel puts it.
+struct YLabel {
+    double value, y, size;
+    std::string text;
+};
+
+std::vector<std::vector<YLabel>> y_labels(const Scene& s) {
+    std::vector<std::vector<YLabel>> out(s.panels.size());
+    for (const Text& t : s.texts) {
+        if (t.anchor != Text::Anchor::right || t.vertical) continue;
+        for (std::size_t i = 0; i < s.panels.size(); ++i) {
+            const auto& p = s.panels[i];
+            const double tick = t.y - 0.35 * t.size;
+            if (tick >= p.top - 1e-9 && tick <= p.bottom + 1e-9)
+                out[i].push_back({read_back(t.text), t.y, t.size, t.text});
+        }
+    }
+    return out;
+}
+
+class Baselines : public testing::TestWithParam<BaselineCase> {};
+
+// Zero: from 0, above the largest value. Symmetric: about 0, beyond the
+// largest magnitude, labelled above and below 0, with 0 where the panel
+// has room, the two ends where it has not. Automatic: around the values.
+// Every label reads its value where it stands, apart from the others.
+TEST_P(Baselines, RangeAndLabelsFollowThePanelsBaselineAtEverySize) {
+    const auto& [size, set] = GetParam();
+    const figure::Figure f = five_panels(set.values);
+    const Scene s = figure::lay_out(f, size.width, size.height, monospace);
+    ASSERT_EQ(s.panels.size(), 5u);
+    const auto [lowest, highest] = std::minmax_element(set.values.begin(), set.values.end());
+    const double lo = *lowest, hi = *highest, magnitude = std::max(-lo, hi);
+    const auto labels = y_labels(s);
+    // (A derivative's panel always has labels; all have one size.)
+    ASSERT_FALSE(labels[3].empty());
+    const double label_size = labels[3].front().size;
+
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(f.panels[i].y_title);
+        const figure::PanelArea& p = s.panels[i];
+        std::vector<double> values;
+        for (const YLabel& l : labels[i]) {
+            values.push_back(l.value);
+            EXPECT_GE(l.value, p.y_lo) << l.text;
+            EXPECT_LE(l.value, p.y_hi) << l.text;
+            const double at =
+                p.bottom - (l.value - p.y_lo) / (p.y_hi - p.y_lo) * (p.bottom - p.top);
+            EXPECT_NEAR(l.y - 0.35 * l.size, at, 1e-9 * size.height) << l.text;
+        }
+        std::sort(values.begin(), values.end());
+        switch (f.panels[i].baseline) {
+            case Baseline::zero:
+                EXPECT_EQ(p.y_lo, 0.0);
+                EXPECT_GT(p.y_hi, hi);
+                if (hi > 0) {
+                    EXPECT_LE(p.y_hi, 1.1 * hi);
+                }
+                // 1-2-5 steps from 0 start at 0.
+                if (values.size() >= 2) {
+                    EXPECT_EQ(values.front(), 0.0);
+                }
+                break;
+            case Baseline::symmetric:
+                EXPECT_EQ(p.y_lo, -p.y_hi);
+                EXPECT_GT(p.y_hi, magnitude);
+                if (magnitude > 0) {
+                    EXPECT_LE(p.y_hi, 1.25 * magnitude);
+                }
+                ASSERT_FALSE(values.empty());
+                EXPECT_LT(values.front(), 0.0);
+                EXPECT_GT(values.back(), 0.0);
+                // 0 wherever three labels have room at 1-2-5 steps of one digit.
+                if (p.bottom - p.top >= 6 * label_size) {
+                    EXPECT_NE(std::find(values.begin(), values.end(), 0.0), values.end());
+                }
+                // Without 0, the two ends.
+                if (values.size() == 2) {
+                    EXPECT_EQ(values.front(), p.y_lo);
+                    EXPECT_EQ(values.back(), p.y_hi);
+                }
+                break;
+            case Baseline::automatic:
+                EXPECT_LT(p.y_lo, lo);
+                EXPECT_GT(p.y_hi, hi);
+                // Values far from 0 fill the panel, from near their lowest.
+                if (lo > 0.25 * hi) {
+                    EXPECT_GT(p.y_lo, 0.0);
+                    EXPECT_LE(p.y_hi - p.y_lo, 1.15 * (hi - lo));
+                }
+                break;
+        }
+    }
+
+    // No two y labels touch, within a panel or across the gap between two.
+    std::vector<double> baselines;
+    for (const auto& panel : labels)
+        for (const YLabel& l : panel)
+            baselines.push_back(l.y);
+    std::sort(baselines.begin(), baselines.end());
+    for (std::size_t i = 1; i < baselines.size(); ++i)
+        EXPECT_GE(baselines[i] - baselines[i - 1], label_size - 1e-9) << i;
+}
+
+const std::vector<ValueSet> kValueSets = {
+    {"positive_far_from_zero", {0.012, 0.02, 0.043, 0.031, 0.015, 0.025, 0.018}},
+    {"unequal_extremes", {0.0, 1.2, 3.7, 0.4, -0.9, -0.3, 0.0}},
+    {"small_unequal_extremes", {0.0, -2.1e-5, -4e-6, 7.3e-6, 0.0}},
+    {"just_below_a_power_of_ten", {0.0, 0.95, -0.2, 0.1}},
+    {"all_zero", {0.0, 0.0, 0.0, 0.0}},
+};
+
+std::vector<BaselineCase> baseline_cases() {
+    std::vector<BaselineCase> cases;
+    for (const Size size : {Size{240, 160}, Size{320, 200}, Size{400, 300}, Size{533, 287},
+                            Size{960, 600}, Size{1920, 1080}, Size{3840, 400}, Size{400, 2160}})
+        for (const ValueSet& set : kValueSets)
+            cases.push_back({size, set});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndValues, Baselines, testing::ValuesIn(baseline_cases()),
+                         [](const testing::TestParamInfo<BaselineCase>& row) {
+                             return std::string(row.param.set.name) + "_" +
+                                    std::to_string(static_cast<int>(row.param.size.width)) + "x" +
+                                    std::to_string(static_cast<int>(row.param.size.height));
+                         });
+
+// At 240 x 160 the derivative panels are shorter than three labels need:
+// they keep the ends, where 1-2-5 steps alone would leave 0 by itself.
+TEST(ShortPanel, OfASymmetricRangeKeepsTheLabelsOfItsEnds) {
+    const Scene s = figure::lay_out(five_panels(kValueSets[1].values), 240, 160, monospace);
+    ASSERT_EQ(s.panels.size(), 5u);
+    const auto labels = y_labels(s);
+    for (const std::size_t i : {3u, 4u}) {
+        std::vector<std::string> texts;
+        for (const YLabel& l : labels[i])
+            texts.push_back(l.text);
+        ASSERT_EQ(texts.size(), 2u) << i;
+        EXPECT_EQ(read_back(texts.front()), s.panels[i].y_lo) << i;
+        EXPECT_EQ(read_back(texts.back()), s.panels[i].y_hi) << i;
+    }
+}
+
+// A range between two points of a curve holds the line between them, and
+// nothing of the points beyond.
+TEST(PartOfACurve, BetweenTwoOfItsPointsHoldsTheLineBetweenThem) {
+    for (const Baseline baseline : {Baseline::automatic, Baseline::zero, Baseline::symmetric}) {
+        figure::Figure f =
+            one_panel({{"density", kDensity, {-1, 0, 1, 2}, {900, 0, 10, -900}}}, 0.4, 0.6);
+        f.panels[0].baseline = baseline;
+        const Scene s = figure::lay_out(f, 640, 480, monospace);
+        ASSERT_EQ(s.panels.size(), 1u);
+        const figure::PanelArea& p = s.panels[0];
+        // y = 10 x there: from 4 to 6.
+        EXPECT_LE(p.y_lo, baseline == Baseline::symmetric ? -6.0 : 4.0) << int(baseline);
+        EXPECT_GT(p.y_hi, 6.0) << int(baseline);
+        EXPECT_LT(p.y_hi, 7.0) << int(baseline);
+        if (baseline == Baseline::automatic) {
+            EXPECT_GT(p.y_lo, 3.0);
+        }
+    }
 }
 
 TEST(Curve, AGapBreaksItsLineInTwo) {
