@@ -11,6 +11,7 @@
 #include "app/control_ranges.h"
 #include "app/figure_export.h"
 #include "data/number_text.h"
+#include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 
@@ -18,14 +19,26 @@ namespace {
 
 using Page = RenderRequest::Page;
 
-// "A:B" with finite numbers A < B, as C-locale decimals.
-std::optional<std::pair<double, double>> interval(const QString& text) {
+// "A:B", "A:" or ":B" with finite C-locale decimals, A < B where both are
+// given; an end left out is none. Nothing where the text is no such thing,
+// or (unless `open`) an end is left out.
+struct Ends {
+    std::optional<double> from, to;
+};
+std::optional<Ends> ends_of(const QString& text, bool open) {
     const QStringList ends = text.split(':');
     if (ends.size() != 2) return std::nullopt;
-    const auto a = number_text::parse(ends[0].trimmed().toStdString());
-    const auto b = number_text::parse(ends[1].trimmed().toStdString());
-    if (!a || !b || !(*a < *b)) return std::nullopt;
-    return std::pair{*a, *b};
+    Ends e;
+    for (int i = 0; i < 2; ++i) {
+        const std::string end = ends[i].trimmed().toStdString();
+        if (end.empty() && open) continue;
+        const std::optional<double> value = number_text::parse(end);
+        if (!value) return std::nullopt;
+        (i == 0 ? e.from : e.to) = value;
+    }
+    if (!e.from && !e.to) return std::nullopt;
+    if (e.from && e.to && !(*e.from < *e.to)) return std::nullopt;
+    return e;
 }
 
 const char* const page_names[] = {"discrete", "monte-carlo", "continuous"};
@@ -130,20 +143,21 @@ class RenderReader {
     }
 
     // A whole number within the range of the control the option sets on
-    // this page.
-    void whole(const char* name, std::optional<int>& target) {
+    // this page, or within `own` where own samples have a control of their own.
+    void whole(const char* name, std::optional<int>& target,
+               std::optional<OptionRange> own = std::nullopt) {
         if (!set(name) || !error_.isEmpty()) return;
-        const std::optional<OptionRange> range = option_range(name, request_.page);
+        const std::optional<OptionRange> range = own ? own : option_range(name, request_.page);
         const QString page = page_names[static_cast<int>(request_.page)];
         if (!range) return fail(QString("--%1 does not go with --page %2").arg(name, page));
         bool whole_number = false;
         const int n = value(name).toInt(&whole_number);
         if (!whole_number || n < range->low || n > range->high)
-            return fail(QString("--%1 takes a whole number from %2 to %3 with --page %4, not %5")
+            return fail(QString("--%1 takes a whole number from %2 to %3 with %4, not %5")
                             .arg(name)
                             .arg(range->low)
                             .arg(range->high)
-                            .arg(page, quoted(value(name))));
+                            .arg(own ? QString("FILE") : "--page " + page, quoted(value(name))));
         target = n;
     }
 
@@ -211,6 +225,8 @@ class RenderReader {
 QString bandwidth_option(const QCommandLineParser& parser, bool no_file, SamplesOptions& samples) {
     if (no_file) return "--bandwidth goes with a FILE";
     if (parser.isSet("spread")) return "--bandwidth and --spread both set the spread: give one";
+    // A value is used as it stands; whether it lies within the spreads this
+    // file's values allow is seen once they are read.
     const QString text = parser.value("bandwidth");
     if (const auto rule = bandwidth::rule_of_key(text.toStdString())) {
         samples.spread_rule = rule;
@@ -262,15 +278,30 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         {"column", "The column of FILE to take: its name in the header, or its number from 1.",
          "NAME|N"},
         {"support",
-         "The interval [A, B] the samples of FILE live on (A < B); it must hold them all.", "A:B"},
+         "Bounds the samples of FILE cannot lie beyond, in FILE's units: A:B both (A < B), A: "
+         "a lower bound alone, :B an upper one; they must hold every value. Without it the "
+         "density has no boundary: the plain kernel sum, drawn 3 spreads beyond the values.",
+         "A:B|A:|:B"},
+        {"boundary",
+         "With --support: how the density meets a bound: reflect (the default: each sample "
+         "counts again as its mirror image there), renormalize (divided by the kernel's mass "
+         "inside the support) or linear (the linear boundary kernel, drawn as 0 where "
+         "negative).",
+         "reflect|renormalize|linear"},
+        {"range",
+         "Where FILE's curves are drawn and given, in FILE's units (A < B): the picture, the "
+         "figure and the data. Default: from 3 spreads below the smallest value, or the lower "
+         "bound, to 3 above the largest, or the upper bound.",
+         "A:B"},
         {"decimal-comma",
          "The numbers of FILE have a comma as decimal sign (1,5), and no comma separates cells."},
         {"bandwidth",
          "The spread of FILE's samples: the bandwidth by a rule, scott, silverman, sj "
          "(Sheather–Jones), isj (improved Sheather–Jones) or lscv (least-squares "
-         "cross-validation), or a positive VALUE in the file's units; the slider takes its "
-         "nearest position. With --render, one line then says it on standard output: "
-         "spread S (RULE H).",
+         "cross-validation), or a positive VALUE in the file's units (ln units with --log), "
+         "each used exactly, from 1e-6 of the values' range to 10 times it (a rule's value "
+         "beyond is held at the nearer end). With --render, one line then says it on standard "
+         "output: spread S (RULE H), S the spread used and H the rule's value.",
          "RULE|VALUE"},
         {"log",
          "Take the natural logarithms of FILE's values, which must all be positive; --support "
@@ -289,12 +320,26 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
              .arg(default_figure_size(FigureFormat::png).width())
              .arg(default_figure_size(FigureFormat::png).height()),
          "WxH"},
-        {"data", "With --render: also write the picture's curves to OUT.csv.", "OUT.csv"},
+        {"data",
+         "With --render: also write the picture's curves to OUT.csv; FILE's curves are "
+         "evaluated anew at --points N over the range they are drawn over.",
+         "OUT.csv"},
+        {"points",
+         QString("With --render --data and FILE: the number of evenly spaced points the data "
+                 "gives the curves at, from 2 to %1 (default: one per picture column, %2).")
+             .arg(kMostDataPoints)
+             .arg(532),
+         "N"},
         {"page", "With --render: discrete, monte-carlo (the default) or continuous.", "P"},
         {"item",
          "With --render: the page's item, as numbered in the window: " + ranges_text("item") + ".",
          "N"},
-        {"spread", "With --render: the spread's slider position: " + ranges_text("spread") + ".",
+        {"spread",
+         "With --render: the spread's slider position: " + ranges_text("spread") +
+             ". With FILE, a step of its spread's slider, 0-" +
+             QString::number(page_controls::own_spread.high) +
+             ", each about 2 % wider than the last from 1e-6 of the values' range to 10 times "
+             "it; --bandwidth sets the spread exactly.",
          "P"},
         {"distance", "With --render: the samples distance: " + ranges_text("distance") + ".", "P"},
         {"count", "With --render: the number of samples: " + ranges_text("count") + ".", "N"},
@@ -327,10 +372,11 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         error = "one FILE at most, not " + QString::number(files.size());
         return parsed;
     }
-    if (files.isEmpty() && (parser.isSet("column") || parser.isSet("support"))) {
-        error = QString("--%1 goes with a FILE").arg(parser.isSet("column") ? "column" : "support");
-        return parsed;
-    }
+    for (const char* name : {"column", "support", "boundary", "range"})
+        if (files.isEmpty() && parser.isSet(name)) {
+            error = QString("--%1 goes with a FILE").arg(name);
+            return parsed;
+        }
     if (files.isEmpty() && parser.isSet("decimal-comma")) {
         error = "--decimal-comma goes with a FILE";
         return parsed;
@@ -347,20 +393,47 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     if (parser.isSet("column"))
         parsed.line.samples.named_column = parser.value("column").toStdString();
     if (parser.isSet("support")) {
-        const auto ends = interval(parser.value("support"));
+        const auto ends = ends_of(parser.value("support"), true);
         if (!ends) {
-            error = QString("--support takes A:B, two numbers with A < B such as 0:10, not %1")
+            error = QString(
+                        "--support takes A:B with A < B, A: or :B, numbers such as 0:10 or "
+                        "0:, not %1")
                         .arg(quoted(parser.value("support")));
             return parsed;
         }
-        parsed.line.samples.from = ends->first;
-        parsed.line.samples.to = ends->second;
+        parsed.line.samples.from = ends->from;
+        parsed.line.samples.to = ends->to;
     }
     if (parsed.line.samples.logarithmic && parsed.line.samples.from &&
         !(*parsed.line.samples.from > 0)) {
         error = QString("--support with --log begins above 0, in FILE's units, not %1")
                     .arg(quoted(parser.value("support")));
         return parsed;
+    }
+    if (parser.isSet("boundary")) {
+        const std::optional<estimate::BoundaryMethod> method =
+            estimate::method_of_key(parser.value("boundary").toStdString());
+        if (!method) {
+            error = QString("--boundary takes reflect, renormalize or linear, not %1")
+                        .arg(quoted(parser.value("boundary")));
+            return parsed;
+        }
+        if (!parser.isSet("support")) {
+            error = "--boundary goes with --support: without a bound there is no boundary";
+            return parsed;
+        }
+        parsed.line.samples.boundary = *method;
+    }
+    if (parser.isSet("range")) {
+        const auto ends = ends_of(parser.value("range"), false);
+        const bool logarithmic = parsed.line.samples.logarithmic;
+        if (!ends || (logarithmic && !(*ends->from > 0))) {
+            error = QString("--range takes A:B, two numbers with A < B such as 0:10%1, not %2")
+                        .arg(logarithmic ? ", A above 0 with --log" : "",
+                             quoted(parser.value("range")));
+            return parsed;
+        }
+        parsed.line.samples.range = std::pair{*ends->from, *ends->to};
     }
 
     if (parser.isSet("bandwidth")) {
@@ -370,7 +443,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
 
     if (!parser.isSet("render")) {
         for (const char* name : {"data", "page", "item", "spread", "distance", "count", "exact",
-                                 "sense", "derived", "size"})
+                                 "sense", "derived", "size", "points"})
             if (parser.isSet(name)) {
                 error = QString("--%1 goes with --render").arg(name);
                 return parsed;
@@ -393,7 +466,23 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     read.figure(parsed.line.figure);
     read.page();
     read.whole("item", request.item);
-    read.whole("spread", request.spread);
+    // Own samples' spread has a slider of its own.
+    read.whole("spread", request.spread,
+               parsed.line.file ? std::optional(OptionRange{page_controls::own_spread.low,
+                                                            page_controls::own_spread.high})
+                                : std::nullopt);
+    if (parser.isSet("points")) {
+        bool whole_number = false;
+        const int n = parser.value("points").toInt(&whole_number);
+        if (!parsed.line.file || !request.data)
+            read.fail("--points goes with --render --data and a FILE");
+        else if (!whole_number || n < 2 || n > kMostDataPoints)
+            read.fail(QString("--points takes a whole number from 2 to %1, not %2")
+                          .arg(kMostDataPoints)
+                          .arg(quoted(parser.value("points"))));
+        else
+            request.points = n;
+    }
     read.whole("distance", request.distance);
     read.whole("count", request.count);
     read.on_off("exact", request.exact);

@@ -1,10 +1,10 @@
 // The program's command line:
-//   kernova [--live] [--figure] [--column NAME|N] [--support A:B] [--decimal-comma] [--log]
+//   kernova [--live] [--figure] [--column NAME|N] [--support A:B|A:|:B]
+//           [--boundary reflect|renormalize|linear] [--range A:B] [--decimal-comma] [--log]
 //           [--bandwidth RULE|VALUE] [FILE]
-//   kernova --render OUT.png [--data OUT.csv] [--page P] [--item N] [--spread P]
+//   kernova --render OUT.png [--data OUT.csv [--points N]] [--page P] [--item N] [--spread P]
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]
-//           [--derived LIST] [--column NAME|N] [--support A:B] [--decimal-comma] [--log]
-//           [--bandwidth RULE|VALUE] [FILE]
+//           [--derived LIST] [the options of FILE above] [FILE]
 //   kernova --render OUT.svg|OUT.pdf|OUT.png --figure [--size WxH] [the same options]
 #pragma once
 
@@ -31,6 +31,8 @@ struct RenderRequest {
     std::optional<std::array<bool, 5>> derived;
     // With --figure: the figure's size in its format's units, where given.
     std::optional<QSize> size;
+    // With --data and FILE: how many points the curves are given at.
+    std::optional<int> points;
 };
 
 struct CommandLine {
@@ -40,6 +42,9 @@ struct CommandLine {
     bool figure = false;  // the figure in place of the picture, this time only
     std::optional<RenderRequest> render;
 };
+
+// The most points --points gives own samples' curves at.
+inline constexpr int kMostDataPoints = 1'000'000;
 
 // The values an option of --render takes on a page: the range of the control
 // it sets. None where the option does not belong to the page.

@@ -35,6 +35,11 @@ inline constexpr std::array<unsigned, sensed_items.size()> sensed_items_read = {
 inline constexpr std::array<const char*, 2> test_functions = {"Two peaks", "More peaks"};
 inline constexpr ControlRange monte_carlo_spread{1, 100, 10, 1};     // TrackBar2
 inline constexpr ControlRange samples_count{100, 10000, 1000, 100};  // SpinEdit2
+// The spread of own samples, in its place while they are loaded: a ratio
+// step of about 2 % a position, from 1e-6 of the values' range (position 0)
+// to 10 times it, so that a drag covers the whole range and the arrow keys
+// fine-tune it.
+inline constexpr ControlRange own_spread{0, 814, 0, 1};
 inline constexpr std::array<unsigned, test_functions.size()> test_functions_read = {spread | count,
                                                                                     spread | count};
 

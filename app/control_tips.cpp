@@ -2,6 +2,7 @@
 // reader says of it.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -41,6 +42,9 @@ void TForm1::explain_controls() {
         {Button6, tr("Draw the ticked curves of the last samples at the current spread")},
         {RadioGroup1, tr("The density the Monte Carlo samples are drawn from")},
         {TrackBar2, monte_carlo_spread_tip()},
+        {own_spread_slider, tr("σ of the kernel in the samples' units: each step about 2 % "
+                               "wider, from 1e-6 of their range to 10 times it")},
+        {own_spread_edit, tr("σ of the kernel in the samples' units, as typed: Enter takes it")},
         {SpinEdit2, tr("Number of Monte Carlo samples, 100 to 10000")},
         // "Continuous"
         {GroupBox3, tr("The curves to draw: exact, sensed or both")},

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QStyleOptionSlider>
 #include <QStylePainter>
+#include <algorithm>
+#include <cmath>
 
 #include "canvas/picture.h"
 
@@ -34,8 +36,16 @@ void TrackBar::paintEvent(QPaintEvent*) {
     painter.drawComplexControl(QStyle::CC_Slider, option);
 }
 
-int spread_position(double h, double a, double b, int width) {
-    return canvas::pixel(h / (b - static_cast<long double>(a)) * width);
+double spread_at_position(int position, double low, double high) {
+    const long double steps = page_controls::own_spread.high;
+    return low * std::pow(static_cast<long double>(high) / low, position / steps);
+}
+
+int position_of_spread(double spread, double low, double high) {
+    const long double steps = page_controls::own_spread.high;
+    const long double at = std::log(spread / static_cast<long double>(low)) /
+                           std::log(high / static_cast<long double>(low)) * steps;
+    return std::isnan(at) ? 0 : canvas::pixel(std::clamp<long double>(at, 0, steps));
 }
 
 SpinEdit::SpinEdit(const ControlRange& range, QWidget* parent) : QSpinBox(parent) {

@@ -36,10 +36,11 @@ class TrackBar : public QSlider {
     bool slider_visible_ = true;
 };
 
-// The position of a spread track bar that shows a bandwidth h of the
-// values' units on the support [a, b] of a picture `width` pixels wide:
-// Round(h / (b - a) * width), ties to even; beyond the int range it saturates.
-int spread_position(double h, double a, double b, int width);
+// The spread at a position of the own-samples slider over the spreads
+// [low, high] a user can set: low (high / low)^(position / steps); and the
+// position nearest to a spread, on that scale, held within the slider.
+double spread_at_position(int position, double low, double high);
+int position_of_spread(double spread, double low, double high);
 
 // A spin box that changes only through its arrows (buttons or arrow keys),
 // by its step: no typing, no page keys, no wheel.

@@ -14,7 +14,8 @@
 #include "app/spread_words.h"
 #include "canvas/picture.h"
 #include "data/number_text.h"
-#include "numerics/curve_units.h"
+#include "estimate/curve_units.h"
+#include "numerics/montecarlo.h"
 
 namespace {
 
@@ -47,41 +48,32 @@ QString item_of(const RadioGroup* group) {
 
 QString spread(const TrackBar* bar) { return TForm1::tr("spread %1 px").arg(bar->value()); }
 
-// "spread 43 px, σ = 2.43 min (Silverman 2.431)": the spread of own samples
-// also in the file's units, with the rule it was chosen by.
-QString spread_of_samples(const TrackBar* bar, const canvas::Picture& picture) {
-    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-    if (!origin || picture.width() < 1) return spread(bar);
-    const double fraction = static_cast<long double>(bar->value()) / picture.width();
-    return TForm1::tr("%1, %2").arg(spread(bar), spread_words(fraction, *origin));
-}
-
 std::size_t samples_stored() {
     const std::size_t store_size = montecarlo::sample_store().size();
     return store_size > 0 ? store_size - 1 : 0;  // slot 0 is unused
 }
 
-// "1000 samples", or "1000 samples from waits.csv on [0, 8] min" for own
-// samples, with the support they are drawn over (in the file's units, also
-// on a log scale, which is then named: "on [1, 1e9] bytes, log scale").
-QString samples_in_store() {
-    const QString samples = TForm1::tr("%1 samples").arg(samples_stored());
-    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-    if (!origin) return samples;
-    const std::pair<double, double> ends =
-        origin->logarithmic ? std::pair{std::exp(origin->from), std::exp(origin->to)}
-                            : std::pair{origin->from, origin->to};
-    const QString text = TForm1::tr("%1 from %2 on [%3, %4] %5")
-                             .arg(samples, QString::fromStdString(origin->file),
-                                  QString::fromStdString(number_text::shortest(ends.first)),
-                                  QString::fromStdString(number_text::shortest(ends.second)),
-                                  QString::fromStdString(montecarlo::x_unit(origin)));
-    return origin->logarithmic ? TForm1::tr("%1, log scale").arg(text) : text;
+// "272 samples from faithful.csv, drawn from 1.1 to 5.6 min, no boundary,
+// at σ = 0.3348 min (Sheather–Jones)": own samples with the range they are
+// drawn over and their boundary, in the file's units (a log scale named).
+QString own_samples_words(const estimate::OwnSamples& own) {
+    const auto [lo, hi] = own.shown_range();
+    const auto text = [&](double x) {
+        return QString::fromStdString(number_text::shortest(own.origin.value_at(x)));
+    };
+    QString words = TForm1::tr("%1 samples from %2, drawn from %3 to %4 %5")
+                        .arg(own.set->size())
+                        .arg(QString::fromStdString(own.origin.file), text(lo), text(hi),
+                             QString::fromStdString(estimate::x_unit(&own.origin)));
+    if (own.origin.logarithmic) words += TForm1::tr(" on a log scale");
+    return TForm1::tr("%1, %2, at %3")
+        .arg(words, QString::fromStdString(own.boundary_words()), spread_words(own));
 }
 
 // "; running mean and running spread undefined in 120 of 532 columns, with
 // no samples within reach": the curves with gaps, grouped by how many
-// columns each leaves undefined; empty where every curve is whole.
+// columns each leaves undefined; empty where every curve is whole. A gap
+// is where the samples in reach weigh less than one sample at its peak.
 QString undefined_columns(const canvas::Picture& picture) {
     std::map<std::size_t, QStringList> by_count;
     for (const canvas::Curve& curve : picture.curves()) {
@@ -109,9 +101,9 @@ QString undefined_columns(const canvas::Picture& picture) {
 QString drawing_name(const TForm1& form, ActionKind kind) {
     const int page = page_of(form, kind);
     QStringList parts = {"kernova", file_name_part(form.PageControl1->tabText(page))};
-    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-    if (page == 1 && origin)
-        parts << file_name_part(QFileInfo(QString::fromStdString(origin->file)).completeBaseName());
+    if (page == 1 && form.own_samples())
+        parts << file_name_part(
+            QFileInfo(QString::fromStdString(form.own_samples()->origin.file)).completeBaseName());
     else if (const int item = form.page_items(page)->ItemIndex(); item >= 0)
         parts << file_name_part(form.page_items(page)->item(item)->text());
     return parts.join('-') + ".png";
@@ -143,12 +135,16 @@ QString drawing_description(const TForm1& form, ActionKind kind, const canvas::P
                            .arg(spread(form.TrackBar2));
             break;
         case ActionKind::samples:
-            sentence = TForm1::tr("Monte Carlo: %1, at %2")
-                           .arg(samples_in_store(), spread_of_samples(form.TrackBar2, picture));
-            break;
         case ActionKind::derived:
-            sentence = TForm1::tr("Monte Carlo: derived functions of %1 at %2")
-                           .arg(samples_in_store(), spread_of_samples(form.TrackBar2, picture));
+            if (const estimate::OwnSamples* own = form.own_samples())
+                sentence = (kind == ActionKind::samples ? TForm1::tr("Monte Carlo: %1")
+                                                        : TForm1::tr("Monte Carlo: derived "
+                                                                     "functions of %1"))
+                               .arg(own_samples_words(*own));
+            else
+                sentence = TForm1::tr("Monte Carlo: derived functions of %1 samples at %2")
+                               .arg(samples_stored())
+                               .arg(spread(form.TrackBar2));
             break;
         case ActionKind::none:
         case ActionKind::reading:
@@ -157,13 +153,23 @@ QString drawing_description(const TForm1& form, ActionKind kind, const canvas::P
     }
     // Own samples' curves with the unit their values are read in.
     const bool own_samples = kind == ActionKind::samples || kind == ActionKind::derived;
-    const montecarlo::SamplesOrigin* origin = own_samples ? montecarlo::samples_origin() : nullptr;
+    const estimate::OwnSamples* own = own_samples ? form.own_samples() : nullptr;
+    const estimate::SamplesOrigin* origin = own ? &own->origin : nullptr;
     QStringList curves;
     for (const canvas::Curve& curve : picture.curves()) {
-        const std::string unit = montecarlo::curve_units(curve.name, origin).unit;
+        const std::string unit = estimate::curve_units(curve.name, origin).unit;
         curves << QString::fromStdString(curve.name).replace('_', ' ') +
                       (unit.empty() ? QString() : " (" + QString::fromStdString(unit) + ')');
     }
     if (!curves.isEmpty()) sentence += TForm1::tr("; curves %1").arg(curves.join(", "));
-    return sentence + undefined_columns(picture) + '.';
+    sentence += undefined_columns(picture);
+    if (own && kind == ActionKind::derived && form.own_clipped_columns() > 0)
+        sentence += TForm1::tr(
+                        "; density drawn as 0 where the linear boundary kernel is "
+                        "negative, in %1 of %2 columns")
+                        .arg(form.own_clipped_columns())
+                        .arg(picture.width());
+    if (own && !own->rounding_note().empty())
+        sentence += "; " + QString::fromStdString(own->rounding_note());
+    return sentence + '.';
 }

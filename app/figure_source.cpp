@@ -8,7 +8,7 @@
 
 #include "app/spread_words.h"
 #include "canvas/plot.h"
-#include "numerics/curve_units.h"
+#include "estimate/curve_units.h"
 #include "numerics/montecarlo.h"
 
 namespace {
@@ -48,63 +48,71 @@ std::string subject(const QString& description) {
     return head.toStdString();
 }
 
-std::string x_title(const montecarlo::SamplesOrigin* origin, ActionKind kind) {
+std::string x_title(const estimate::SamplesOrigin* origin, ActionKind kind) {
     if (!origin) return "position (" + page_name(kind) + " coordinates)";
     std::string title = origin->column_name.empty()
                             ? "column " + std::to_string(origin->column_number)
                             : origin->column_name;
-    const std::string unit = montecarlo::x_unit(origin);
+    const std::string unit = estimate::x_unit(origin);
     // A unit the header names, not one made up from the column's name.
     const bool named = !unit.empty() && unit != "units" && unit != title + " units";
     if (named && title.find(unit) == std::string::npos) title += " (" + unit + ")";
     return title;
 }
 
-std::size_t samples_stored() {
-    const std::size_t size = montecarlo::sample_store().size();
-    return size > 0 ? size - 1 : 0;  // slot 0 is unused
+// A panel for a kind of curve of the Monte Carlo page, titled with its unit.
+// A density and a spread are never negative, and heights compare from zero;
+// a derivative tells by its sign.
+figure::Panel derived_panel(const std::string& curve_name, const estimate::SamplesOrigin* origin) {
+    figure::Panel panel;
+    const estimate::CurveUnits units = estimate::axis_units(curve_name, origin);
+    panel.y_title = units.quantity.empty() ? words(curve_name) : units.quantity;
+    if (!units.unit.empty()) panel.y_title += " (" + units.unit + ")";
+    using Baseline = figure::Panel::Baseline;
+    if (curve_name == "density" || curve_name == "running_spread") panel.baseline = Baseline::zero;
+    if (curve_name == "first_derivative" || curve_name == "second_derivative")
+        panel.baseline = Baseline::symmetric;
+    return panel;
 }
 
-// The store's samples on the figure's x-axis, thinned where they would merge.
-std::vector<double> rug(double lo, double hi, const montecarlo::SamplesOrigin* origin) {
+// The run's samples on the figure's x-axis, thinned where they would merge.
+std::vector<double> run_rug(double lo, double hi) {
     std::vector<double> xs;
     const double step = (hi - lo) / rug_resolution;
     const std::span<const montecarlo::TSample> store = montecarlo::sample_store();
-    for (std::size_t i = 1; i < store.size(); ++i) {
-        const double x = origin ? origin->sample_at(store[i].x) : store[i].x;
-        if (xs.empty() || std::abs(x - xs.back()) >= step) xs.push_back(x);
-    }
+    for (std::size_t i = 1; i < store.size(); ++i)
+        if (xs.empty() || std::abs(store[i].x - xs.back()) >= step) xs.push_back(store[i].x);
     return xs;
 }
 
-}  // namespace
+// Own samples' values over [lo, hi], thinned where they would merge: each
+// next one found by bisection, so a large set costs a tick's worth.
+std::vector<double> own_rug(const estimate::SampleSet& set, double lo, double hi) {
+    std::vector<double> xs;
+    const double step = (static_cast<long double>(hi) - lo) / rug_resolution;
+    const std::span<const double> values = set.values();
+    for (auto at = std::lower_bound(values.begin(), values.end(), lo);
+         at != values.end() && *at <= hi; at = std::lower_bound(at + 1, values.end(), *at + step))
+        xs.push_back(*at);
+    return xs;
+}
 
-figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& shown) {
+// The figure of what the picture's record holds: a page's curves, or a run's.
+figure::Figure recorded_figure(const canvas::Picture& picture, const ShownDrawing& shown) {
     figure::Figure result;
     const bool mc = monte_carlo(shown.action);
-    const montecarlo::SamplesOrigin* origin = shown.samples ? &*shown.samples : nullptr;
-    // On a log scale the axis is that of the logarithms, its ticks naming
-    // the file's values.
-    const auto to_x = [origin](double position) {
-        return origin ? origin->sample_at(position) : position;
-    };
     // The points the picture shows: those whose column lies on it.
     const auto on_picture = [&](const canvas::CurvePoint& p) {
         return p.column >= 0 && p.column < picture.width();
     };
-
-    if (mc) {
-        result.x_lo = to_x(0);
-        result.x_hi = to_x(1);
-    } else {
+    if (!mc) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (const canvas::Curve& curve : picture.curves())
             for (const canvas::CurvePoint& p : curve.points)
                 if (on_picture(p)) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
         if (lo < hi) result.x_lo = lo, result.x_hi = hi;
     }
-    result.x_title = x_title(origin, shown.action);
-    result.log_x = origin && origin->logarithmic;
+    result.x_title = x_title(nullptr, shown.action);
 
     // Curves of one unit share a panel: on the Monte Carlo page each kind of
     // curve has its own, elsewhere the page's curves are values of one kind.
@@ -115,35 +123,23 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
         auto at = std::find(keys.begin(), keys.end(), key);
         if (at == keys.end()) {
             figure::Panel panel;
-            if (!mc) {
+            if (!mc)
                 panel.y_title = "value (" + page_name(shown.action) + " coordinates)";
-            } else if (is_derived(curve.name)) {
-                const montecarlo::CurveUnits units = montecarlo::axis_units(curve.name, origin);
-                panel.y_title = units.quantity.empty() ? words(curve.name) : units.quantity;
-                if (!units.unit.empty()) panel.y_title += " (" + units.unit + ")";
-            } else {
+            else if (is_derived(curve.name))
+                panel = derived_panel(curve.name, nullptr);
+            else
                 panel.y_title = words(curve.name);
-            }
-            // A density and a spread are never negative, and heights compare
-            // from zero; a derivative tells by its sign.
-            using Baseline = figure::Panel::Baseline;
-            if (mc && (curve.name == "density" || curve.name == "running_spread"))
-                panel.baseline = Baseline::zero;
-            if (mc && (curve.name == "first_derivative" || curve.name == "second_derivative"))
-                panel.baseline = Baseline::symmetric;
             // The density first, the tallest.
             const bool first = curve.name == "density";
             density = density || first;
             at = keys.insert(first ? keys.begin() : keys.end(), key);
             result.panels.insert(result.panels.begin() + (at - keys.begin()), std::move(panel));
         }
-        const long double scale =
-            mc && is_derived(curve.name) ? montecarlo::axis_units(curve.name, origin).scale : 1.0L;
         figure::Series series{words(curve.name), canvas::plot_colours[curve.colour], {}, {}};
         for (const canvas::CurvePoint& p : curve.points) {
             if (!on_picture(p)) continue;
-            series.x.push_back(to_x(p.x));
-            series.y.push_back(static_cast<double>(p.value * scale));
+            series.x.push_back(p.x);
+            series.y.push_back(p.value);
         }
         result.panels[static_cast<std::size_t>(at - keys.begin())].series.push_back(
             std::move(series));
@@ -151,23 +147,56 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
 
     std::string title = subject(shown.description);
     if (mc) {
-        if (origin)
-            title = origin->file + ", " + x_title(origin, shown.action) +
-                    (origin->logarithmic ? ", log scale" : "") +
-                    ": n = " + std::to_string(samples_stored()) + ", missing " +
-                    std::to_string(origin->missing);
-        result.rug = rug(result.x_lo, result.x_hi, origin);
-        const double fraction = montecarlo::sums_sigma();
-        const double sigma =
-            origin ? spread_in_units(fraction, *origin) : fraction * (result.x_hi - result.x_lo);
+        result.rug = run_rug(result.x_lo, result.x_hi);
+        const double sigma = montecarlo::sums_sigma() * (result.x_hi - result.x_lo);
         if (sigma > 0 && std::isfinite(sigma)) {
-            title += ", " + (origin ? spread_words(fraction, *origin).toStdString()
-                                    : "σ = " + number(sigma));
+            title += ", σ = " + number(sigma);
             if (density) result.spread = sigma;
         }
     }
     result.title = title;
     return result;
+}
+
+}  // namespace
+
+figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int points) {
+    const estimate::OwnSamples& own = *shown.samples;
+    const estimate::SamplesOrigin& origin = own.origin;
+    figure::Figure result;
+    result.x_lo = lo;
+    result.x_hi = hi;
+    result.x_title = x_title(&origin, shown.action);
+    result.log_x = origin.logarithmic;
+    const bool any =
+        std::find(shown.curves.begin(), shown.curves.end(), true) != shown.curves.end();
+    if (any && lo < hi && points >= 2) {
+        const std::vector<double> x = estimate::even_points(lo, hi, points);
+        const estimate::Curves curves = estimate::evaluate(*own.set, own.spread, own.boundary(), x);
+        for (int type = 0; type < estimate::curve_types; ++type) {
+            if (!shown.curves[static_cast<std::size_t>(type)]) continue;
+            const montecarlo::DerivedFunction& f =
+                montecarlo::derived_functions[static_cast<std::size_t>(type)];
+            figure::Panel panel = derived_panel(f.curve_name, &origin);
+            panel.series.push_back(
+                {words(f.curve_name), canvas::plot_colours[f.colour], x, curves.values[type]});
+            result.panels.push_back(std::move(panel));
+        }
+    }
+    result.title = origin.file + ", " + x_title(&origin, shown.action) +
+                   (origin.logarithmic ? ", log scale" : "") +
+                   ": n = " + std::to_string(own.set->size()) + ", missing " +
+                   std::to_string(origin.missing) + ", " + own.boundary_words() + ", " +
+                   spread_words(own).toStdString();
+    result.rug = own_rug(*own.set, lo, hi);
+    if (shown.curves[estimate::density]) result.spread = own.spread;
+    return result;
+}
+
+figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& shown, int points) {
+    if (!shown.samples) return recorded_figure(picture, shown);
+    const auto [lo, hi] = shown.samples->shown_range();
+    return own_figure(shown, lo, hi, points);
 }
 
 namespace {

@@ -1,8 +1,8 @@
-// The figure of what the picture shows, made from the picture's record of
-// values (never from its pixels) and from what drew it: positions in the
-// file's units for own samples, else in the page's own coordinates; one
-// panel per kind of curve, curves of one unit sharing it; the store's
-// samples as a rug and the spread as a bar.
+// The figure of what the picture shows, made from what drew it, never from
+// its pixels: own samples' curves from their estimate at the figure's own
+// resolution, in their units; a page's or a run's from the picture's record
+// of values, in the page's own coordinates; one panel per kind of curve,
+// curves of one unit sharing it; the samples as a rug and the spread as a bar.
 #pragma once
 
 #include <QString>
@@ -11,9 +11,17 @@
 #include "canvas/picture.h"
 #include "figure/figure.h"
 
-// The figure of `picture`, drawn by the action `shown` tells of; the Monte
-// Carlo actions also read the sample store and the spread of its sums.
-figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& shown);
+// The figure of `picture`, drawn by the action `shown` tells of: a page's or
+// a run's from the picture's record (a run's also reads the sample store and
+// the spread of its sums); own samples' from their estimate, evaluated at
+// `points` over the range they are drawn over.
+figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& shown,
+                         int points = 2000);
+
+// Own samples' figure (shown.samples set) over [lo, hi] in their units: the
+// curves drawn, evaluated at `points` evenly spaced x, the values there as
+// a rug, the spread as a bar under the density.
+figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int points);
 
 // Rich text for a tooltip: the x of a figure and the value of each of its
 // curves at the point nearest to it, in the units of the curve's panel;

@@ -29,7 +29,9 @@
 #include "app/samples_dialog.h"
 #include "app/window_placement.h"
 #include "canvas/curve_table.h"
-#include "numerics/curve_units.h"
+#include "estimate/curve_units.h"
+#include "estimate/estimate.h"
+#include "numerics/montecarlo.h"
 
 TForm2::TForm2(const QWidget& main_window)
     : dialog_owner_(main_window.window()), save_folder_(QDir::homePath()) {
@@ -162,8 +164,17 @@ QRect TForm2::figure_place() const {
     return place;
 }
 
+// Own samples' figure is evaluated anew for each view, from a copy of what
+// was drawn that the view's worker owns; a page's or a run's is its record.
 void TForm2::refresh_figure() {
-    if (figure_action->isChecked()) figure_view->show_figure(figure_of(Image1->picture(), shown_));
+    if (!figure_action->isChecked()) return;
+    if (shown_.samples)
+        figure_view->set_source([shown = shown_](double lo, double hi, int points) {
+            return own_figure(shown, lo, hi, points);
+        });
+    else
+        figure_view->set_source(nullptr);
+    figure_view->show_figure(figure_of(Image1->picture(), shown_));
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {
@@ -196,7 +207,8 @@ void TForm2::show_drawing(ShownDrawing drawing) {
 QString TForm2::readout(int column) const {
     const canvas::CurveTable table = curve_table();
     const canvas::CurveTable::Row* row = canvas::nearest_row(table, column);
-    return row ? readout_text(table, *row, shown_.samples ? &*shown_.samples : nullptr) : QString();
+    return row ? readout_text(table, *row, shown_.samples ? &shown_.samples->origin : nullptr)
+               : QString();
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
@@ -244,12 +256,13 @@ void TForm2::export_figure() {
     };
     // The view shown, where the Figure is zoomed: its curves at a point for
     // each of the export's device pixels, a thousand at least.
+    const int points =
+        std::max(1000, static_cast<int>(std::ceil(chosen->size.width() * chosen->scale)));
     figure::Figure figure;
     try {
         figure = showing_figure() && figure_view->zoomed()
-                     ? figure_view->view_figure(std::max(
-                           1000, static_cast<int>(std::ceil(chosen->size.width() * chosen->scale))))
-                     : figure_of(Image1->picture(), shown_);
+                     ? figure_view->view_figure(points)
+                     : figure_of(Image1->picture(), shown_, points);
     } catch (const std::exception& e) {
         return failed(QString::fromUtf8(e.what()));
     }
@@ -274,29 +287,53 @@ void TForm2::save_as(const QString& what, const QString& suffix,
 }
 
 std::string TForm2::data_table(table_writer::Format format) const {
+    if (shown_.samples) return own_data_table(format);
     const canvas::CurveTable curves = curve_table();
-    const std::optional<montecarlo::SamplesOrigin>& samples = shown_.samples;
     table_writer::Table table{{"column", "x"}, {}};
-    if (samples) table.headings.push_back("value");
-    // Own samples' curves in the file's units, each heading naming its unit:
-    // "density (1/min)"; a run's as drawn, under the curve's name alone.
-    const montecarlo::SamplesOrigin* origin = samples ? &*samples : nullptr;
-    std::vector<montecarlo::CurveUnits> units_of;
-    for (const canvas::CurveTable::Heading& curve : curves.curves) {
-        const montecarlo::CurveUnits units = montecarlo::curve_units(curve.name, origin);
-        table.headings.push_back(units.unit.empty() ? curve.name
-                                                    : curve.name + " (" + units.unit + ")");
-        units_of.push_back(units);
-    }
+    for (const canvas::CurveTable::Heading& curve : curves.curves)
+        table.headings.push_back(curve.name);
     for (const canvas::CurveTable::Row& row : curves.rows) {
         std::vector<std::optional<double>>& cells = table.rows.emplace_back();
         cells = {row.column, row.x};
-        const double value = samples ? samples->value_at(row.x) : row.x;
-        if (samples) cells.push_back(value);
-        for (std::size_t k = 0; k < row.values.size(); ++k)
-            cells.push_back(row.values[k] && origin
-                                ? static_cast<double>(units_of[k].of(*row.values[k], value))
-                                : row.values[k]);
+        cells.insert(cells.end(), row.values.begin(), row.values.end());
+    }
+    return table_writer::write(table, format);
+}
+
+// Own samples' curves drawn, evaluated anew at the data's points over the
+// range they are drawn over, in the file's units, each heading naming its
+// unit ("density (1/min)"); x first in the file's units, on a log scale
+// with ln_x beside it. An empty cell where a curve is undefined.
+std::string TForm2::own_data_table(table_writer::Format format) const {
+    const estimate::OwnSamples& own = *shown_.samples;
+    const estimate::SamplesOrigin& origin = own.origin;
+    const auto [lo, hi] = own.shown_range();
+    const std::vector<double> x =
+        estimate::even_points(lo, hi, data_points_.value_or(Image1->picture().width()));
+    const estimate::Curves curves = estimate::evaluate(*own.set, own.spread, own.boundary(), x);
+    table_writer::Table table{{"x"}, {}};
+    if (origin.logarithmic) table.headings.push_back("ln_x");
+    std::vector<int> types;
+    for (int type = 0; type < estimate::curve_types; ++type) {
+        if (!shown_.curves[static_cast<std::size_t>(type)]) continue;
+        const std::string name =
+            montecarlo::derived_functions[static_cast<std::size_t>(type)].curve_name;
+        const std::string unit = estimate::curve_units(name, &origin).unit;
+        table.headings.push_back(name + " (" + unit + ")");
+        types.push_back(type);
+    }
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        std::vector<std::optional<double>>& cells = table.rows.emplace_back();
+        const double value = origin.value_at(x[j]);
+        cells.push_back(value);
+        if (origin.logarithmic) cells.push_back(x[j]);
+        for (const int type : types) {
+            const double v = curves.values[type][j];
+            const estimate::CurveUnits units = estimate::curve_units(
+                montecarlo::derived_functions[static_cast<std::size_t>(type)].curve_name, &origin);
+            cells.push_back(std::isnan(v) ? std::nullopt
+                                          : std::optional(static_cast<double>(units.of(v, value))));
+        }
     }
     return table_writer::write(table, format);
 }

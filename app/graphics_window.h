@@ -86,8 +86,12 @@ class TForm2 : public QWidget {
     void set_export_chooser(ExportChooser chooser) { choose_export_ = std::move(chooser); }
 
     // The curves the picture shows as a table: the column, the position x,
-    // for own samples the value in the file's units, then each curve's value.
+    // then each curve's value; for own samples their curves drawn, evaluated
+    // at the data's points over the range drawn, x and each curve in the
+    // file's units.
     std::string data_table(table_writer::Format format) const;
+    // How many points own samples' data gives; none: one per picture column.
+    void set_data_points(std::optional<int> points) { data_points_ = points; }
     // Write the picture as PNG, or its curves as CSV, to a path. Written
     // beside it and renamed over it only once complete, so a failure leaves
     // an earlier file whole and no partial file behind. Why it failed, if it did.
@@ -105,6 +109,7 @@ class TForm2 : public QWidget {
     void niet_doen(QCloseEvent* event);
     // The record of the picture, a row per column its curves reach.
     canvas::CurveTable curve_table() const;
+    std::string own_data_table(table_writer::Format format) const;
     void add_picture_actions();
     void show_view(bool figure);
     QRect figure_place() const;
@@ -130,4 +135,5 @@ class TForm2 : public QWidget {
     std::array<QAction*, 2> data_actions_{};
     // The size the Figure last had, which it gets again when shown.
     QSize figure_size_{960, 600};
+    std::optional<int> data_points_;
 };

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -23,6 +24,7 @@
 #include "app/live_redraw.h"
 #include "app/window_placement.h"
 #include "canvas/plot.h"
+#include "estimate/picture.h"
 #include "numerics/continuous.h"
 #include "numerics/discrete.h"
 #include "numerics/montecarlo.h"
@@ -77,7 +79,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         box.exec();
     });
     add_samples_action();
+    add_own_spread();
     add_spread_menu();
+    add_boundary_menu();
     add_live_action();
     add_help_action();
     explain_controls();
@@ -119,8 +123,9 @@ void TForm1::attach_graphics(TForm2& form2) {
         form2.move(places.graphics);
     }
     form2.insertAction(form2.actions().value(0), open_samples_action);
-    // The spread of the samples just opened, offered while they are loaded.
+    // The spread and boundary of the samples just opened, offered while they are loaded.
     form2.insertAction(form2.actions().value(1), spread_menu->menuAction());
+    form2.insertAction(form2.actions().value(2), boundary_menu->menuAction());
     form2.addAction(live_action);
     form2.addAction(help_action);
     // The view can be switched from either window.
@@ -144,10 +149,6 @@ void TForm1::connect_handlers() {
     connect(RadioGroup3, &RadioGroup::itemChosen, this, &TForm1::RadioGroup3Click);
     connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm1::SpinEdit2Change);
     connect(open_samples_action, &QAction::triggered, this, &TForm1::open_samples);
-    // The spread of own samples in their units follows the slider.
-    connect(TrackBar2, &QSlider::valueChanged, this, [this] {
-        if (samples_from_file()) show_loaded_samples();
-    });
 }
 
 RadioGroup* TForm1::page_items(int page) const {
@@ -169,13 +170,14 @@ void TForm1::begin_busy() {
     set_screen_cursor(ScreenCursor::HourGlass);
     for (QPushButton* b : {Button2, Button3, Button5, Button6})
         b->setEnabled(false);
-    for (TrackBar* t : {TrackBar1, TrackBar2, TrackBar3})
+    for (TrackBar* t : {TrackBar1, TrackBar2, TrackBar3, own_spread_slider})
         t->setSliderVisible(false);
 }
 
 void TForm1::apply_ui_flags() {
     TrackBar1->setSliderVisible(ui_flags[show_discrete_spread]);
     TrackBar2->setSliderVisible(ui_flags[show_monte_carlo_spread]);
+    own_spread_slider->setSliderVisible(ui_flags[show_monte_carlo_spread]);
     TrackBar3->setSliderVisible(ui_flags[show_continuous_spread]);
     Button2->setEnabled(ui_flags[enable_show_graphics]);
     Button3->setEnabled(ui_flags[enable_show_graphics_continuous]);
@@ -208,10 +210,15 @@ std::optional<QString> TForm1::perform(ActionKind kind, const std::function<void
     // A picture left as it was keeps the name and the description of what it shows.
     if (picture.revision() != before) {
         const bool own_samples = kind == ActionKind::samples || kind == ActionKind::derived;
-        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-        ShownDrawing shown{kind, drawing_name(*this, kind), std::nullopt,
+        ShownDrawing shown{kind,
+                           drawing_name(*this, kind),
+                           std::nullopt,
+                           {},
                            drawing_description(*this, kind, picture)};
-        if (own_samples && origin) shown.samples = *origin;
+        if (own_samples && own_) {
+            shown.samples = *own_;
+            if (kind == ActionKind::derived) shown.curves = ticked_derived();
+        }
         if (failure) shown.description += tr(" The drawing stopped: %1").arg(*failure);
         Form2->show_drawing(std::move(shown));
     }
@@ -271,7 +278,11 @@ void TForm1::Button5Click() {
         const double spread = track_fraction(*TrackBar2);
         montecarlo::mc_set_target(Form2->Image1->picture());
         montecarlo::run_monte_carlo(count, item, spread);
-        ui_flags[enable_display_derived] = true;  // only once the run has succeeded
+        // Only once the run has succeeded: its samples replace own ones.
+        ui_flags[enable_display_derived] = true;
+        own_.reset();
+        spread_choices_.clear();
+        show_spread_controls();
     });
 }
 
@@ -279,12 +290,29 @@ void TForm1::Button6Click() {
     run_action(ActionKind::derived, [this] { draw_derived(); });
 }
 
+std::array<bool, 5> TForm1::ticked_derived() const {
+    std::array<bool, 5> ticked{};
+    const std::array<QCheckBox*, 5> boxes = derived_boxes();
+    for (std::size_t type = 0; type < boxes.size(); ++type)
+        ticked[type] = boxes[type]->isChecked();
+    return ticked;
+}
+
+// Own samples' curves are their estimate at the picture's columns; a run's
+// are the module's, at the slider's spread.
 void TForm1::draw_derived() {
+    if (own_) {
+        const estimate::Curves curves =
+            estimate::plot_curves(Form2->Image1->picture(), *own_, ticked_derived());
+        own_clipped_ = static_cast<std::size_t>(
+            std::count(curves.clipped.begin(), curves.clipped.end(), true));
+        return;
+    }
     const double spread = track_fraction(*TrackBar2);
     canvas::clear_plot(Form2->Image1->picture());
-    const std::array<QCheckBox*, 5> boxes = derived_boxes();
+    const std::array<bool, 5> ticked = ticked_derived();
     for (int type = 0; type < 5; ++type)
-        if (boxes[type]->isChecked()) montecarlo::plot_derived(type, spread);
+        if (ticked[type]) montecarlo::plot_derived(type, spread);
 }
 
 // A new test function applies to the next run: a run's samples are stale

@@ -27,6 +27,7 @@
 
 #include "app/samples_dialog.h"
 #include "app/shown_drawing.h"
+#include "estimate/own_samples.h"
 
 class BackgroundLoad;
 class LiveRedraw;
@@ -38,6 +39,7 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class RadioGroup;
@@ -45,9 +47,9 @@ class SpinEdit;
 class TForm2;
 class TrackBar;
 
-// A spread value, in the samples' units, whose nearest slider position lies
-// beyond the slider's ends; what says so names the range in those units. Not
-// an action's failure: it passes the busy bracket's error report by.
+// A spread value, in the samples' units, outside the spreads a user can set
+// for them; what says so names the range in those units. Not an action's
+// failure: it passes the busy bracket's error report by.
 struct SpreadOutsideRange {
     QString message;
 };
@@ -130,18 +132,37 @@ class TForm1 : public QWidget {
     std::array<QCheckBox*, 5> derived_boxes() const;
 
     // Own samples: "Open Samples…" (Ctrl+O), and on the Monte Carlo page the
-    // file, column and count of the samples in the store, while they come
-    // from a file (montecarlo::samples_origin()).
+    // file, column and count of the samples loaded, while there are some.
     QAction* open_samples_action;
     QLabel* loaded_samples;
+    // The samples loaded from a file, with their spread, boundary and range
+    // (estimate/own_samples.h): what is loaded, in one place. None once a
+    // run has drawn samples of its own.
+    const estimate::OwnSamples* own_samples() const { return own_ ? &*own_ : nullptr; }
+    // Their spread, in place of the spread slider while they are loaded: a
+    // slider in ratio steps of about 2 % over the spreads a user can set,
+    // and beside it the spread typed exactly (Enter takes it).
+    TrackBar* own_spread_slider;
+    QLineEdit* own_spread_edit;
+    // Sets the spread of own samples exactly, held within the spreads a
+    // user can set: the slider moves to its nearest position, the edit, the
+    // label and the tooltips follow, and live redraw draws again.
+    void set_own_spread(double spread);
     // "Spread", in the picture's menu while own samples are loaded: each
     // rule with its bandwidth in the samples' units; choosing one records
-    // it with the samples and moves the spread slider to its nearest position.
+    // it with the samples and sets the spread to its value.
     QMenu* spread_menu;
-    void choose_spread(const montecarlo::SpreadRule& choice);
+    void choose_spread(const estimate::SpreadRule& choice);
+    // "Boundary", in the picture's menu while own samples with a declared
+    // bound are loaded: reflect, renormalize or the linear boundary kernel.
+    QMenu* boundary_menu;
+    void choose_boundary(estimate::BoundaryMethod method);
     // What the spread slider of the Monte Carlo page does, before the spread
     // of own samples in their units.
     static QString monte_carlo_spread_tip();
+    // Where the linear boundary kernel's density was drawn as 0 in the last
+    // display of own samples: how many of the picture's columns.
+    std::size_t own_clipped_columns() const { return own_clipped_; }
 
     // "Live" (Ctrl+L): while checked, a change of a control that the last
     // drawing action reads draws that action again, without the busy bracket;
@@ -189,17 +210,17 @@ class TForm1 : public QWidget {
     LoadProgress* load_progress;
     bool loading() const;
     // Reads a file and loads its samples with the given column and support,
-    // without asking, and returns once they are in the store: a file for a
-    // rendered picture. Returns why it failed; a spread value the slider
-    // cannot show is thrown as SpreadOutsideRange, which the command line
-    // reports as a misuse of its option.
+    // without asking, and returns once they are loaded: a file for a
+    // rendered picture. Returns why it failed; a spread value outside the
+    // spreads a user can set is thrown as SpreadOutsideRange, which the
+    // command line reports as a misuse of its option.
     std::optional<QString> load_file(const QString& path, const SamplesOptions& options);
     // The file the command line names when the windows open: loaded as
     // load_file loads it, but beside the window's thread as open_file reads
     // and sorts, so that it returns at once. What goes wrong, and what the
     // file may mean otherwise, is also said on standard error, for whoever
-    // named it there; a spread value the slider cannot show as a misuse of
-    // --bandwidth.
+    // named it there; a spread value outside the spreads a user can set as a
+    // misuse of --bandwidth.
     void open_named_file(const QString& path, const SamplesOptions& options);
 
     // Ask for the file to open (empty: cancelled), and for its column and
@@ -237,6 +258,12 @@ class TForm1 : public QWidget {
     void add_samples_action();
     void add_spread_menu();
     void fill_spread_menu();
+    void add_boundary_menu();
+    void fill_boundary_menu();
+    void add_own_spread();
+    // The spread typed in its edit, taken where it can be used.
+    void take_typed_spread();
+    void redraw_own_display();
     void add_live_action();
     void add_help_action();
     // Live redraw follows the controls each drawing action reads.
@@ -245,11 +272,12 @@ class TForm1 : public QWidget {
     void control_changed(ActionKind kind);
     void redraw_live();
 
-    // Chooses the column and support, and puts its samples in the store:
-    // the page, the spread and the label change only once that has succeeded.
+    // Chooses the column and support, and loads its samples: the page, the
+    // spread and the label change only once that has succeeded.
     void use_column(samples_reader::Table& table, const SamplesOptions& options);
     // use_column's second part, on the window's thread: the column prepared
-    // beside it (sorted, checked, its spread estimated) swapped into the store.
+    // beside it (sorted, checked, binned, its spread estimated) taken as the
+    // samples loaded.
     void take_column(PreparedColumn&& prepared, const SamplesOptions& options);
     // The steps of open_file: the read, the dialog, the column.
     struct Opening {
@@ -268,10 +296,14 @@ class TForm1 : public QWidget {
                                             const std::function<void()>& work);
     // Waits or no longer waits for a load.
     void follow_loading();
-    // Says which file's samples the store holds, while it holds a file's.
+    // Says which file's samples are loaded, while there are some.
     void show_loaded_samples();
-    // Whether the store holds own samples, which no test function made.
-    static bool samples_from_file();
+    // Whether own samples, which no test function made, are loaded.
+    bool samples_from_file() const { return own_.has_value(); }
+    // The spread controls of the samples loaded, or of a run, in view.
+    void show_spread_controls();
+    // The derived functions' boxes, ticked or not, by type.
+    std::array<bool, 5> ticked_derived() const;
 
     // A track-bar position as a fraction of the picture width.
     double track_fraction(int position) const;
@@ -281,8 +313,10 @@ class TForm1 : public QWidget {
     ErrorReporter report_error_;
     SamplesFileChooser choose_samples_file_;
     SamplesAsker ask_samples_;
-    // The rules' bandwidths for the samples in the store, once asked for.
-    std::vector<montecarlo::SpreadRule> spread_choices_;
+    std::optional<estimate::OwnSamples> own_;
+    std::size_t own_clipped_ = 0;
+    // The rules' bandwidths for the samples loaded, once asked for.
+    std::vector<estimate::SpreadRule> spread_choices_;
     QWidget* help_ = nullptr;
     std::vector<QShortcut*> cancel_keys_;
 };

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "app/control_ranges.h"
 #include "app/controls.h"
 #include "app/main_window.h"
+#include "numerics/montecarlo.h"
 
 namespace {
 
@@ -153,6 +155,12 @@ void TForm1::build_monte_carlo_page() {
                               40, 153, 57);
     RadioGroup1->setItemIndex(0);
     TrackBar2 = place(new TrackBar(monte_carlo_spread, page), "TrackBar2", 256, 8, 153, 25);
+    // Own samples' spread in the slider's place, and typed exactly beside it.
+    own_spread_slider = place(new TrackBar(own_spread, page), "OwnSpreadSlider", 256, 8, 153, 25);
+    own_spread_edit = place(new QLineEdit(page), "OwnSpreadEdit", 412, 10, 70, 20);
+    for (QWidget* w :
+         {static_cast<QWidget*>(own_spread_slider), static_cast<QWidget*>(own_spread_edit)})
+        w->hide();
     SpinEdit2 = place(new SpinEdit(samples_count, page), "SpinEdit2", 344, 72, 57, 22);
     Label4 = label(page, "Label4", "Fuzzyness (spread) : ", 160, 16);
     Label9 = label(page, "Label9", "# samples : ", 344, 56);
@@ -162,7 +170,10 @@ void TForm1::build_monte_carlo_page() {
     loaded_samples->hide();
     name_by_label(TrackBar2, Label4);
     name_by_label(SpinEdit2, Label9);
-    chain_tab_order({Button5, GroupBox1, Button6, RadioGroup1, TrackBar2, SpinEdit2});
+    own_spread_slider->setAccessibleName(Label4->text());
+    own_spread_edit->setAccessibleName(tr("Spread σ"));
+    chain_tab_order({Button5, GroupBox1, Button6, RadioGroup1, TrackBar2, own_spread_slider,
+                     own_spread_edit, SpinEdit2});
     chain_tab_order({CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5});
 }
 

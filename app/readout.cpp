@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "canvas/plot.h"
-#include "numerics/curve_units.h"
+#include "estimate/curve_units.h"
 
 namespace {
 
@@ -19,17 +19,18 @@ QString unit_after(const std::string& unit) {
 }  // namespace
 
 QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::Row& row,
-                     const montecarlo::SamplesOrigin* samples) {
-    QStringList lines = {QStringLiteral("column %1, x = %2").arg(row.column).arg(number(row.x))};
-    if (samples)
+                     const estimate::SamplesOrigin* samples) {
+    QString x = QStringLiteral("column %1, x = %2").arg(row.column).arg(number(row.x));
+    if (samples) x += unit_after(estimate::sample_unit(samples));
+    QStringList lines = {x};
+    if (samples && samples->logarithmic)
         lines << QStringLiteral("value = %1%2")
-                     .arg(number(samples->value_at(row.x)),
-                          unit_after(montecarlo::x_unit(samples)));
+                     .arg(number(samples->value_at(row.x)), unit_after(estimate::x_unit(samples)));
     for (std::size_t k = 0; k < table.curves.size(); ++k) {
         const bool undefined = row.undefined[k];
         if (!row.values[k] && !undefined) continue;
         const auto& [name, colour] = table.curves[k];
-        const montecarlo::CurveUnits units = montecarlo::curve_units(name, samples);
+        const estimate::CurveUnits units = estimate::curve_units(name, samples);
         const QString swatch = QColor::fromRgb(canvas::plot_colours[colour]).name();
         // A gap: no sample's weight reaches this column.
         const QString value =

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/controls.h"
@@ -52,9 +53,12 @@ class Renderer {
         if (line_.file) load();
         if (request_.item) f.page_items(page)->setItemIndex(*request_.item);
 
-        TrackBar* const spreads[] = {f.TrackBar1, f.TrackBar2, f.TrackBar3};
+        // Own samples' spread has a slider of its own.
+        TrackBar* const spreads[] = {f.TrackBar1, line_.file ? f.own_spread_slider : f.TrackBar2,
+                                     f.TrackBar3};
         // The command line has refused every setting the chosen item ignores.
         set(spreads[page], request_.spread);
+        form2_.set_data_points(request_.points);
         set(f.TrackBar7, request_.distance);
         set(request_.page == Page::discrete ? f.SpinEdit3 : f.SpinEdit2, request_.count);
         const bool discrete = request_.page == Page::discrete;
@@ -83,9 +87,11 @@ class Renderer {
             // The command line has refused any other extension.
             const QSize size =
                 request_.size.value_or(default_figure_size(*figure_format(request_.picture)));
+            // Own samples' curves at a point for each of the figure's units, a thousand at least.
+            const int points = std::max(1000, size.width());
             write(request_.picture,
                   write_figure(request_.picture,
-                               figure_of(form2_.Image1->picture(), form2_.shown()), size));
+                               figure_of(form2_.Image1->picture(), form2_.shown(), points), size));
         } else {
             write(request_.picture, form2_.write_picture(request_.picture));
         }
@@ -104,14 +110,12 @@ class Renderer {
 
     // With --bandwidth, the spread used in the file's units, and the rule's
     // own value where a rule chose it, each the shortest text that reads back:
-    // "spread 0.3383 (sj 0.33826914)". A fallback is said on standard error.
+    // "spread 0.33826914 (sj 0.33826914)". A fallback is said on standard error.
     void say_spread() const {
-        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-        if (!origin || !(line_.samples.spread_rule || line_.samples.spread_value)) return;
-        const double fraction =
-            static_cast<long double>(form1_.TrackBar2->value()) / form2_.graphics_width;
-        std::string text = "spread " + number_text::shortest(spread_in_units(fraction, *origin));
-        if (const auto& rule = origin->spread_rule) {
+        const estimate::OwnSamples* own = form1_.own_samples();
+        if (!own || !(line_.samples.spread_rule || line_.samples.spread_value)) return;
+        std::string text = "spread " + number_text::shortest(own->spread);
+        if (const auto& rule = own->origin.spread_rule) {
             text += " (" + std::string(bandwidth::key(rule->rule)) + " " +
                     number_text::shortest(rule->estimate.value) + ")";
             // The line keeps its form; where the rule fell back, standard error says so.

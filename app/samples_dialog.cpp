@@ -46,10 +46,19 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     }
     column_->setEnabled(offers_.size() > 1);
     summary_ = new QLabel(this);
+    // Empty ends: no bound there, and no boundary the data do not have.
     from_ = new QLineEdit(this);
     from_->setAccessibleName(tr("Support from"));
+    from_->setPlaceholderText(tr("no bound"));
     to_ = new QLineEdit(this);
     to_->setAccessibleName(tr("Support to"));
+    to_->setPlaceholderText(tr("no bound"));
+    boundary_ = new QComboBox(this);
+    boundary_->setAccessibleName(tr("Boundary"));
+    boundary_->setToolTip(tr("How the density meets a declared bound"));
+    boundary_->addItem(tr("Reflect at the bounds"));
+    boundary_->addItem(tr("Renormalize to the support"));
+    boundary_->addItem(tr("Linear boundary kernel"));
     decimal_comma_ = new QCheckBox(tr("Decimal comma"), this);
     decimal_comma_->setToolTip(
         tr("The numbers have a comma as decimal sign (1,5), and no comma "
@@ -86,6 +95,7 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     form->addRow(QString(), summary_);
     form->addRow(tr("Support from:"), from_);
     form->addRow(tr("to:"), to_);
+    form->addRow(tr("Boundary:"), boundary_);
     form->addRow(QString(), decimal_comma_);
     form->addRow(QString(), logarithmic_);
     form->addRow(tr("Spread:"), spread_);
@@ -113,6 +123,9 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
 void SamplesDialog::keep_choices(const SamplesOptions& last) {
     const QSignalBlocker blocked(logarithmic_);
     logarithmic_->setChecked(last.logarithmic);
+    boundary_->setCurrentIndex(static_cast<int>(last.boundary));
+    if (last.from) from_->setText(text_of(*last.from));
+    if (last.to) to_->setText(text_of(*last.to));
     if (last.spread_rule) spread_->setCurrentIndex(static_cast<int>(*last.spread_rule));
     for (std::size_t i = 0; i < offers_.size(); ++i)
         if (last.index == offers_[i].column) {
@@ -125,7 +138,8 @@ const SamplesDialog::Offer& SamplesDialog::offered() const {
     return offers_.at(static_cast<std::size_t>(std::max(column_->currentIndex(), 0)));
 }
 
-// A new column brings its own figures, and a support that just holds it.
+// A new column brings its own figures; the bounds stay, said where they do
+// not hold it.
 void SamplesDialog::show_column() {
     if (offers_.empty()) return;
     const Offer& o = offered();
@@ -133,8 +147,6 @@ void SamplesDialog::show_column() {
                           .arg(QString::fromStdString(number_text::grouped(o.count)),
                                QString::fromStdString(number_text::grouped(o.missing)),
                                text_of(o.smallest), text_of(o.largest)));
-    from_->setText(text_of(o.smallest));
-    to_->setText(text_of(o.largest));
     check_support();
     estimate_spreads();
 }
@@ -179,7 +191,7 @@ void SamplesDialog::show_spreads() {
     } catch (const std::exception&) {
         return;  // beyond the memory budget, say: the rules stay named only
     }
-    montecarlo::SamplesOrigin column;
+    estimate::SamplesOrigin column;
     column.column_name = table_.columns[offered().column].name;
     column.logarithmic = spreads_logarithmic_;
     for (std::size_t i = 0; i < estimates.size(); ++i)
@@ -187,24 +199,28 @@ void SamplesDialog::show_spreads() {
                              rule_choice(bandwidth::rules[i], estimates[i], spread_unit(column)));
 }
 
+// An empty end is no bound; a bound must hold every value.
 void SamplesDialog::check_support() {
     QString problem;
     const std::optional<double> a = number_in(from_), b = number_in(to_);
+    const bool unreadable =
+        (!from_->text().trimmed().isEmpty() && !a) || (!to_->text().trimmed().isEmpty() && !b);
     if (offers_.empty()) {
         problem = tr("No column holds numbers only.");
-    } else if (!a || !b) {
-        problem = tr("The support's ends are numbers such as -0.5 or 1e3.");
+    } else if (unreadable) {
+        problem = tr("The support's ends are numbers such as -0.5 or 1e3, or empty for none.");
     } else if (logarithmic_->isChecked() && !offered().not_positive.empty()) {
         problem = QString::fromStdString(offered().not_positive);
-    } else if (logarithmic_->isChecked() && !(*a > 0)) {
+    } else if (logarithmic_->isChecked() && a && !(*a > 0)) {
         problem = tr("On a log scale the support must begin above 0.");
-    } else if (*a > offered().smallest) {
+    } else if (a && *a > offered().smallest) {
         problem = tr("The support must begin at %1 or below.").arg(text_of(offered().smallest));
-    } else if (*b < offered().largest) {
+    } else if (b && *b < offered().largest) {
         problem = tr("The support must end at %1 or above.").arg(text_of(offered().largest));
-    } else if (!(*a < *b)) {
+    } else if (a && b && !(*a < *b)) {
         problem = tr("The support must end above its beginning.");
     }
+    boundary_->setEnabled(a || b);
     problem_->setText(problem);
     problem_->setVisible(!problem.isEmpty());
     buttons_->button(QDialogButtonBox::Open)->setEnabled(problem.isEmpty());
@@ -215,6 +231,7 @@ SamplesOptions SamplesDialog::options() const {
     options.index = offered().column;
     options.from = number_in(from_);
     options.to = number_in(to_);
+    options.boundary = static_cast<estimate::BoundaryMethod>(boundary_->currentIndex());
     options.decimal_comma = decimal_comma_->isChecked();
     // Silverman's rule is where the spread starts without a choice.
     if (const auto rule = bandwidth::rules[static_cast<std::size_t>(spread_->currentIndex())];

@@ -1,9 +1,11 @@
 // The Open Samples dialog: which column of a file, and on which support. It
 // shows each column's count, smallest and largest value, and lets the user
-// widen the support [a, b] beyond them, never narrow it. "Spread" lists the
-// rules the spread can start at, each with its bandwidth for the column. "Decimal comma"
-// tells whether the numbers were read with a comma as decimal sign; changing
-// it ends the dialog, with options() asking for the file read again so.
+// declare a bound below them, above them or both, never inside them, and
+// how the density meets a bound ("Boundary"); without one the density has
+// no boundary. "Spread" lists the rules the spread can start at, each with
+// its bandwidth for the column. "Decimal comma" tells whether the numbers
+// were read with a comma as decimal sign; changing it ends the dialog, with
+// options() asking for the file read again so.
 #pragma once
 
 #include <QDialog>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "data/samples_reader.h"
+#include "estimate/estimate.h"
 #include "numerics/bandwidth.h"
 
 class QCheckBox;
@@ -23,13 +26,19 @@ class QLineEdit;
 class QMimeData;
 class QTimer;
 
-// What a file is opened with: the command line's --column, --support and
-// --decimal-comma, or the dialog's choice.
+// What a file is opened with: the command line's --column, --support,
+// --boundary, --range and --decimal-comma, or the dialog's choice.
 struct SamplesOptions {
     std::string named_column;  // a header name, or a number from 1; empty: the first all-number one
     std::optional<std::size_t> index;  // the column the dialog chose, counting from 0
-    std::optional<double> from, to;  // the support; where not given, the smallest and largest value
-    bool decimal_comma = false;      // cells use a comma as the decimal sign
+    // The support's bounds, in the file's units; none: no bound on that side.
+    std::optional<double> from, to;
+    // How the density meets a declared bound.
+    estimate::BoundaryMethod boundary = estimate::BoundaryMethod::reflect;
+    // Where the curves are drawn, in the file's units; none: from 3 spreads
+    // below the smallest value to 3 above the largest, or from a bound.
+    std::optional<std::pair<double, double>> range = std::nullopt;
+    bool decimal_comma = false;  // cells use a comma as the decimal sign
     // The samples are the logarithms ln(value) of the file's values (all > 0);
     // every spread is then in ln units. The support stays in the file's
     // units (from > 0) and becomes [ln from, ln to] when the file is taken.
@@ -76,6 +85,7 @@ class SamplesDialog : public QDialog {
     QLabel* summary_;
     QLineEdit* from_;
     QLineEdit* to_;
+    QComboBox* boundary_;
     QCheckBox* decimal_comma_;
     QComboBox* spread_;
     QTimer* spread_wait_;

@@ -1,6 +1,6 @@
-// Own samples into the store: "Open Samples…", a file dropped on either
-// window or named on the command line, and the label that says which file's
-// samples the store holds.
+// Own samples loaded: "Open Samples…", a file dropped on either window or
+// named on the command line, the label that says which file's samples are
+// loaded, and their spread and boundary.
 #include <QAction>
 #include <QActionGroup>
 #include <QDragEnterEvent>
@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <algorithm>
 #include <atomic>
@@ -27,8 +29,9 @@
 #include "app/spread_words.h"
 #include "data/number_text.h"
 #include "data/samples_reader.h"
+#include "estimate/picture.h"
+#include "estimate/rounding.h"
 #include "numerics/bandwidth.h"
-#include "numerics/montecarlo.h"
 
 namespace {
 
@@ -53,15 +56,16 @@ void say_notes(const samples_reader::Table& table, const SamplesOptions& options
 
 }  // namespace
 
-// A column sorted, checked, estimated and made a store, not yet the one in use.
+// A column sorted, checked, binned and its spread estimated, not yet the
+// samples loaded.
 struct PreparedColumn {
     std::size_t column = 0;
-    std::string name;
-    samples_reader::Samples samples;  // its values go to the store
-    double a = 0, b = 0;
-    std::optional<montecarlo::SpreadRule> rule;
-    double h = 0;
-    montecarlo::OwnSamplesStore store;
+    std::string name, file, note;
+    std::size_t columns_with_numbers = 0;  // where the note says which was taken
+    std::int64_t missing = 0;
+    std::optional<estimate::SpreadRule> rule;
+    double spread = 0;
+    std::shared_ptr<const estimate::SampleSet> set;
 };
 
 namespace {
@@ -76,31 +80,46 @@ PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions
     };
     PreparedColumn p;
     p.column = options.index ? *options.index : samples_reader::choose(table, options.named_column);
+    if (!options.index && options.named_column.empty()) {
+        p.note = samples_reader::column_note(table, p.column);
+        if (!p.note.empty()) p.columns_with_numbers = samples_reader::numeric_columns(table);
+    }
     p.name = table.columns[p.column].name;
     if (options.logarithmic) samples_reader::check_positive(table, p.column);
-    p.samples = samples_reader::take_sorted(table, p.column);
+    samples_reader::Samples samples = samples_reader::take_sorted(table, p.column);
+    p.file = samples.file;
+    p.missing = samples.missing;
     go_on();
     // The support is given in the file's units, on a log scale too.
-    p.a = options.from.value_or(p.samples.smallest());
-    p.b = options.to.value_or(p.samples.largest());
-    samples_reader::check_support(p.samples, p.a, p.b);
-    if (options.logarithmic) samples_reader::take_logarithms(p.samples, p.a, p.b);
+    const samples_reader::Support support{options.from, options.to};
+    samples_reader::check_support(samples, support);
+    if (options.logarithmic) samples_reader::take_logarithms(samples, support);
     go_on();
     if (options.spread_value) {
-        p.h = *options.spread_value;
+        p.spread = *options.spread_value;
     } else {
+        // Values that do not all agree have a range, which stands in for the
+        // support where a rule needs one.
         const bandwidth::Rule chosen = options.spread_rule.value_or(bandwidth::Rule::silverman);
-        p.rule = montecarlo::SpreadRule{chosen,
-                                        bandwidth::estimate(chosen, p.samples.sorted, p.b - p.a)};
-        p.h = p.rule->estimate.value;  // Silverman's: the rule of thumb, to the bit
+        p.rule = estimate::SpreadRule{
+            chosen,
+            bandwidth::estimate(chosen, samples.sorted, samples.largest() - samples.smallest())};
+        p.spread = p.rule->estimate.value;  // Silverman's: the rule of thumb, to the bit
     }
     go_on();
-    p.store = montecarlo::own_samples_store(std::move(p.samples.sorted), p.a, p.b);
+    p.set = std::make_shared<const estimate::SampleSet>(std::move(samples.sorted));
     go_on();
     return p;
 }
 
 QString file_name(const QString& path) { return QFileInfo(path).fileName(); }
+
+// "took "year" (column 1 of 2 with numbers; --column names another)", and
+// the note on values rounded to a step at the spread, said on standard error.
+void say_own_notes(const estimate::OwnSamples& own) {
+    for (const std::string& note : {own.origin.column_note, own.rounding_note()})
+        if (!note.empty()) say_on_standard_error(QString::fromStdString(note));
+}
 
 }  // namespace
 
@@ -139,6 +158,7 @@ void TForm1::follow_loading() {
     Button5->setEnabled(ui_flags[enable_monte_carlo] && !on);
     Button6->setEnabled(ui_flags[enable_display_derived] && !on);
     spread_menu->menuAction()->setEnabled(!on);
+    boundary_menu->menuAction()->setEnabled(!on);
     // A spread moved while the display waited is drawn once a cancel has
     // left the samples as they were.
     if (!on) control_changed(ActionKind::derived);
@@ -248,6 +268,7 @@ void TForm1::after_reading(Opening opening, samples_reader::Table& table,
             run_opening_step(named, ActionKind::samples, [&] {
                 if (refusal) std::rethrow_exception(refusal);
                 take_column(std::move(**prepared), options);
+                if (named) say_own_notes(*own_);
             });
         });
 }
@@ -257,11 +278,12 @@ std::optional<QString> TForm1::load_file(const QString& path, const SamplesOptio
         samples_reader::Table table = read_table(path, options.decimal_comma);
         say_notes(table, options);
         use_column(table, options);
+        say_own_notes(*own_);
     });
 }
 
-// Everything that can refuse the file is asked first, and the store is
-// filled and summed aside; only then do the page, the spread and the label
+// Everything that can refuse the file is asked first, and the values are
+// sorted and binned aside; only then do the page, the spread and the label
 // change. The spread starts at the chosen rule's bandwidth, or at a value
 // given in the samples' units; with neither, at the rule-of-thumb bandwidth,
 // said as Silverman's rule.
@@ -271,72 +293,140 @@ void TForm1::use_column(samples_reader::Table& table, const SamplesOptions& opti
 }
 
 void TForm1::take_column(PreparedColumn&& p, const SamplesOptions& options) {
-    montecarlo::SamplesOrigin origin{
-        p.samples.file,     std::move(p.name), p.column + 1, p.samples.missing, p.a, p.b,
-        options.logarithmic};
-    origin.spread_rule = std::move(p.rule);
-    const int nearest = spread_position(p.h, p.a, p.b, Form2->graphics_width);
-    const int low = TrackBar2->minimum(), high = TrackBar2->maximum();
-    if (options.spread_value && (nearest < low || nearest > high))
-        throw SpreadOutsideRange{
-            tr("%1 lies outside the spread's range %2 to %3 %4 for this file")
-                .arg(QString::fromStdString(number_text::shortest(p.h)),
-                     spread_number(spread_in_units(track_fraction(low), origin)),
-                     spread_number(spread_in_units(track_fraction(high), origin)),
-                     spread_unit(origin))};
-    const int position = std::clamp(nearest, low, high);
-    montecarlo::mc_set_target(Form2->Image1->picture());
-    montecarlo::store_own_samples(std::move(p.store), std::move(origin), track_fraction(position));
+    estimate::SamplesOrigin origin{p.file,
+                                   std::move(p.name),
+                                   p.column + 1,
+                                   p.missing,
+                                   options.logarithmic,
+                                   options.from,
+                                   options.to,
+                                   std::move(p.rule),
+                                   std::move(p.note),
+                                   p.columns_with_numbers};
+    const estimate::SpreadRange allowed = estimate::spread_range(*p.set);
+    if (options.spread_value && !allowed.holds(p.spread))
+        throw SpreadOutsideRange{tr("%1 lies outside the spread's range %2 to %3 %4 for this file")
+                                     .arg(QString::fromStdString(number_text::shortest(p.spread)),
+                                          spread_number(allowed.low), spread_number(allowed.high),
+                                          spread_unit(origin))};
+    estimate::OwnSamples own{std::move(p.set), std::move(origin),
+                             std::clamp(p.spread, allowed.low, allowed.high), options.boundary};
+    if (options.range)
+        own.range = std::pair{own.origin.sample_of(options.range->first),
+                              own.origin.sample_of(options.range->second)};
+    estimate::show_samples(Form2->Image1->picture(), own);
+    own_ = std::move(own);
     spread_choices_.clear();
 
     PageControl1->setCurrentWidget(TabSheet2);
-    TrackBar2->setValue(position);
+    show_spread_controls();
     ui_flags[enable_display_derived] = true;
 }
 
-bool TForm1::samples_from_file() { return montecarlo::samples_origin() != nullptr; }
+// Own samples' spread in place of the run's slider while they are loaded.
+void TForm1::show_spread_controls() {
+    TrackBar2->setVisible(!own_);
+    own_spread_slider->setVisible(own_.has_value());
+    own_spread_edit->setVisible(own_.has_value());
+    if (own_) set_own_spread(own_->spread);
+}
 
-// The file, the column by number and name ("column 2, score", or "column 2"
-// without a header; "column 2, score (log)" on a log scale), the count, and
-// the spread in the samples' units, each line cut to the label's width. The
-// spread line and the slider's tooltip follow the slider as it moves.
-void TForm1::show_loaded_samples() {
-    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-    spread_menu->menuAction()->setVisible(origin != nullptr);
-    if (!origin) {
-        loaded_samples->hide();
-        TrackBar2->setToolTip(monte_carlo_spread_tip());
-        TrackBar2->setAccessibleDescription(monte_carlo_spread_tip());
+void TForm1::add_own_spread() {
+    connect(own_spread_slider, &QSlider::valueChanged, this, [this](int position) {
+        if (!own_) return;
+        const estimate::SpreadRange allowed = estimate::spread_range(*own_->set);
+        own_->spread = spread_at_position(position, allowed.low, allowed.high);
+        own_spread_edit->setText(spread_number(own_->spread));
+        show_loaded_samples();
+        control_changed(ActionKind::derived);
+    });
+    connect(own_spread_edit, &QLineEdit::returnPressed, this, &TForm1::take_typed_spread);
+}
+
+void TForm1::set_own_spread(double spread) {
+    if (!own_) return;
+    const estimate::SpreadRange allowed = estimate::spread_range(*own_->set);
+    own_->spread = std::clamp(spread, allowed.low, allowed.high);
+    {
+        const QSignalBlocker quiet(own_spread_slider);
+        own_spread_slider->setValue(position_of_spread(own_->spread, allowed.low, allowed.high));
+    }
+    own_spread_edit->setText(QString::fromStdString(number_text::shortest(own_->spread)));
+    own_spread_edit->setStyleSheet({});
+    show_loaded_samples();
+    control_changed(ActionKind::derived);
+}
+
+// A number the spreads a user can set hold is taken exactly, as a value
+// the user gave; anything else says what the edit takes and keeps the spread.
+void TForm1::take_typed_spread() {
+    if (!own_) return;
+    const estimate::SpreadRange allowed = estimate::spread_range(*own_->set);
+    const std::optional<double> typed =
+        number_text::parse(own_spread_edit->text().trimmed().toStdString());
+    if (!typed || !allowed.holds(*typed)) {
+        own_spread_edit->setStyleSheet("background: #ffe0e0;");
+        own_spread_edit->setToolTip(tr("A spread from %1 to %2 %3")
+                                        .arg(spread_number(allowed.low),
+                                             spread_number(allowed.high),
+                                             spread_unit(own_->origin)));
         return;
     }
+    own_->origin.spread_rule.reset();
+    set_own_spread(*typed);
+}
+
+// The file, the column by number and name ("column 2, score", or "column 2"
+// without a header; "column 2, score (log)" on a log scale, "column 1 of 2
+// with numbers, year" where it was taken as the first of several), the
+// count, the spread in the samples' units, and where it applies the note
+// on values rounded to a step, each line cut to the label's width; the
+// tooltip says everything whole. The spread line follows the spread.
+void TForm1::show_loaded_samples() {
+    spread_menu->menuAction()->setVisible(own_.has_value());
+    boundary_menu->menuAction()->setVisible(own_ && own_->boundary().declared());
+    if (!own_) {
+        loaded_samples->hide();
+        return;
+    }
+    const estimate::SamplesOrigin& origin = own_->origin;
     const QFontMetrics metrics(loaded_samples->font());
     const auto fitted = [&](const QString& line) {
         return metrics.elidedText(line, Qt::ElideMiddle, loaded_samples->width());
     };
-    QString column = tr("column %1").arg(origin->column_number);
-    if (!origin->column_name.empty()) column += ", " + QString::fromStdString(origin->column_name);
-    if (origin->logarithmic) column += tr(" (log)");
-    const auto count = static_cast<long long>(montecarlo::sample_store().size() - 1);
-    const QString spread = spread_words(track_fraction(*TrackBar2), *origin);
-    loaded_samples->setText(QStringList{
-        fitted(QString::fromStdString(origin->file)), fitted(column),
+    QString column = tr("column %1").arg(origin.column_number);
+    if (origin.columns_with_numbers > 1)
+        column += tr(" of %1 with numbers").arg(origin.columns_with_numbers);
+    if (!origin.column_name.empty()) column += ", " + QString::fromStdString(origin.column_name);
+    if (origin.logarithmic) column += tr(" (log)");
+    const auto count = static_cast<long long>(own_->set->size());
+    const QString spread = spread_words(*own_);
+    const QString rounding = QString::fromStdString(own_->rounding_note());
+    QStringList lines{
+        fitted(QString::fromStdString(origin.file)), fitted(column),
         fitted(tr("%1 samples, %2 missing")
                    .arg(QString::fromStdString(number_text::grouped(count)),
-                        QString::fromStdString(number_text::grouped(origin->missing)))),
-        fitted_spread_words(track_fraction(*TrackBar2), *origin, metrics, loaded_samples->width())}
-                                .join('\n'));
-    loaded_samples->setToolTip(spread);
+                        QString::fromStdString(number_text::grouped(origin.missing)))),
+        fitted_spread_words(*own_, metrics, loaded_samples->width())};
+    if (!rounding.isEmpty())
+        lines << metrics.elidedText(rounding, Qt::ElideRight, loaded_samples->width());
+    loaded_samples->setText(lines.join('\n'));
+    QStringList whole{QString::fromStdString(origin.file), column, spread};
+    for (const std::string& note : {origin.column_note, own_->rounding_note()})
+        if (!note.empty()) whole << QString::fromStdString(note);
+    loaded_samples->setToolTip(whole.join('\n'));
     loaded_samples->show();
     const QString tip = monte_carlo_spread_tip() + ": " + spread;
-    TrackBar2->setToolTip(tip);
-    TrackBar2->setAccessibleDescription(tip);
+    for (QWidget* control :
+         {static_cast<QWidget*>(own_spread_slider), static_cast<QWidget*>(own_spread_edit)}) {
+        control->setToolTip(tip);
+        control->setAccessibleDescription(tip);
+    }
 }
 
 // The "Spread" submenu of the picture's menu, while own samples are loaded:
-// each rule with its bandwidth in the samples' units, worked out when the
-// menu first opens for these samples. The rules are scale- and
-// shift-equivariant, so they are taken on the stored positions and scaled
-// by the support's length.
+// each rule with its bandwidth in the samples' units, worked out beside the
+// window's thread when the menu first opens for these samples.
 void TForm1::add_spread_menu() {
     spread_menu = new QMenu(tr("Spread"), this);
     spread_menu->menuAction()->setVisible(false);
@@ -346,42 +436,71 @@ void TForm1::add_spread_menu() {
 void TForm1::fill_spread_menu() {
     spread_menu->clear();
     qDeleteAll(spread_menu->findChildren<QActionGroup*>());
-    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-    if (!origin) return;
+    if (!own_) return;
     if (spread_choices_.empty()) {
-        const std::span<const montecarlo::TSample> store = montecarlo::sample_store();
-        std::vector<double> positions;
-        positions.reserve(store.size());
-        for (std::size_t i = 1; i < store.size(); ++i)
-            positions.push_back(store[i].x);
-        for (const bandwidth::Rule rule : bandwidth::rules) {
-            bandwidth::Estimate estimate = bandwidth::estimate(rule, positions, 1.0);
-            estimate.value = spread_in_units(estimate.value, *origin);
-            spread_choices_.push_back({rule, std::move(estimate)});
-        }
+        const std::span<const double> values = own_->set->values();
+        for (const bandwidth::Rule rule : bandwidth::rules)
+            spread_choices_.push_back(
+                {rule, bandwidth::estimate(rule, values, own_->set->range())});
     }
     auto* group = new QActionGroup(spread_menu);
-    for (const montecarlo::SpreadRule& choice : spread_choices_) {
-        QAction* action =
-            spread_menu->addAction(rule_choice(choice.rule, choice.estimate, spread_unit(*origin)),
-                                   [this, choice] { choose_spread(choice); });
+    for (const estimate::SpreadRule& choice : spread_choices_) {
+        QAction* action = spread_menu->addAction(
+            rule_choice(choice.rule, choice.estimate, spread_unit(own_->origin)),
+            [this, choice] { choose_spread(choice); });
         action->setCheckable(true);
-        action->setChecked(origin->spread_rule && origin->spread_rule->rule == choice.rule);
+        action->setChecked(own_->origin.spread_rule &&
+                           own_->origin.spread_rule->rule == choice.rule);
         group->addAction(action);
     }
 }
 
-// The rule is recorded, then the slider moves to its nearest position, as a
-// user would move it: the label follows, and live redraw draws again.
-void TForm1::choose_spread(const montecarlo::SpreadRule& choice) {
-    const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-    if (!origin) return;
-    montecarlo::set_spread_rule(choice);
-    const int position = std::clamp(
-        spread_position(choice.estimate.value, origin->from, origin->to, Form2->graphics_width),
-        TrackBar2->minimum(), TrackBar2->maximum());
-    if (position == TrackBar2->value()) show_loaded_samples();
-    TrackBar2->setValue(position);
+// The rule is recorded, then the spread set to its value, as a user would
+// type it: the label follows, and live redraw draws again.
+void TForm1::choose_spread(const estimate::SpreadRule& choice) {
+    if (!own_) return;
+    own_->origin.spread_rule = choice;
+    set_own_spread(choice.estimate.value);
+    redraw_own_display();
+}
+
+// The "Boundary" submenu, while own samples with a declared bound are
+// loaded: how the density meets the bounds.
+void TForm1::add_boundary_menu() {
+    boundary_menu = new QMenu(tr("Boundary"), this);
+    boundary_menu->menuAction()->setVisible(false);
+    connect(boundary_menu, &QMenu::aboutToShow, this, &TForm1::fill_boundary_menu);
+}
+
+void TForm1::fill_boundary_menu() {
+    boundary_menu->clear();
+    qDeleteAll(boundary_menu->findChildren<QActionGroup*>());
+    if (!own_) return;
+    auto* group = new QActionGroup(boundary_menu);
+    const std::pair<estimate::BoundaryMethod, QString> methods[] = {
+        {estimate::BoundaryMethod::reflect, tr("Reflect at the bounds")},
+        {estimate::BoundaryMethod::renormalize, tr("Renormalize to the support")},
+        {estimate::BoundaryMethod::linear, tr("Linear boundary kernel")}};
+    for (const auto& [method, caption] : methods) {
+        QAction* action =
+            boundary_menu->addAction(caption, [this, m = method] { choose_boundary(m); });
+        action->setCheckable(true);
+        action->setChecked(own_->method == method);
+        group->addAction(action);
+    }
+}
+
+void TForm1::choose_boundary(estimate::BoundaryMethod method) {
+    if (!own_) return;
+    own_->method = method;
+    redraw_own_display();
+}
+
+// A choice from a menu is an action of its own: a display of own samples
+// shown is drawn again at once, Live or not.
+void TForm1::redraw_own_display() {
+    if (Form2->shown().action == ActionKind::derived && !loading())
+        run_action(ActionKind::derived, [this] { draw_derived(); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

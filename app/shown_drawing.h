@@ -5,9 +5,10 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <optional>
 
-#include "numerics/montecarlo.h"
+#include "estimate/own_samples.h"
 
 // The actions of the main window, by what they do to the picture.
 enum class ActionKind {
@@ -24,9 +25,12 @@ struct ShownDrawing {
     ActionKind action = ActionKind::none;
     // The file name "Save Picture As…" proposes; "Save Data As…" with ".csv".
     QString name = QStringLiteral("kernova.png");
-    // Own samples drawn over their file's support: positions are also given
-    // as values in the file's units.
-    std::optional<montecarlo::SamplesOrigin> samples;
+    // Own samples, as they were when drawn: their values, origin, spread,
+    // boundary and range, from which the figure and the data evaluate the
+    // estimate anew; x is then in their units.
+    std::optional<estimate::OwnSamples> samples;
+    // The curves drawn, by type (estimate::CurveType), for own samples.
+    std::array<bool, 5> curves{};
     // A sentence for screen readers: what the picture shows.
     QString description;
 };

@@ -5,19 +5,14 @@
 
 #include <QString>
 
+#include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
-#include "numerics/montecarlo.h"
 
 class QFontMetrics;
 
-// σ in the samples' units for a spread given as a fraction of the picture's
-// width (a slider position over the width): the fraction times the
-// support's length.
-double spread_in_units(double fraction, const montecarlo::SamplesOrigin& origin);
-
 // The unit a spread of these samples is in: the file's ("min"), or on a log
-// scale that of their logarithms ("ln(min)").
-QString spread_unit(const montecarlo::SamplesOrigin& origin);
+// scale that of their logarithms ("ln min").
+QString spread_unit(const estimate::SamplesOrigin& origin);
 
 // A spread as the words give it: four significant digits.
 QString spread_number(double sigma);
@@ -26,13 +21,12 @@ QString spread_number(double sigma);
 // with a fallback "Sheather–Jones: Silverman (no root)  0.3351 min".
 QString rule_choice(bandwidth::Rule rule, const bandwidth::Estimate& estimate, const QString& unit);
 
-// "σ = 0.274 min (Sheather–Jones 0.2731)": the spread at a fraction of the
-// picture's width, with the rule it was chosen by; the rule's own value
-// only where it reads differently (the slider's positions are whole pixels,
-// and its ends clamp), and the simpler rule taken where it fell back.
-QString spread_words(double fraction, const montecarlo::SamplesOrigin& origin);
+// "σ = 0.2731 min (Sheather–Jones)": the spread used, with the rule it was
+// chosen by; the rule's own value where the spread has moved from it (or
+// was held within the spreads a user can set), and the simpler rule taken
+// where it fell back.
+QString spread_words(const estimate::OwnSamples& own);
 // The same words in `room` pixels of a face: where they do not fit, without
-// the unit and with the rule's short name ("σ = 0.274 (SJ 0.2731)"), then
-// with that name cut, never a number.
-QString fitted_spread_words(double fraction, const montecarlo::SamplesOrigin& origin,
-                            const QFontMetrics& metrics, int room);
+// the unit and with the rule's short name ("σ = 0.2731 (SJ)"), then with that
+// name cut, never a number.
+QString fitted_spread_words(const estimate::OwnSamples& own, const QFontMetrics& metrics, int room);

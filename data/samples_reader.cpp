@@ -1230,15 +1230,17 @@ Samples take_sorted(Table& table, std::size_t column) {
     return samples;
 }
 
-void check_support(const Samples& samples, double a, double b) {
-    const std::string interval =
-        "[" + number_text::shortest(a) + ", " + number_text::shortest(b) + "]";
-    if (!(std::isfinite(a) && std::isfinite(b) && a < b))
+void check_support(const Samples& samples, const Support& support) {
+    const auto& [a, b] = support;
+    const std::string interval = (a ? "[" + number_text::shortest(*a) : std::string("(-inf")) +
+                                 ", " + (b ? number_text::shortest(*b) + "]" : std::string("inf)"));
+    const bool finite = (!a || std::isfinite(*a)) && (!b || std::isfinite(*b));
+    if (!finite || (a && b && !(*a < *b)))
         throw FileError(samples.file + ": the support " + interval + " is no interval");
-    if (samples.smallest() < a || samples.largest() > b)
-        throw FileError(
-            samples.file + ": the support " + interval + " does not hold " +
-            number_text::shortest(samples.smallest() < a ? samples.smallest() : samples.largest()));
+    if ((a && samples.smallest() < *a) || (b && samples.largest() > *b))
+        throw FileError(samples.file + ": the support " + interval + " does not hold " +
+                        number_text::shortest(a && samples.smallest() < *a ? samples.smallest()
+                                                                           : samples.largest()));
 }
 
 void check_positive(const Table& table, std::size_t column) {
@@ -1246,21 +1248,34 @@ void check_positive(const Table& table, std::size_t column) {
     if (!c.not_positive.empty()) throw FileError(c.not_positive);
 }
 
-void take_logarithms(Samples& samples, double& a, double& b) {
-    if (!(a > 0))
+void take_logarithms(Samples& samples, const Support& support) {
+    const auto& [a, b] = support;
+    if (a && !(*a > 0))
         throw FileError(samples.file + ": on a log scale the support must begin above 0, not " +
-                        number_text::shortest(a));
+                        number_text::shortest(*a));
     if (!(samples.smallest() > 0))  // check_positive was not asked
         throw FileError(samples.file + ": " + number_text::shortest(samples.smallest()) +
                         " is not positive, so it has no logarithm");
     if (std::log(samples.smallest()) == std::log(samples.largest()))
         throw FileError(samples.file + ": fewer than two different logarithms");
-    if (!(std::log(a) < std::log(b)))
+    if (a && b && !(std::log(*a) < std::log(*b)))
         throw FileError(samples.file + ": the support's ends have the same logarithm");
     for (double& v : samples.sorted)
         v = std::log(v);
-    a = std::log(a);
-    b = std::log(b);
+}
+
+std::size_t numeric_columns(const Table& table) {
+    return static_cast<std::size_t>(std::count_if(table.columns.begin(), table.columns.end(),
+                                                  [](const Column& c) { return c.numeric(); }));
+}
+
+std::string column_note(const Table& table, std::size_t column) {
+    const std::size_t numeric = numeric_columns(table);
+    if (numeric < 2) return {};
+    const Column& c = table.columns.at(column);
+    const std::string name = c.name.empty() ? c.label(column) : '"' + c.name + '"';
+    return "took " + name + " (column " + std::to_string(column + 1) + " of " +
+           std::to_string(numeric) + " with numbers; --column names another)";
 }
 
 }  // namespace samples_reader

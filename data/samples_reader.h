@@ -138,16 +138,29 @@ void sort_values(std::vector<double>& values);
 // FileError for fewer than two different values.
 Samples take_sorted(Table& table, std::size_t column);
 
-// Throws FileError unless [a, b] holds every value (and a < b).
-void check_support(const Samples& samples, double a, double b);
+// A support with a lower bound, an upper bound, both or neither.
+struct Support {
+    std::optional<double> from, to;
+};
+// Throws FileError unless the support holds every value: none below `from`
+// and none above `to` where given, with from < to where both are.
+void check_support(const Samples& samples, const Support& support);
 
 // For a log scale: throws FileError naming the line and the value of the
 // column's first number that is not positive.
 void check_positive(const Table& table, std::size_t column);
-// The samples and their support [a, b], in the file's units and checked by
+// The samples, checked against their support (in the file's units) by
 // check_support, become their natural logarithms. Throws FileError, with
-// nothing changed, for a support that does not begin above 0, and for
-// values whose logarithms are fewer than two different numbers.
-void take_logarithms(Samples& samples, double& a, double& b);
+// nothing changed, for a support that does not begin above 0, for ends
+// with the same logarithm, and for values whose logarithms are fewer than
+// two different numbers.
+void take_logarithms(Samples& samples, const Support& support);
+
+// How many columns hold numbers only.
+std::size_t numeric_columns(const Table& table);
+// Which column `choose` took without a name, where several hold numbers:
+// `took "year" (column 1 of 2 with numbers; --column names another)`; empty
+// where it was the only one.
+std::string column_note(const Table& table, std::size_t column);
 
 }  // namespace samples_reader

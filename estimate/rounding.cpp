@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "data/number_text.h"
 #include "estimate/runs.h"
 
 namespace estimate {
@@ -28,12 +29,6 @@ bool all_multiples(std::span<const double> sorted, double q) {
     return true;
 }
 
-std::string shortest(double x) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x).ptr;
-    return std::string(buffer, end);
-}
-
 }  // namespace
 
 double common_step(std::span<const double> sorted, double range) {
@@ -54,6 +49,7 @@ double common_step(std::span<const double> sorted, double range) {
 
 std::string rounding_note(double step, double spread) {
     if (!(step > 0) || !(spread < step / 2)) return {};
+    using number_text::shortest;
     return "values rounded to " + shortest(step) + ": a spread below " + shortest(step / 2) +
            " shows the rounding, not the distribution";
 }

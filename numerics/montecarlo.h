@@ -1,22 +1,16 @@
 // Monte Carlo sampling: rejection sampling from a test function on the unit
-// square, drawn point by point, then the sorted samples and their ticks; own
-// samples in their place; the kernel sums of the samples and the functions
-// derived from them. The parts are numerics/montecarlo_*.cpp, over the state
-// they share (numerics/montecarlo_state.h).
+// square, drawn point by point, then the sorted samples and their ticks; the
+// kernel sums of the samples and the functions derived from them. The parts are
+// numerics/montecarlo_*.cpp, over the state they share (numerics/montecarlo_state.h).
 #pragma once
 
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "canvas/picture.h"
-#include "numerics/bandwidth.h"
-#include "numerics/binned_sums.h"
 #include "numerics/gauss_sums.h"
 #include "numerics/real.h"
 
@@ -43,67 +37,6 @@ void run_monte_carlo(int count, int item, double sigma);
 long double two_peaks(double x);
 long double more_peaks(double x);
 
-// The rule the spread of own samples was chosen by, and its bandwidth in the
-// samples' units (ln units on a log scale).
-struct SpreadRule {
-    bandwidth::Rule rule = bandwidth::Rule::silverman;
-    bandwidth::Estimate estimate;
-};
-
-// Where own samples came from: a file's column, the cells it left out, and
-// the support [from, to] whose ends became the positions 0 and 1.
-struct SamplesOrigin {
-    std::string file;               // its name, as messages give it
-    std::string column_name;        // the column's header name; empty without a header
-    std::size_t column_number = 1;  // counting from 1
-    std::int64_t missing = 0;
-    double from = 0.0, to = 1.0;
-    // The samples are ln(value) of the file's values; from and to are then
-    // ln units too.
-    bool logarithmic = false;
-    // The rule the spread was last chosen by; none where a value was given.
-    std::optional<SpreadRule> spread_rule = std::nullopt;
-
-    // The sample, in the units of from and to, at a position of [0, 1].
-    double sample_at(double position) const {
-        return static_cast<double>(from + position * (to - static_cast<long double>(from)));
-    }
-    // The value, in the file's units, at a position of [0, 1]: on a log
-    // scale the exponential of the sample there.
-    double value_at(double position) const {
-        if (!logarithmic) return sample_at(position);
-        return static_cast<double>(
-            std::exp(from + position * (to - static_cast<long double>(from))));
-    }
-};
-
-// A store of own samples, made aside from the one in use and on any thread:
-// slot 0 unused and zero, then the sorted values' positions
-// (x - from) / (to - from), formed in extended precision, with their ranks
-// as draw numbers; above exact_sums_limit samples, also their positions
-// binned, which the sums of every spread start from.
-struct OwnSamplesStore {
-    std::vector<TSample> samples;
-    std::unique_ptr<numerics::BinnedPositions> bins;
-};
-// [from, to] must hold every value. The values' memory goes back to the
-// system as the store takes them, so that the two together take no more
-// than the store. Empty for no values, more than a store can count, or
-// from >= to; std::bad_alloc beyond the memory budget.
-OwnSamplesStore own_samples_store(std::vector<double> sorted, double from, double to);
-// That store in place of a run's, origin saying where its samples came
-// from, and the kernel sums computed for sigma, as after a run; only then
-// is the picture filled white and shows their ticks. The random sequence is
-// not touched. Without a target, samples or a drawable sigma it does
-// nothing; sums beyond the memory budget are std::bad_alloc, and a failure
-// leaves the last store, its origin and its sums as they were.
-void store_own_samples(OwnSamplesStore store, SamplesOrigin origin, double sigma);
-// Where the samples in the store came from; nullptr for a run's.
-const SamplesOrigin* samples_origin();
-// Records the rule the spread of the stored own samples is now chosen by
-// (none: a value the user gave); nothing for a run's samples.
-void set_spread_rule(std::optional<SpreadRule> rule);
-
 // The sampler; without a target or with a count below 1 it does nothing.
 void draw_samples(numerics::TRealFunc f, int count);
 // Sorts slots lo..hi of the store by position, in place.
@@ -128,10 +61,6 @@ int find_sample_index(double x);
 // units of sigma at which a weight falls to a given one.
 using numerics::kernel_cutoff;
 using numerics::kernel_tail;
-// Up to this many samples the kernel sums are taken term by term; above it
-// from binned moments (numerics/binned_sums.h, which says how close they
-// come), where the spread is at least 8 / 8192.
-inline constexpr int exact_sums_limit = 10'000;
 // Sums of w, u*w and u^2*w over the samples in each column's window; records
 // sigma as the spread of the sums, with the columns, the width and the sample
 // set they belong to. They are cached for the picture's width W only, the
@@ -171,16 +100,14 @@ double derived_value(int type, int g, double sigma);
 // picture's width and the samples in the store. With no samples, no target,
 // another type or a spread that is not drawable it draws nothing. Where no
 // sample's weight reaches a column (S0 is exactly 0), the running mean and
-// spread of a run are 0 / 0, "Invalid floating point operation"; those of
-// own samples get a gap there (a NaN point, canvas::CurvePoint::is_gap),
-// and are scaled over the columns where they are defined.
+// spread are 0 / 0, "Invalid floating point operation".
 void plot_derived(int type, double sigma);
 // The end mark of the spread bar; the pen stands at (x, y) and returns there.
 void spread_marker(int x, int y);
 
 // The sample store: slot 0 unused and zero, slots 1..N the last run, sorted.
 std::span<const TSample> sample_store();
-// Trials of the last run that fell above the test function; 0 for own samples.
+// Trials of the last run that fell above the test function.
 std::int64_t rejected_trials();
 
 }  // namespace montecarlo

@@ -2,7 +2,6 @@
 // drawing over the sample ticks.
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -67,25 +66,14 @@ void plot_derived(int type, double sigma) {
     const DerivedFunction& function = derived_functions[static_cast<std::size_t>(type)];
     canvas::Curve curve{function.curve_name, function.colour,
                         std::vector<canvas::CurvePoint>(mc_target.width())};
-    // Own samples may leave columns that no sample's weight reaches (S0 is
-    // exactly 0); there the mean and spread are undefined, and the curve
-    // gets a gap instead of ending the action as 0 / 0 does for a run.
-    const bool gaps = samples_origin() && (type == 1 || type == 2);
-    bool defined = false;
     double hi = 0, lo = 0;
     for (int g = 0; g < mc_target.width(); ++g) {
         canvas::CurvePoint& p = curve.points[g];
         p.x = static_cast<double>(numerics::divide(g, mc_target.width() - 1));
-        const bool undefined = gaps && g < static_cast<int>(sum_w.size()) && sum_w[g] == 0;
-        p.value =
-            undefined ? std::numeric_limits<double>::quiet_NaN() : derived_value(type, g, sigma);
-        if (undefined) continue;
-        if (!defined || p.value > hi) hi = p.value;
-        if (!defined || p.value < lo) lo = p.value;
-        defined = true;
+        p.value = derived_value(type, g, sigma);
+        if (g == 0 || p.value > hi) hi = p.value;
+        if (g == 0 || p.value < lo) lo = p.value;
     }
-    // Nowhere defined: the 0 / 0 of every column.
-    if (!defined) throw numerics::ActionError::invalid_operation();
     // The density stands on zero; every other curve spans its own range.
     const double b = type == 0 ? 0.0 : lo;
     const double scale = numerics::divide(1, hi - static_cast<long double>(b));

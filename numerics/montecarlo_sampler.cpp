@@ -69,7 +69,6 @@ void draw_samples(numerics::TRealFunc f, int count) {
     mc_samples.assign(static_cast<std::size_t>(count) + 1, TSample{});
     mc_count = count;
     mc_rejected = 0;
-    mc_origin.reset();
     store_generation = ++generations;
     image.fill_rect(0, 0, image.width(), image.height());
 

@@ -3,21 +3,18 @@
 // numerics/montecarlo.h, its hooks for tests numerics/testing.h.
 //
 //   montecarlo_sampler.cpp  a run: test functions, generator, sort, ticks
-//   montecarlo_store.cpp    own samples, and the extended sample positions
-//   montecarlo_sums.cpp     the kernel sums: windows, term by term, binned
+//   montecarlo_store.cpp    the store and the extended sample positions
+//   montecarlo_sums.cpp     the kernel sums: windows, term by term
 //   montecarlo_derived.cpp  the derived values and their drawing
 //   montecarlo_testing.cpp  the hooks for tests
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "canvas/picture.h"
 #include "canvas/plot.h"
-#include "numerics/binned_sums.h"
 #include "numerics/montecarlo.h"
 
 namespace montecarlo {
@@ -30,8 +27,6 @@ inline std::vector<TSample> mc_samples;
 inline int mc_count = 0;
 // Trials of the last run that fell above the test function.
 inline std::int64_t mc_rejected = 0;
-// Where own samples in the store came from; none for a run's.
-inline std::optional<SamplesOrigin> mc_origin;
 // Tells one sample set from the next: every new store gets a new number,
 // counted by generations.
 inline std::uint64_t store_generation = 0;
@@ -57,10 +52,6 @@ inline int sums_width = 0;
 inline std::uint64_t sums_store = 0;
 inline int sums_computed = 0;
 
-// A store above exact_sums_limit has its positions binned, once per store.
-inline std::unique_ptr<numerics::BinnedPositions> binned;
-inline std::uint64_t binned_store = 0;
-
 // The picture to draw on, if it still exists and has pixels.
 inline canvas::Picture* target() { return mc_target.get(); }
 
@@ -71,8 +62,6 @@ inline canvas::Axis position_columns() { return canvas::Axis::across(0, 1, mc_ta
 
 // The extended position P(k) over 64-bit indices (montecarlo_store.cpp).
 double position_at(std::int64_t k);
-// The positions of a sorted store's slots 1..N, binned (montecarlo_store.cpp).
-std::unique_ptr<numerics::BinnedPositions> binned_positions(std::span<const TSample> slots);
 
 // Whether the sums hold what a computation for this spread would give now
 // (montecarlo_sums.cpp).

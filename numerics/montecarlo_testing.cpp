@@ -15,12 +15,10 @@ void replace_sums(std::vector<double> w, std::vector<double> uw, std::vector<dou
 }
 
 void reset() {
-    binned.reset();
     tick_columns.clear();
     ticks_store = 0;
     mc_target = {};
     mc_samples = std::vector<TSample>();  // its memory too, as at start
-    mc_origin.reset();
     mc_count = 0;
     mc_rejected = 0;
     random_state = 0;
@@ -35,7 +33,6 @@ void reset() {
 
 void replace_store(std::vector<TSample> slots) {
     store_generation = ++generations;
-    mc_origin.reset();
     mc_samples = std::move(slots);
     mc_count = mc_samples.empty() ? 0 : static_cast<int>(mc_samples.size()) - 1;
 }

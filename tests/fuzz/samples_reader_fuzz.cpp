@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }),
                     "finite");
         fuzz::check(samples.smallest() < samples.largest(), "two different values at least");
-        samples_reader::check_support(samples, samples.smallest(), samples.largest());
+        samples_reader::check_support(samples, {samples.smallest(), samples.largest()});
         const double h = bandwidth::rule_of_thumb(v);
         fuzz::check(h >= 0 && !std::isnan(h), "a bandwidth, or none");
     } catch (const FileError& e) {

@@ -331,33 +331,3 @@ TEST_F(MonteCarlo, TicksCoverSixRowsAndAreInvisibleInColumnW) {
 }
 
 }  // namespace
-
-// A position of own samples back in their file's units: from + x (to - from).
-TEST(SamplesOrigin, GivesTheValueInTheFilesUnits) {
-    const montecarlo::SamplesOrigin origin{"f.csv", "", 1, 0, -1, 3};
-    EXPECT_EQ(origin.value_at(0), -1);
-    EXPECT_EQ(origin.value_at(1), 3);
-    EXPECT_EQ(origin.value_at(1.0 / 3), 0.33333333333333326);
-}
-
-// Own samples over more than one of the blocks the store is built in, each
-// block's values given back as it is stored: every position is its value's
-// (x - from) / (to - from) in extended precision, every draw its rank.
-TEST_F(MonteCarlo, OwnSamplesStoreEveryPositionAcrossBlocks) {
-    const std::size_t count = (std::size_t{1} << 20) * 2 + 3;
-    std::vector<double> sorted(count);
-    for (std::size_t i = 0; i < count; ++i)
-        sorted[i] = -5 + 0.1 * static_cast<double>(i) / 3;
-    const double from = -7, to = sorted.back() + 1;
-    montecarlo::store_own_samples(montecarlo::own_samples_store(sorted, from, to),
-                                  {"own.csv", "", 1, 0, from, to}, 10.0 / 532);
-    const auto store = montecarlo::sample_store();
-    ASSERT_EQ(store.size(), count + 1);
-    const long double span = static_cast<long double>(to) - from;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double expected =
-            static_cast<double>((sorted[i] - static_cast<long double>(from)) / span);
-        ASSERT_EQ(store[i + 1].x, expected) << "sample " << i;
-        ASSERT_EQ(store[i + 1].draw, static_cast<std::int32_t>(i + 1)) << "sample " << i;
-    }
-}

@@ -393,23 +393,29 @@ TEST(TakeSorted, ManyValuesInTheOrderOfStdSort) {
     }
 }
 
+// A support holds every value: none below its lower bound, none above its
+// upper one, where each is given.
 TEST(Support, MustHoldEveryValue) {
     samples_reader::Table table = samples_reader::parse("x\n1\n4\n2\n", "data.csv");
     const samples_reader::Samples samples = samples_reader::take_sorted(table, 0);
     EXPECT_EQ(samples.sorted, (std::vector<double>{1, 2, 4}));
-    samples_reader::check_support(samples, 1, 4);
-    samples_reader::check_support(samples, -0.5, 10);
+    using samples_reader::Support;
+    for (const Support& held :
+         {Support{1.0, 4.0}, Support{-0.5, 10.0}, Support{1.0, {}}, Support{{}, 4.0}, Support{}})
+        samples_reader::check_support(samples, held);
     const struct {
-        double a, b;
+        Support support;
         const char* message;
     } refused[] = {
-        {2, 10, "data.csv: the support [2, 10] does not hold 1"},
-        {0, 3.5, "data.csv: the support [0, 3.5] does not hold 4"},
-        {4, 1, "data.csv: the support [4, 1] is no interval"},
+        {{2.0, 10.0}, "data.csv: the support [2, 10] does not hold 1"},
+        {{0.0, 3.5}, "data.csv: the support [0, 3.5] does not hold 4"},
+        {{4.0, 1.0}, "data.csv: the support [4, 1] is no interval"},
+        {{2.0, {}}, "data.csv: the support [2, inf) does not hold 1"},
+        {{{}, 3.0}, "data.csv: the support (-inf, 3] does not hold 4"},
     };
     for (const auto& r : refused) {
         try {
-            samples_reader::check_support(samples, r.a, r.b);
+            samples_reader::check_support(samples, r.support);
             ADD_FAILURE() << r.message;
         } catch (const FileError& e) {
             EXPECT_STREQ(e.what(), r.message);
@@ -417,11 +423,32 @@ TEST(Support, MustHoldEveryValue) {
     }
 }
 
+// Where several columns hold numbers and none is named, the note says which
+// was taken; a single one needs no note.
+TEST(Choose, SaysWhichOfSeveralColumnsWasTaken) {
+    const struct {
+        const char* text;
+        const char* note;
+    } cases[] = {
+        {"year,flow\n1871,1120\n1872,1160\n",
+         "took \"year\" (column 1 of 2 with numbers; --column names another)"},
+        {"name,year,flow\nA,1871,1120\nB,1872,1160\n",
+         "took \"year\" (column 2 of 2 with numbers; --column names another)"},
+        {"1 2 3\n4 5 6\n", "took column 1 (column 1 of 3 with numbers; --column names another)"},
+        {"flow\n1120\n1160\n", ""},
+        {"name,flow\nA,1120\nB,1160\n", ""},
+    };
+    for (const auto& c : cases) {
+        const samples_reader::Table table = samples_reader::parse(c.text, "data.csv");
+        EXPECT_EQ(samples_reader::column_note(table, samples_reader::choose(table)), c.note)
+            << c.text;
+    }
+}
+
 // A log scale takes positive values only: the first one that is not is named
 // with its line (after comments, blank lines and missing cells, in a table,
-// quoted, with a decimal comma, on one line of numbers); the support's ends
-// become logarithms, and a support from 0 or below is refused with the
-// samples as they were.
+// quoted, with a decimal comma, on one line of numbers); a support from 0
+// or below is refused with the samples as they were.
 TEST(LogScale, RefusesWhatHasNoLogarithmByItsLineAndTakesTheLogarithms) {
     const struct {
         const char* text;
@@ -452,20 +479,15 @@ TEST(LogScale, RefusesWhatHasNoLogarithmByItsLineAndTakesTheLogarithms) {
 
     samples_reader::Table table = samples_reader::parse("x\n1\n100\n10\n", "data.csv");
     samples_reader::Samples samples = samples_reader::take_sorted(table, 0);
-    double a = 0, b = 1000;
     try {
-        samples_reader::take_logarithms(samples, a, b);
+        samples_reader::take_logarithms(samples, {0.0, 1000.0});
         ADD_FAILURE() << "a support from 0";
     } catch (const FileError& e) {
         EXPECT_STREQ(e.what(), "data.csv: on a log scale the support must begin above 0, not 0");
     }
     EXPECT_EQ(samples.sorted, (std::vector<double>{1, 10, 100}));
-    EXPECT_EQ(a, 0);
-    a = 0.5;
-    samples_reader::take_logarithms(samples, a, b);
+    samples_reader::take_logarithms(samples, {{}, 1000.0});
     EXPECT_EQ(samples.sorted, (std::vector<double>{0, std::log(10.0), std::log(100.0)}));
-    EXPECT_EQ(a, std::log(0.5));
-    EXPECT_EQ(b, std::log(1000.0));
 }
 
 // A file on disk: read piece by piece (a first line longer than a piece

@@ -1,9 +1,9 @@
-#include "numerics/curve_units.h"
+#include "estimate/curve_units.h"
 
 #include <cstddef>
 #include <string_view>
 
-namespace montecarlo {
+namespace estimate {
 
 namespace {
 
@@ -55,17 +55,10 @@ std::string sample_unit(const SamplesOrigin* origin) {
 }
 
 CurveUnits curve_units(const std::string& curve_name, const SamplesOrigin* origin) {
-    // The derived values are taken over positions t = (x - from) / L in
-    // [0, 1], L = to - from, with the spread sigma in the same positions:
-    // the density D(t) sums every reflection of each sample's Gaussian, so
-    // it integrates to 1 over [0, 1]; the mean's offset and the spread are
-    // a distance and a squared distance in t; D' and D'' are d/dt and
-    // d^2/dt^2 of D. In x the density is D / L, its derivatives D' / L^2
-    // and D'' / L^3, the offset L times that in t and the spread L^2 times.
     struct Kind {
         const char* curve_name;
         const char* quantity;
-        int power;  // of L in the scale, and of the x unit in the curve's unit
+        int power;  // of the unit of x in the curve's unit
     };
     static constexpr Kind kinds[] = {{"density", "density", -1},
                                      {"running_mean", "offset", 1},
@@ -77,10 +70,7 @@ CurveUnits curve_units(const std::string& curve_name, const SamplesOrigin* origi
         if (curve_name != kind.curve_name) continue;
         units.quantity = kind.quantity;
         if (!origin) return units;
-        const long double length = origin->to - static_cast<long double>(origin->from);
         const int power = kind.power < 0 ? -kind.power : kind.power;
-        for (int k = 0; k < power; ++k)
-            units.scale = kind.power < 0 ? units.scale / length : units.scale * length;
         if (origin->logarithmic && kind.power == -1) {
             units.per_value = true;
             units.unit = "1/" + factor(x_unit(origin));
@@ -105,4 +95,4 @@ CurveUnits axis_units(const std::string& curve_name, const SamplesOrigin* origin
     return units;
 }
 
-}  // namespace montecarlo
+}  // namespace estimate

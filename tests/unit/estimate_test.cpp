@@ -1,0 +1,287 @@
+// The estimate of own samples, in its parts: the moments of its bins, the
+// steps values are rounded to, the words of its boundary, its grids and
+// ranges, its units, and its picture. Its curves are held to the direct
+// sums in tests/sweep/estimate_sweep_test.cpp.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "canvas/picture.h"
+#include "canvas/plot.h"
+#include "estimate/bins.h"
+#include "estimate/curve_units.h"
+#include "estimate/estimate.h"
+#include "estimate/own_samples.h"
+#include "estimate/picture.h"
+#include "estimate/rounding.h"
+#include "estimate/sample_set.h"
+#include "support/uniform.h"
+
+namespace {
+
+using estimate::BoundaryMethod;
+
+std::vector<double> sorted_uniform(int n, double lo, double hi, std::uint64_t seed) {
+    test_support::Uniform u{seed};
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(lo + (hi - lo) * u());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Every row of a set's bins holds the moments its values have about the
+// row's centres, as if binned at that width directly: the binomial moves
+// from row to row change nothing but rounding. A moment made of a wrong
+// binomial weight, a child on the wrong side or a lost odd bin is off by
+// far more.
+TEST(Bins, EveryRowHoldsTheMomentsOfItsWidth) {
+    for (const double shift : {0.0, -3.7, 1e6}) {
+        std::vector<double> values = sorted_uniform(50'001, shift, shift + 10, 3);
+        // A point mass and a value on each end of the finest row.
+        values.insert(values.end(), 500, shift + 2.5);
+        std::sort(values.begin(), values.end());
+        const estimate::SampleSet set(values);
+        ASSERT_GT(set.levels().size(), 10u);
+        for (const estimate::BinRow& row : set.levels()) {
+            const estimate::BinRow direct = estimate::bin_values(
+                values, 0, static_cast<std::int64_t>(values.size()), row.origin, row.exponent);
+            ASSERT_LE(direct.bins.size(), row.bins.size()) << "width 2^" << row.exponent;
+            for (std::size_t b = 0; b < direct.bins.size(); ++b)
+                for (int k = 0; k < estimate::moment_count; ++k) {
+                    const double want = direct.bins[b][k], got = row.bins[b][k];
+                    ASSERT_NEAR(got, want, 1e-12 * std::max(1.0, direct.bins[b][0]))
+                        << "shift " << shift << ", width 2^" << row.exponent << ", bin " << b
+                        << ", moment " << k;
+                }
+        }
+    }
+}
+
+// The row a spread takes: the coarsest at most spread / 8 wide, none below
+// the finest; its centres are exact doubles, so a value's offset is too.
+TEST(Bins, ASpreadTakesTheCoarsestRowNarrowEnough) {
+    const estimate::SampleSet set(sorted_uniform(100'000, 1e9, 1e9 + 1e6, 5));
+    const double finest = set.levels().front().width();
+    EXPECT_EQ(set.level_for(8 * finest * 0.99), nullptr);
+    for (const double spread : {8 * finest, 8 * finest * 1.99, 100 * finest, 1e6, 1e9}) {
+        const estimate::BinRow* row = set.level_for(spread);
+        ASSERT_NE(row, nullptr) << spread;
+        EXPECT_LE(row->width(), spread / 8) << spread;
+        if (row != &set.levels().back()) {
+            EXPECT_GT(2 * row->width(), spread / 8) << spread;
+        }
+        const double c = row->centre(3);
+        EXPECT_EQ(c - row->origin, 3.5 * row->width()) << "an exact centre";
+    }
+}
+
+// The largest of 5, 2.5, 2 and 1 times a power of ten that the values are
+// multiples of, read from their decimal text; none where they are not, or
+// where the step is finer than 2e-6 of the range.
+TEST(Rounding, TheCommonStepOfTheValues) {
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        double step;
+    } cases[] = {
+        {"whole years", {1871, 1872, 1900, 1970}, 1},
+        {"even numbers only", {2, 4, 10, 16}, 2},
+        {"tens", {1120, 1160, 960, 1210}, 10},
+        {"tenths", {0.1, 0.3, 1.7, 12.4, -0.5}, 0.1},
+        {"hundredths", {-1.23, 0.01, 2.5, 3.14}, 0.01},
+        {"halves", {0.5, 1.5, 2, 7.5}, 0.5},
+        {"quarters", {0.25, 0.5, 1.75, 3}, 0.25},
+        {"one value off", {0.1, 0.2, 0.3, 0.35}, 0.05},
+        {"continuous", {0.123456789, 0.987654321, 0.5}, 0},
+        {"finer than the range allows", {0, 1e-7, 1}, 0},
+        {"too large to tell", {1e15, 1e15 + 1, 1e15 + 3}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> v = c.values;
+        std::sort(v.begin(), v.end());
+        EXPECT_EQ(estimate::common_step(v, v.back() - v.front()), c.step) << c.name;
+    }
+}
+
+TEST(Rounding, TheNoteSaysWhereTheSpreadShowsTheRounding) {
+    EXPECT_EQ(estimate::rounding_note(0.1, 0.0099),
+              "values rounded to 0.1: a spread below 0.05 shows the rounding, not the "
+              "distribution");
+    EXPECT_EQ(estimate::rounding_note(1, 0.4999),
+              "values rounded to 1: a spread below 0.5 "
+              "shows the rounding, not the distribution");
+    EXPECT_EQ(estimate::rounding_note(0.1, 0.05), "");
+    EXPECT_EQ(estimate::rounding_note(0, 1e-9), "") << "no step";
+}
+
+estimate::OwnSamples own_samples(std::vector<double> sorted, double spread,
+                                 std::optional<double> from = std::nullopt,
+                                 std::optional<double> to = std::nullopt,
+                                 BoundaryMethod method = BoundaryMethod::reflect) {
+    estimate::OwnSamples own;
+    own.set = std::make_shared<const estimate::SampleSet>(std::move(sorted));
+    own.origin.file = "f.csv";
+    own.origin.column_name = "t (min)";
+    own.origin.support_from = from;
+    own.origin.support_to = to;
+    own.spread = spread;
+    own.method = method;
+    return own;
+}
+
+TEST(OwnSamples, TheBoundaryIsNamedInTheFilesUnits) {
+    const struct {
+        std::optional<double> from, to;
+        BoundaryMethod method;
+        const char* words;
+    } cases[] = {
+        {{}, {}, BoundaryMethod::reflect, "no boundary"},
+        {{}, {}, BoundaryMethod::linear, "no boundary"},
+        {0.0, {}, BoundaryMethod::reflect, "reflected at 0"},
+        {0.0, 1.5, BoundaryMethod::reflect, "reflected at 0 and 1.5"},
+        {0.0, 1.5, BoundaryMethod::renormalize, "renormalized to [0, 1.5]"},
+        {-2.0, {}, BoundaryMethod::renormalize, "renormalized to [-2, ∞)"},
+        {{}, 3.0, BoundaryMethod::renormalize, "renormalized to (−∞, 3]"},
+        {{}, 3.0, BoundaryMethod::linear, "linear boundary kernel at 3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(own_samples({0.5, 1, 1.2}, 0.1, c.from, c.to, c.method).boundary_words(),
+                  c.words);
+}
+
+// Without a bound the curves are drawn 3 spreads beyond the values; a bound
+// declared ends them there; on a log scale the bounds are logarithms.
+TEST(OwnSamples, TheRangeShownReachesThreeSpreadsBeyondOrABound) {
+    using Range = std::pair<double, double>;
+    EXPECT_EQ(own_samples({1, 2, 4}, 0.5).shown_range(), (Range{-0.5, 5.5}));
+    EXPECT_EQ(own_samples({1, 2, 4}, 0.5, 0.0).shown_range(), (Range{0, 5.5}));
+    EXPECT_EQ(own_samples({1, 2, 4}, 0.5, {}, 4.0).shown_range(), (Range{-0.5, 4}));
+    estimate::OwnSamples logs = own_samples({0, 1, 2}, 0.1, 1.0, 100.0);
+    logs.origin.logarithmic = true;
+    EXPECT_EQ(logs.shown_range(), (Range{0, std::log(100.0)}));
+    logs.range = Range{0.5, 1.5};
+    EXPECT_EQ(logs.shown_range(), (Range{0.5, 1.5})) << "a range given";
+}
+
+TEST(EvenPoints, EndOnBothEnds) {
+    const std::vector<double> x = estimate::even_points(-0.1, 0.7, 9);
+    ASSERT_EQ(x.size(), 9u);
+    EXPECT_EQ(x.front(), -0.1);
+    EXPECT_EQ(x.back(), 0.7);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_NEAR(x[i], -0.1 + 0.1 * static_cast<double>(i), 4e-16) << i;
+}
+
+// The unit of x is the header's bracketed part, else the header's name.
+TEST(CurveUnits, TheUnitOfXComesFromTheColumnsHeader) {
+    const struct {
+        const char* header;
+        const char* unit;
+    } cases[] = {
+        {"waiting (min)", "min"},
+        {"length [cm]", "cm"},
+        {" speed ( m/s ) ", "m/s"},
+        {"(h)", "h"},
+        {"dose (mg) per (kg)", "kg"},
+        {"petal", "petal units"},
+        {"odd ()", "odd () units"},
+        {"", "units"},
+        {"  ", "units"},
+    };
+    for (const auto& c : cases) {
+        estimate::SamplesOrigin origin;
+        origin.column_name = c.header;
+        EXPECT_EQ(estimate::x_unit(&origin), c.unit) << "header \"" << c.header << "\"";
+    }
+    EXPECT_EQ(estimate::x_unit(nullptr), "") << "a run";
+}
+
+// Each curve's unit is a power of the unit of x; a unit of several words is
+// bracketed before it is raised. On a log scale the density is per file
+// unit, read as g(ln v) / v, and the rest in ln units. A run's curves have
+// no unit; an unknown curve neither.
+TEST(CurveUnits, EachCurveHasItsPowerOfTheUnitOfX) {
+    const char* curves[] = {"density", "running_mean", "running_spread", "first_derivative",
+                            "second_derivative"};
+    const struct {
+        const char* header;
+        bool logarithmic;
+        const char* units[5];
+    } cases[] = {
+        {"waiting (min)", false, {"1/min", "min", "min²", "1/min²", "1/min³"}},
+        {"petal",
+         false,
+         {"1/(petal units)", "petal units", "(petal units)²", "1/(petal units)²",
+          "1/(petal units)³"}},
+        {"speed [m/s]", false, {"1/(m/s)", "m/s", "(m/s)²", "1/(m/s)²", "1/(m/s)³"}},
+        {"area (m²)", false, {"1/(m²)", "m²", "(m²)²", "1/(m²)²", "1/(m²)³"}},
+        {"size (bytes)",
+         true,
+         {"1/bytes", "ln bytes", "(ln bytes)²", "1/(ln bytes)²", "1/(ln bytes)³"}},
+    };
+    for (const auto& c : cases) {
+        estimate::SamplesOrigin origin;
+        origin.column_name = c.header;
+        origin.logarithmic = c.logarithmic;
+        for (int type = 0; type < 5; ++type)
+            EXPECT_EQ(estimate::curve_units(curves[type], &origin).unit, c.units[type])
+                << c.header << ", " << curves[type];
+        EXPECT_EQ(estimate::curve_units("density", &origin).of(0.5, 4.0),
+                  c.logarithmic ? 0.125L : 0.5L);
+    }
+    for (const char* curve : curves) {
+        const estimate::CurveUnits run = estimate::curve_units(curve, nullptr);
+        EXPECT_EQ(run.unit, "") << curve;
+        EXPECT_NE(run.quantity, "") << curve;
+    }
+    estimate::SamplesOrigin origin;
+    origin.column_name = "x (s)";
+    EXPECT_EQ(estimate::curve_units("exact", &origin).unit, "");
+}
+
+// The picture of own samples: a tick in each column some value falls in,
+// the density from 0 on the bottom row to its largest value on the top one,
+// the mean with gaps where the samples in reach weigh less than one, and
+// the curves' record holding the estimate at the columns.
+TEST(OwnSamplesPicture, TicksCurvesAndTheirRecordAreTheEstimatesAtTheColumns) {
+    canvas::Picture picture(532, 286);
+    // Two clusters far apart: between them no value is in reach.
+    std::vector<double> values = sorted_uniform(200, 0, 1, 9);
+    const std::vector<double> far = sorted_uniform(200, 50, 51, 10);
+    values.insert(values.end(), far.begin(), far.end());
+    const estimate::OwnSamples own = own_samples(values, 0.2);
+    const estimate::Curves curves =
+        estimate::plot_curves(picture, own, {true, true, false, false, false});
+    const auto [lo, hi] = own.shown_range();
+    ASSERT_EQ(curves.x.size(), 532u);
+    EXPECT_EQ(curves.x.front(), lo);
+    EXPECT_EQ(curves.x.back(), hi);
+    ASSERT_EQ(picture.curves().size(), 2u);
+    const canvas::Curve& density = picture.curves()[0];
+    const canvas::Curve& mean = picture.curves()[1];
+    EXPECT_EQ(density.name, "density");
+    EXPECT_EQ(mean.name, "running_mean");
+    int top = 0, gaps = 0;
+    for (std::size_t g = 0; g < 532; ++g) {
+        EXPECT_EQ(density.points[g].value, curves.values[estimate::density][g]);
+        EXPECT_EQ(density.points[g].column, static_cast<int>(g));
+        top += density.points[g].row == 0;
+        gaps += mean.points[g].is_gap();
+        EXPECT_EQ(mean.points[g].is_gap(), std::isnan(curves.values[estimate::running_mean][g]));
+    }
+    EXPECT_GE(top, 1) << "the density's largest value on the top row";
+    EXPECT_GT(gaps, 300) << "no value in reach between the clusters";
+    EXPECT_LT(gaps, 532);
+    // Ticks: gray on the bottom row where values lie, none in the gap.
+    const auto column_of = [&](double x) {
+        return static_cast<int>(std::lround((x - lo) / (hi - lo) * 531));
+    };
+    EXPECT_EQ(picture.pixel_at(column_of(values.front()), 281), canvas::plot_colours[5]);
+    EXPECT_NE(picture.pixel_at(column_of(25.0), 281), canvas::plot_colours[5]);
+}
+
+}  // namespace
