@@ -61,6 +61,9 @@
 #include "app/graphics_window.h"
 #include "app/live_redraw.h"
 #include "app/main_window.h"
+#include "data/number_text.h"
+#include "estimate/estimate.h"
+#include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 #include "numerics/testing.h"
@@ -191,17 +194,19 @@ double peak_resident_mb() {
     return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-// Each load opens the file into an empty store, as the first load after
-// start does: a store in place would stay until the new one is summed, and
+// Each load opens the file in fresh windows, as the first load after start
+// does: samples loaded before would stay until the new ones are taken, and
 // the peak would be that of the two.
 void own_samples_load(benchmark::State& state, int count) {
     const QString path = samples_file(count);
-    auto w = fresh_windows();
     for (auto _ : state) {
         state.PauseTiming();
-        montecarlo::reset();
+        auto w = fresh_windows();
         state.ResumeTiming();
         w->form1.load_file(path, {});
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
     }
     state.counters["peak_resident_MB"] = peak_resident_mb();
 }
@@ -215,26 +220,21 @@ void own_samples_load_huge(benchmark::State& state, int count) {
     auto w = fresh_windows();
     for (auto _ : state)
         w->form1.load_file(path, {});
-    if (montecarlo::sample_store().size() != static_cast<std::size_t>(count) + 1)
-        state.SkipWithError("the file was not loaded");
+    const estimate::OwnSamples* own = w->form1.own_samples();
+    if (!own || own->set->size() != count) state.SkipWithError("the file was not loaded");
     state.counters["peak_resident_MB"] = peak_resident_mb();
 }
 
-// All five curves at a spread other than the one of the sums in place, so
-// that every press computes them anew.
-void own_samples_display(benchmark::State& state, int count, int spread) {
+// All five curves drawn on the picture through the handler, at a spread of
+// `fraction` of the values' range.
+void own_samples_display(benchmark::State& state, int count, double fraction) {
     auto w = fresh_windows();
     TForm1& f = w->form1;
     f.load_file(samples_file(count), {});
     tick_all_derived(f);
-    f.TrackBar2->setValue(spread);
-    const int other = spread == 1 ? 2 : 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        montecarlo::kernel_sums(532, static_cast<long double>(other) / 532);
-        state.ResumeTiming();
+    f.set_own_spread(fraction * f.own_samples()->set->range());
+    for (auto _ : state)
         f.Button6Click();
-    }
     state.counters["peak_resident_MB"] = peak_resident_mb();
 }
 
@@ -384,7 +384,6 @@ void figure_paint(benchmark::State& state, int curves, int width, int height) {
     TForm1& f = w->form1;
     f.load_file(samples_file(10000), {});
     if (curves == 5) tick_all_derived(f);
-    f.TrackBar2->setValue(100);
     f.Button6Click();
     const figure::Figure figure = figure_of(w->form2.Image1->picture(), w->form2.shown());
     std::size_t drawn = 0;
@@ -408,8 +407,6 @@ void figure_render_process(benchmark::State& state, const std::string& format) {
     const QStringList arguments = {"--render",
                                    folder.filePath(QString::fromStdString("f." + format)),
                                    "--figure",
-                                   "--spread",
-                                   "100",
                                    "--derived",
                                    "density,mean,spread,d1,d2",
                                    samples_file(10000)};
@@ -509,6 +506,38 @@ void register_bandwidth() {
                 [=](benchmark::State& s) { bandwidth_rule(s, rule, count); });
 }
 
+// The spreads the estimate is timed at, for count samples of two_peaks: 1e-5
+// of their range, Sheather and Jones' bandwidth, and a tenth of the range.
+std::vector<std::pair<std::string, double>> estimate_spreads(int count) {
+    static std::map<int, std::vector<std::pair<std::string, double>>> made;
+    auto& spreads = made[count];
+    if (spreads.empty()) {
+        const std::vector<double>& x = two_peaks(count);
+        const double range = x.back() - x.front();
+        spreads = {{"tiny", 1e-5 * range},
+                   {"sj", bandwidth::estimate(bandwidth::Rule::sheather_jones, x, range).value},
+                   {"tenth", 0.1 * range}};
+    }
+    return spreads;
+}
+
+// All five curves of count samples at 2000 points over the range drawn by
+// default, from a set made once (as a load makes it).
+void estimate_curves(benchmark::State& state, int count, double spread) {
+    const estimate::SampleSet set(two_peaks(count));
+    const auto [lo, hi] = estimate::default_range(set, spread, {});
+    const std::vector<double> points = estimate::even_points(lo, hi, 2000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(estimate::evaluate(set, spread, {}, points).values[0].data());
+}
+
+void register_estimate() {
+    for (int count : {10'000, 1'000'000, 10'000'000})
+        for (const auto& [name, spread] : estimate_spreads(count))
+            add("estimate/" + std::to_string(count) + "/" + name,
+                [count, spread](benchmark::State& s) { estimate_curves(s, count, spread); });
+}
+
 // First, the largest first: the peak resident memory each reports is the
 // process's so far, which the heap other benchmarks leave behind would raise.
 void register_own_samples(bool huge) {
@@ -531,9 +560,9 @@ void register_own_samples(bool huge) {
                 ->UseRealTime()
                 ->Iterations(1)
                 ->Repetitions(5);
-        for (int spread : {1, 10, 100})
-            add("own_samples_display/" + to_string(count) + "/" + to_string(spread),
-                [=](benchmark::State& s) { own_samples_display(s, count, spread); });
+        for (const auto& [name, fraction] : {std::pair{"tiny", 1e-5}, std::pair{"tenth", 0.1}})
+            add("own_samples_display/" + to_string(count) + "/" + name,
+                [=](benchmark::State& s) { own_samples_display(s, count, fraction); });
     }
 }
 
@@ -554,38 +583,39 @@ int dump_samples(const char* path) {
     return out ? 0 : 1;
 }
 
-// The positions of the file of count samples, as the store holds them, and
-// the density sums over them at the spread, one column a line after them.
-int dump_own_sums(const std::string& how) {
-    int count = 0, spread = 0;
+// The samples the estimate/N/... benchmarks take, one per line, each the
+// shortest text that reads back to it: "N:PATH".
+int dump_estimate_samples(const std::string& how) {
+    int count = 0;
     char path[4096] = {};
-    if (std::sscanf(how.c_str(), "%d,%d,%4095s", &count, &spread, path) != 3) return 2;
-    auto w = fresh_windows();
-    w->form1.load_file(samples_file(count), {});
-    const double sigma = static_cast<long double>(spread) / 532;
-    montecarlo::kernel_sums(532, sigma);
-    std::ofstream out(path);
-    out.precision(17);
-    const auto store = montecarlo::sample_store();
-    out << store.size() - 1 << '\n';
-    for (std::size_t i = 1; i < store.size(); ++i)
-        out << store[i].x << '\n';
-    const double factor =
-        std::sqrt(2 * 3.141592653589793) * static_cast<double>(store.size() - 1) * sigma;
-    for (int g = 0; g < 532; ++g)
-        out << montecarlo::derived_value(0, g, sigma) * factor << '\n';  // the sum S0
-    return out ? 0 : 1;
+    if (std::sscanf(how.c_str(), "%d:%4095s", &count, path) != 2 || count < 2) return 2;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path, "w"), std::fclose);
+    if (!out) return 1;
+    for (const double x : two_peaks(count))
+        std::fprintf(out.get(), "%s\n", number_text::shortest(x).c_str());
+    return std::ferror(out.get()) ? 1 : 0;
+}
+
+// The three spreads of the estimate/N/... benchmarks, a line each.
+int print_estimate_spreads(const std::string& how) {
+    const int count = std::atoi(how.c_str());
+    if (count < 2) return 2;
+    for (const auto& [name, spread] : estimate_spreads(count))
+        std::printf("%s %s\n", name.c_str(), number_text::shortest(spread).c_str());
+    return 0;
 }
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const std::string dump_flag = "--dump-samples=", own_flag = "--dump-own-sums=",
-                      write_flag = "--write-samples=";
+    const std::string dump_flag = "--dump-samples=", estimate_flag = "--dump-estimate-samples=",
+                      spreads_flag = "--print-estimate-spreads=", write_flag = "--write-samples=";
     if (argc == 2 && std::string(argv[1]).starts_with(dump_flag))
         return dump_samples(argv[1] + dump_flag.size());
-    if (argc == 2 && std::string(argv[1]).starts_with(own_flag))
-        return dump_own_sums(argv[1] + own_flag.size());
+    if (argc == 2 && std::string(argv[1]).starts_with(estimate_flag))
+        return dump_estimate_samples(argv[1] + estimate_flag.size());
+    if (argc == 2 && std::string(argv[1]).starts_with(spreads_flag))
+        return print_estimate_spreads(argv[1] + spreads_flag.size());
     if (argc == 2 && std::string(argv[1]).starts_with(write_flag)) {
         int count = 0;
         char path[4096] = {};
@@ -601,6 +631,7 @@ int main(int argc, char** argv) {
     register_own_samples(huge);
     register_all();
     register_bandwidth();
+    register_estimate();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

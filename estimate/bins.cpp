@@ -12,19 +12,9 @@ namespace estimate {
 std::int64_t BinRow::bin_of(double x) const {
     // Exact: a power of two scales, and x - origin is exact where x is near
     // the origin; far from it a rounding only moves x within its bin's reach.
-    const double scaled = std::floor((x - origin) / width());
+    const double scaled = std::floor((x - origin) * per_width_);
     const auto last = static_cast<double>(bins.size()) - 1;
     return static_cast<std::int64_t>(std::clamp(scaled, 0.0, last));
-}
-
-std::int64_t BinRow::first_centre_at_or_above(double lo) const {
-    const double b = std::ceil((lo - origin) / width() - 0.5);
-    return static_cast<std::int64_t>(std::clamp(b, 0.0, static_cast<double>(bins.size())));
-}
-
-std::int64_t BinRow::last_centre_at_or_below(double hi) const {
-    const double b = std::floor((hi - origin) / width() - 0.5);
-    return static_cast<std::int64_t>(std::clamp(b, -1.0, static_cast<double>(bins.size()) - 1));
 }
 
 int bin_exponent_for(double spread) {
@@ -33,44 +23,107 @@ int bin_exponent_for(double spread) {
     return exponent - 1;
 }
 
+namespace {
+
+using v4d = double __attribute__((vector_size(32)));
+static_assert(moment_count == 15, "the powers below go to eps^14");
+
+// Adds eps^0 .. eps^14 of four values to four lanes of the moments. The
+// powers come from a tree of products, four deep, not a chain of fourteen:
+// they round a little differently, far below what the bins must hold.
+void add_powers(const v4d& e, v4d (&sums)[moment_count]) {
+    const v4d e2 = e * e, e3 = e2 * e, e4 = e2 * e2;
+    const v4d e5 = e4 * e, e6 = e3 * e3, e7 = e4 * e3, e8 = e4 * e4;
+    sums[0] += 1;
+    sums[1] += e;
+    sums[2] += e2;
+    sums[3] += e3;
+    sums[4] += e4;
+    sums[5] += e5;
+    sums[6] += e6;
+    sums[7] += e7;
+    sums[8] += e8;
+    sums[9] += e8 * e;
+    sums[10] += e8 * e2;
+    sums[11] += e8 * e3;
+    sums[12] += e8 * e4;
+    sums[13] += e8 * e5;
+    sums[14] += e8 * e6;
+}
+
+// Adds `repeats` times eps^0 .. eps^14 to a bin's moments.
+void add_run(Moments& m, double eps, double repeats) {
+    double power = repeats;
+    for (double& moment : m) {
+        moment += power;
+        power *= eps;
+    }
+}
+
+// The values[first, last) of bin b, all in it, added to its moments: four
+// at a time, a run of four or more equal values (a point mass, a rounded
+// value) at once.
+void add_bin_values(const BinRow& row, std::int64_t b, std::span<const double> values,
+                    std::int64_t first, std::int64_t last, Moments& m) {
+    const double centre = row.centre(b), per_width = 1 / row.width();  // exact: a power of two
+    const auto eps = [&](double x) { return (x - centre) * per_width; };
+    v4d sums[moment_count] = {};
+    std::int64_t i = first;
+    while (i < last) {
+        if (i + 4 <= last && values[i + 3] != values[i]) {
+            add_powers(v4d{eps(values[i]), eps(values[i + 1]), eps(values[i + 2]),
+                           eps(values[i + 3])},
+                       sums);
+            i += 4;
+            continue;
+        }
+        const std::int64_t next = run_end(values, i, last);
+        add_run(m, eps(values[i]), static_cast<double>(next - i));
+        i = next;
+    }
+    for (int k = 0; k < moment_count; ++k)
+        m[k] += (sums[k][0] + sums[k][1]) + (sums[k][2] + sums[k][3]);
+}
+
+// The first index after `i`, below `last`, of a value in another bin than values[i]'s.
+std::int64_t bin_end(const BinRow& row, std::span<const double> values, std::int64_t i,
+                     std::int64_t last) {
+    const std::int64_t b = row.bin_of(values[i]);
+    std::int64_t hi = last;  // bisection: a bin may hold many values
+    ++i;
+    while (i < hi) {
+        const std::int64_t mid = i + (hi - i) / 2;
+        if (row.bin_of(values[mid]) == b)
+            i = mid + 1;
+        else
+            hi = mid;
+    }
+    return i;
+}
+
+}  // namespace
+
 BinRow bin_values(std::span<const double> values, std::int64_t first, std::int64_t last,
                   double origin, int exponent) {
-    BinRow row{origin, exponent, {}};
+    BinRow row(origin, exponent);
     if (first >= last) return row;
-    const double width = row.width();
     const auto count =
-        static_cast<std::int64_t>(std::floor((values[last - 1] - origin) / width)) + 1;
+        static_cast<std::int64_t>(std::floor((values[last - 1] - origin) / row.width())) + 1;
     numerics::require_memory(static_cast<std::uint64_t>(count), sizeof(Moments));
     row.bins.assign(static_cast<std::size_t>(count), Moments{});
     // A share begins at the first value of a bin, so that each bin is summed
     // by one core, in the values' order.
-    const auto bin_start = [&](std::int64_t i) {
+    const auto share_start = [&](std::int64_t i) {
         if (i <= first) return first;
         if (i >= last) return last;
-        const std::int64_t b = row.bin_of(values[i - 1]);
-        std::int64_t hi = last;  // bisection: a bin may hold a point mass
-        while (i < hi) {
-            const std::int64_t mid = i + (hi - i) / 2;
-            if (row.bin_of(values[mid]) == b)
-                i = mid + 1;
-            else
-                hi = mid;
-        }
-        return i;
+        return bin_end(row, values, i - 1, last);
     };
     numerics::for_each_share(last - first, 1, [&](std::int64_t begin, std::int64_t end) {
-        for (std::int64_t i = bin_start(first + begin), stop = bin_start(first + end); i < stop;) {
-            const std::int64_t next = run_end(values, i, stop);
-            const double x = values[i];
-            const std::int64_t b = row.bin_of(x);
-            const double eps = (x - row.centre(b)) / width;  // exact: a power of two divides
-            const auto repeats = static_cast<double>(next - i);
-            Moments& m = row.bins[static_cast<std::size_t>(b)];
-            double power = repeats;
-            for (double& moment : m) {
-                moment += power;
-                power *= eps;
-            }
+        for (std::int64_t i = share_start(first + begin), stop = share_start(first + end);
+             i < stop;) {
+            const std::int64_t next = bin_end(row, values, i, stop);
+            const std::int64_t b = row.bin_of(values[i]);
+            add_bin_values(row, b, values, i, next, row.bins[static_cast<std::size_t>(b)]);
             i = next;
         }
     });
@@ -95,7 +148,7 @@ BinRow coarser(const BinRow& finer) {
                         binomial[k][j] * std::ldexp(1.0, -j) * std::pow(side ? 0.25 : -0.25, k - j);
         return w;
     }();
-    BinRow row{finer.origin, finer.exponent + 1, {}};
+    BinRow row(finer.origin, finer.exponent + 1);
     row.bins.assign((finer.bins.size() + 1) / 2, Moments{});
     for (std::size_t b = 0; b < finer.bins.size(); ++b) {
         const Moments& child = finer.bins[b];

@@ -33,21 +33,29 @@ using Moments = std::array<double, moment_count>;
 
 // Bins of width 2^exponent: bin b covers [origin + b w, origin + (b + 1) w),
 // its moments in units of w about its centre origin + (b + 1/2) w.
-struct BinRow {
+class BinRow {
+  public:
+    BinRow() = default;
+    BinRow(double from, int width_exponent)
+        : origin(from),
+          exponent(width_exponent),
+          width_(std::ldexp(1.0, width_exponent)),
+          per_width_(std::ldexp(1.0, -width_exponent)) {}
+
     double origin = 0;
     int exponent = 0;
     std::vector<Moments> bins;
 
-    double width() const { return std::ldexp(1.0, exponent); }
+    double width() const { return width_; }
     double centre(std::int64_t b) const {
-        return origin + (static_cast<double>(b) + 0.5) * width();
+        return origin + (static_cast<double>(b) + 0.5) * width_;
     }
     // The bin that holds x, clamped to the row: a value on the row's upper
     // end belongs to its last bin.
     std::int64_t bin_of(double x) const;
-    // The bins whose centres lie in [lo, hi], clamped to the row.
-    std::int64_t first_centre_at_or_above(double lo) const;
-    std::int64_t last_centre_at_or_below(double hi) const;
+
+  private:
+    double width_ = 1, per_width_ = 1;
 };
 
 // The largest power of two at most `spread` / bins_per_spread, as its exponent.

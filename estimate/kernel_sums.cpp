@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "estimate/exp_lanes.h"
 #include "estimate/runs.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
@@ -142,14 +143,20 @@ struct FlyRows {
     }
 };
 
-// Makes the rows, or, where they would take more than most_fly_bins,
-// sums those windows value by value instead.
-FlyRows make_fly_rows(const SampleSet& set, double spread, std::vector<Plan>& plans) {
+// Makes the rows, or sums those windows value by value instead where the
+// rows would take more than most_fly_bins, or, unless told to bin, where
+// the windows share too few of their values for binning them once to pay.
+FlyRows make_fly_rows(const SampleSet& set, double spread, std::vector<Plan>& plans,
+                      SumsPath path) {
     FlyRows fly;
     std::vector<std::pair<int64_t, int64_t>> wanted;
+    int64_t summed = 0;
     for (const Plan& p : plans)
         for (const Window& w : p.windows)
-            if (w.way == Way::fly) wanted.push_back({w.lo, w.hi});
+            if (w.way == Way::fly) {
+                wanted.push_back({w.lo, w.hi});
+                summed += w.hi - w.lo;
+            }
     if (wanted.empty()) return fly;
     std::sort(wanted.begin(), wanted.end());
     for (const auto& range : wanted)
@@ -161,18 +168,30 @@ FlyRows make_fly_rows(const SampleSet& set, double spread, std::vector<Plan>& pl
     const int exponent = bin_exponent_for(spread);
     const double width = std::ldexp(1.0, exponent);
     long double bins = 0;
-    for (const auto& [first, last] : fly.ranges)
+    int64_t binned = 0;
+    for (const auto& [first, last] : fly.ranges) {
         bins += (static_cast<long double>(values[last - 1]) - values[first]) / width + 1;
-    if (bins > most_fly_bins) {
+        binned += last - first;
+    }
+    constexpr int64_t windows_per_value = 3;
+    const bool shared = path == SumsPath::binned || summed > windows_per_value * binned;
+    if (bins > most_fly_bins || !shared) {
         for (Plan& p : plans)
             for (Window& w : p.windows)
                 if (w.way == Way::fly) w.way = Way::direct;
         fly.ranges.clear();
         return fly;
     }
-    for (const auto& [first, last] : fly.ranges)
-        fly.rows.push_back(
-            bin_values(values, first, last, std::floor(values[first] / width) * width, exponent));
+    // A row for each range, the cores sharing the rows (each row on one).
+    fly.rows.resize(fly.ranges.size());
+    numerics::for_each_share(
+        static_cast<int64_t>(fly.ranges.size()), 1, [&](int64_t begin, int64_t end) {
+            for (auto r = static_cast<std::size_t>(begin); r < static_cast<std::size_t>(end); ++r) {
+                const auto [first, last] = fly.ranges[r];
+                fly.rows[r] = bin_values(values, first, last,
+                                         std::floor(values[first] / width) * width, exponent);
+            }
+        });
     return fly;
 }
 
@@ -190,25 +209,55 @@ ScaledRow scaled(const BinRow& row, double spread) {
     return s;
 }
 
+// The window's values term by term, four at a time in double lanes whose
+// sums pass to the extended ones every 256 terms (so a long window keeps
+// its sums' rounding to that of 256 terms); a run of four or more equal
+// values at once.
 void add_values(std::span<const double> values, const Window& w, double x, double spread,
                 double offset, long double (&s)[4]) {
     const long double base = w.image.shift - x;
     const bool identity = w.image.identity();
+    // x - y is exact for the values themselves wherever their term counts.
+    const auto u_of = [&](double y) {
+        return identity ? (y - x) / spread
+                        : static_cast<double>((w.image.sign * static_cast<long double>(y) + base) /
+                                              spread);
+    };
+    v4d lanes[4] = {};
+    int blocks = 0;
+    const auto flush = [&] {
+        for (int k = 0; k < 4; ++k) {
+            s[k] += (static_cast<long double>(lanes[k][0]) + lanes[k][1]) +
+                    (static_cast<long double>(lanes[k][2]) + lanes[k][3]);
+            lanes[k] = v4d{};
+        }
+        blocks = 0;
+    };
     for (int64_t i = w.lo; i < w.hi;) {
+        if (i + 4 <= w.hi && values[i + 3] != values[i]) {
+            const v4d u = {u_of(values[i]), u_of(values[i + 1]), u_of(values[i + 2]),
+                           u_of(values[i + 3])};
+            const v4d q = u * u;
+            const v4d weight = exp_lanes(-(q - offset) / 2);
+            lanes[0] += weight;
+            lanes[1] += u * weight;
+            lanes[2] += q * weight;
+            lanes[3] += q * u * weight;
+            i += 4;
+            if (++blocks == 64) flush();
+            continue;
+        }
         const int64_t next = run_end(values, i, w.hi);
-        // x - y is exact for the values themselves wherever their term counts.
-        const double u = identity
-                             ? (values[i] - x) / spread
-                             : (w.image.sign * static_cast<long double>(values[i]) + base) / spread;
-        const long double lu = u;
+        const long double u = u_of(values[i]);
         const long double weight =
             std::exp(-(u * u - offset) / 2) * static_cast<long double>(next - i);
         s[0] += weight;
-        s[1] += lu * weight;
-        s[2] += lu * lu * weight;
-        s[3] += lu * lu * lu * weight;
+        s[1] += u * weight;
+        s[2] += u * u * weight;
+        s[3] += u * u * u * weight;
         i = next;
     }
+    flush();
 }
 
 void add_bins(std::span<const double> values, const ScaledRow& row, const Window& w, double x,
@@ -240,7 +289,7 @@ std::vector<PointSums> kernel_sums(const SampleSet& set, double spread,
         for (int64_t j = begin; j < end; ++j)
             plans[j] = plan_point(set, spread, reflection, points[j], path);
     });
-    const FlyRows fly = make_fly_rows(set, spread, plans);
+    const FlyRows fly = make_fly_rows(set, spread, plans, path);
     // Each row's moments in the spread's units, for the rows some window uses.
     const std::span<const BinRow> levels = set.levels();
     std::vector<ScaledRow> level_scaled(levels.size());

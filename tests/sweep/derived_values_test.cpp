@@ -1,8 +1,7 @@
-// Up to 10 000 samples every derived curve is summed term by term. The
-// values a user exports must be those of the kernel estimate written from
-// its definition, at every column, to within rounding. Where the estimate
-// has a column without weight, a run's mean and spread must fail, and those
-// of own samples must leave a gap there and nowhere else.
+// Every derived curve of a run is summed term by term. The values a user
+// exports must be those of the kernel estimate written from its definition,
+// at every column, to within rounding. Where the estimate has a column
+// without weight, the mean and spread must fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,16 +36,16 @@ struct Store {
 
 void run(int count, int item) { montecarlo::run_monte_carlo(count, item, 10.0 / W); }
 
-// Values rounded to quarters (ties) and a block far beyond them (a gap no
-// weight crosses at the smallest spreads).
+// Positions on a grid of 1/40 (ties) and a block near the upper end (a gap
+// no weight crosses at the smallest spreads), put in the store as a run's.
 void ties_and_gap() {
     test_support::Uniform u{3};
-    std::vector<double> v;
+    std::vector<montecarlo::TSample> slots(1);
     for (int i = 0; i < 300; ++i)
-        v.push_back(i % 2 ? std::round(u() * 40) / 4 : 100 + u());
-    std::sort(v.begin(), v.end());
-    montecarlo::store_own_samples(montecarlo::own_samples_store(v, v.front(), v.back()),
-                                  {"ties.csv", "", 1, 0, v.front(), v.back()}, 10.0 / W);
+        slots.push_back({i % 2 ? std::round(u() * 16) / 40 : 0.9 + 0.09 * u(), i + 1});
+    std::sort(slots.begin() + 1, slots.end(),
+              [](const auto& a, const auto& b) { return a.x < b.x; });
+    montecarlo::replace_store(std::move(slots));
 }
 
 class DerivedValues : public ::testing::TestWithParam<Store> {
@@ -62,7 +61,6 @@ class DerivedValues : public ::testing::TestWithParam<Store> {
 TEST_P(DerivedValues, ExportedCurvesAreTheKernelEstimate) {
     const Store& s = GetParam();
     s.make();
-    ASSERT_LE(montecarlo::sample_store().size() - 1, std::size_t{montecarlo::exact_sums_limit});
     for (int spread : s.spreads) {
         const double sigma = static_cast<long double>(spread) / W;
         const oracle::DerivedCurves want =
@@ -74,7 +72,7 @@ TEST_P(DerivedValues, ExportedCurvesAreTheKernelEstimate) {
                 test_support::exported_curve(picture, type, sigma);
             const bool weightless = std::any_of(want.values[type].begin(), want.values[type].end(),
                                                 [](double v) { return std::isnan(v); });
-            if (weightless && !montecarlo::samples_origin()) {
+            if (weightless) {
                 EXPECT_EQ(got.error, "Invalid floating point operation")
                     << what << ": a column holds no weight";
                 continue;

@@ -14,6 +14,7 @@
 #include "estimate/bins.h"
 #include "estimate/curve_units.h"
 #include "estimate/estimate.h"
+#include "estimate/exp_lanes.h"
 #include "estimate/own_samples.h"
 #include "estimate/picture.h"
 #include "estimate/rounding.h"
@@ -282,6 +283,22 @@ TEST(OwnSamplesPicture, TicksCurvesAndTheirRecordAreTheEstimatesAtTheColumns) {
     };
     EXPECT_EQ(picture.pixel_at(column_of(values.front()), 281), canvas::plot_colours[5]);
     EXPECT_NE(picture.pixel_at(column_of(25.0), 281), canvas::plot_colours[5]);
+}
+
+// The weights' exponential, four at a time, against the library's: within
+// two units in the last place over the arguments the weights take, down to
+// the smallest normal double, and 0 far beyond.
+TEST(ExpLanes, IsTheLibrarysExponentialToTwoUnitsInTheLastPlace) {
+    test_support::Uniform u{21};
+    for (int i = 0; i < 200'000; ++i) {
+        const double x = i % 4 == 3 ? -708 * u() : -80 * u() + (i % 4 == 0 ? 1 : 0);
+        const double got = estimate::exp_lanes(estimate::v4d{x, x, x, x})[i % 4];
+        const double want = std::exp(x);
+        ASSERT_LE(std::fabs(got - want), 2 * (std::nextafter(want, INFINITY) - want)) << x;
+    }
+    EXPECT_EQ(estimate::exp_lanes(estimate::v4d{-800, -1e300, 0, 1})[0], 0.0);
+    EXPECT_EQ(estimate::exp_lanes(estimate::v4d{-800, -1e300, 0, 1})[1], 0.0);
+    EXPECT_EQ(estimate::exp_lanes(estimate::v4d{-800, -1e300, 0, 1})[2], 1.0);
 }
 
 }  // namespace
