@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -508,22 +509,19 @@ void register_bandwidth() {
 
 // The spreads the estimate is timed at, for count samples of two_peaks: 1e-5
 // of their range, Sheather and Jones' bandwidth, and a tenth of the range.
-std::vector<std::pair<std::string, double>> estimate_spreads(int count) {
-    static std::map<int, std::vector<std::pair<std::string, double>>> made;
-    auto& spreads = made[count];
-    if (spreads.empty()) {
-        const std::vector<double>& x = two_peaks(count);
-        const double range = x.back() - x.front();
-        spreads = {{"tiny", 1e-5 * range},
-                   {"sj", bandwidth::estimate(bandwidth::Rule::sheather_jones, x, range).value},
-                   {"tenth", 0.1 * range}};
-    }
-    return spreads;
+const std::array<const char*, 3> estimate_spread_names = {"tiny", "sj", "tenth"};
+double estimate_spread(int count, const std::string& name) {
+    const std::vector<double>& x = two_peaks(count);
+    const double range = x.back() - x.front();
+    if (name == "tiny") return 1e-5 * range;
+    if (name == "tenth") return 0.1 * range;
+    return bandwidth::estimate(bandwidth::Rule::sheather_jones, x, range).value;
 }
 
 // All five curves of count samples at 2000 points over the range drawn by
 // default, from a set made once (as a load makes it).
-void estimate_curves(benchmark::State& state, int count, double spread) {
+void estimate_curves(benchmark::State& state, int count, const std::string& name) {
+    const double spread = estimate_spread(count, name);
     const estimate::SampleSet set(two_peaks(count));
     const auto [lo, hi] = estimate::default_range(set, spread, {});
     const std::vector<double> points = estimate::even_points(lo, hi, 2000);
@@ -531,11 +529,13 @@ void estimate_curves(benchmark::State& state, int count, double spread) {
         benchmark::DoNotOptimize(estimate::evaluate(set, spread, {}, points).values[0].data());
 }
 
+// The samples are made when a benchmark first runs, not when it is
+// registered: the loads' peak memory would count them otherwise.
 void register_estimate() {
     for (int count : {10'000, 1'000'000, 10'000'000})
-        for (const auto& [name, spread] : estimate_spreads(count))
+        for (const char* name : estimate_spread_names)
             add("estimate/" + std::to_string(count) + "/" + name,
-                [count, spread](benchmark::State& s) { estimate_curves(s, count, spread); });
+                [count, name](benchmark::State& s) { estimate_curves(s, count, name); });
 }
 
 // First, the largest first: the peak resident memory each reports is the
@@ -600,8 +600,8 @@ int dump_estimate_samples(const std::string& how) {
 int print_estimate_spreads(const std::string& how) {
     const int count = std::atoi(how.c_str());
     if (count < 2) return 2;
-    for (const auto& [name, spread] : estimate_spreads(count))
-        std::printf("%s %s\n", name.c_str(), number_text::shortest(spread).c_str());
+    for (const char* name : estimate_spread_names)
+        std::printf("%s %s\n", name, number_text::shortest(estimate_spread(count, name)).c_str());
     return 0;
 }
 
