@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "estimate/exp_lanes.h"
 #include "estimate/runs.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
@@ -19,21 +20,22 @@ std::int64_t BinRow::bin_of(double x) const {
 
 int bin_exponent_for(double spread) {
     int exponent = 0;
-    std::frexp(spread / bins_per_spread, &exponent);  // spread / 8 = m 2^exponent, m in [1/2, 1)
+    // spread / bins_per_spread = m 2^exponent, m in [1/2, 1)
+    std::frexp(spread / bins_per_spread, &exponent);
     return exponent - 1;
 }
 
 namespace {
 
-using v4d = double __attribute__((vector_size(32)));
-static_assert(moment_count == 15, "the powers below go to eps^14");
+static_assert(moment_count == 23, "the powers below go to eps^22");
 
-// Adds eps^0 .. eps^14 of four values to four lanes of the moments. The
-// powers come from a tree of products, four deep, not a chain of fourteen:
-// they round a little differently, far below what the bins must hold.
+// Adds eps^0 .. eps^22 of four values to four lanes of the moments. The
+// powers come from a tree of products (each power of two times the powers
+// below it), five deep rather than a chain of twenty-two: they round a
+// little differently, far below what the bins must hold.
 void add_powers(const v4d& e, v4d (&sums)[moment_count]) {
     const v4d e2 = e * e, e3 = e2 * e, e4 = e2 * e2;
-    const v4d e5 = e4 * e, e6 = e3 * e3, e7 = e4 * e3, e8 = e4 * e4;
+    const v4d e5 = e4 * e, e6 = e4 * e2, e7 = e4 * e3, e8 = e4 * e4, e16 = e8 * e8;
     sums[0] += 1;
     sums[1] += e;
     sums[2] += e2;
@@ -49,9 +51,17 @@ void add_powers(const v4d& e, v4d (&sums)[moment_count]) {
     sums[12] += e8 * e4;
     sums[13] += e8 * e5;
     sums[14] += e8 * e6;
+    sums[15] += e8 * e7;
+    sums[16] += e16;
+    sums[17] += e16 * e;
+    sums[18] += e16 * e2;
+    sums[19] += e16 * e3;
+    sums[20] += e16 * e4;
+    sums[21] += e16 * e5;
+    sums[22] += e16 * e6;
 }
 
-// Adds `repeats` times eps^0 .. eps^14 to a bin's moments.
+// Adds `repeats` times eps^0 .. eps^22 to a bin's moments.
 void add_run(Moments& m, double eps, double repeats) {
     double power = repeats;
     for (double& moment : m) {
@@ -71,9 +81,9 @@ void add_bin_values(const BinRow& row, std::int64_t b, std::span<const double> v
     std::int64_t i = first;
     while (i < last) {
         if (i + 4 <= last && values[i + 3] != values[i]) {
-            add_powers(v4d{eps(values[i]), eps(values[i + 1]), eps(values[i + 2]),
-                           eps(values[i + 3])},
-                       sums);
+            add_powers(
+                v4d{eps(values[i]), eps(values[i + 1]), eps(values[i + 2]), eps(values[i + 3])},
+                sums);
             i += 4;
             continue;
         }
@@ -165,40 +175,52 @@ BinRow coarser(const BinRow& finer) {
     return row;
 }
 
-Moments scaled_moments(const Moments& m, double width_over_spread) {
-    Moments scaled;
-    double power = 1;
-    for (int k = 0; k < moment_count; ++k) {
-        scaled[k] = m[k] * power;
-        power *= width_over_spread;
+MomentLanes scaled_moments(std::span<const Moments> four, double width_over_spread) {
+    MomentLanes scaled{};
+    for (std::size_t lane = 0; lane < four.size(); ++lane) {
+        double power = 1;
+        for (int k = 0; k < moment_count; ++k) {
+            scaled[k][lane] = four[lane][k] * power;
+            power *= width_over_spread;
+        }
     }
     return scaled;
 }
 
-void add_bin(const Moments& m, double v, double offset, bool mirrored, long double (&sums)[4]) {
+void add_bins(const MomentLanes& m, const v4d& v, double offset, bool mirrored, v4d (&sums)[4]) {
     // t_k = He_k(v) (-1)^k / k!, and the series of the moments of eps^0 .. eps^3
     // times it. A mirror image's eps is the bin's -eps: its moment k changes
     // sign with k, which takes the (-1)^k out of t_k and negates b and d.
-    double a = 0, b = 0, c = 0, d = 0;
-    double previous = 0, hermite = 1, inverse_factorial = 1;
+    static constexpr auto factors = [] {
+        std::array<double, hermite_terms> f{};
+        double inverse_factorial = 1;
+        for (int k = 0; k < hermite_terms; ++k) {
+            f[k] = inverse_factorial;
+            inverse_factorial /= k + 1;
+        }
+        return f;
+    }();
+    const double odd = mirrored ? 1 : -1;
+    v4d a = {}, b = {}, c = {}, d = {};
+    v4d previous = {}, hermite = v4d{} + 1;
+#pragma GCC unroll 20
     for (int k = 0; k < hermite_terms; ++k) {
-        const double t = (k % 2 && !mirrored ? -hermite : hermite) * inverse_factorial;
+        const v4d t = hermite * (k % 2 ? odd * factors[k] : factors[k]);
         a += t * m[k];
         b += t * m[k + 1];
         c += t * m[k + 2];
         d += t * m[k + 3];
-        const double next = v * hermite - k * previous;
+        const v4d next = v * hermite - static_cast<double>(k) * previous;
         previous = hermite;
         hermite = next;
-        inverse_factorial /= k + 1;
     }
     if (mirrored) b = -b, d = -d;
-    const long double weight = std::exp(-(v * v - offset) / 2);
-    const long double lv = v;
+    const v4d weight = exp_lanes(-(v * v - offset) / 2);
+    const v4d v2 = v * v;
     sums[0] += weight * a;
-    sums[1] += weight * (lv * a + b);
-    sums[2] += weight * (lv * lv * a + 2 * lv * b + c);
-    sums[3] += weight * (lv * lv * lv * a + 3 * lv * lv * b + 3 * lv * c + d);
+    sums[1] += weight * (v * a + b);
+    sums[2] += weight * (v2 * a + 2 * v * b + c);
+    sums[3] += weight * (v2 * v * a + 3 * v2 * b + 3 * v * c + d);
 }
 
 }  // namespace estimate

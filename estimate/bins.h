@@ -5,11 +5,13 @@
 //   u^j exp(-u^2 / 2),  u = (x - h) / s = v + eps,  v = (c - h) / s,
 // and exp(-(v + eps)^2 / 2) = exp(-v^2 / 2) sum_k He_k(v) (-eps)^k / k!, so a
 // bin adds its moments sum eps^k, weighted by Hermite polynomials at its
-// centre. With bins at most s / 8 wide (|eps| <= 1/16) and the series cut
-// after hermite_terms terms, a value's term is within 3e-19 of the peak
-// weight exp(0) = 1 even when multiplied by |u|^3 (worst near |v| = 2.7,
+// centre. With bins at most s / 2 wide (|eps| <= 1/4) and the series cut
+// after hermite_terms terms, a value's term is within 1e-21 of the peak
+// weight exp(0) = 1 even when multiplied by |u|^3 (worst near |v| = 3,
 // measured in 40-digit arithmetic over |v| <= 24), far below the rounding of
 // a double sum; the moments of u^3 need hermite_terms + 2 powers of eps.
+// (Narrower bins need fewer terms but more bins to a window: s / 8 took 12
+// terms for 3e-19 and 2.7 times the work.)
 //
 // Widths are powers of two and the origin a multiple of the finest width, so
 // every centre is an exact double: x - c is then exact wherever it matters
@@ -22,12 +24,14 @@
 #include <span>
 #include <vector>
 
+#include "estimate/lanes.h"
+
 namespace estimate {
 
-inline constexpr int hermite_terms = 12;
+inline constexpr int hermite_terms = 20;
 inline constexpr int moment_count = hermite_terms + 3;  // sum eps^k, k = 0 .. hermite_terms + 2
 // A bin may be at most spread / bins_per_spread wide.
-inline constexpr double bins_per_spread = 8;
+inline constexpr double bins_per_spread = 2;
 
 using Moments = std::array<double, moment_count>;
 
@@ -47,9 +51,7 @@ class BinRow {
     std::vector<Moments> bins;
 
     double width() const { return width_; }
-    double centre(std::int64_t b) const {
-        return origin + (static_cast<double>(b) + 0.5) * width_;
-    }
+    double centre(std::int64_t b) const { return origin + (static_cast<double>(b) + 0.5) * width_; }
     // The bin that holds x, clamped to the row: a value on the row's upper
     // end belongs to its last bin.
     std::int64_t bin_of(double x) const;
@@ -72,15 +74,17 @@ BinRow bin_values(std::span<const double> values, std::int64_t first, std::int64
 // their moments moved to its centre by binomial expansion (exact weights).
 BinRow coarser(const BinRow& finer);
 
-// Adds to sums the sums of w, u w, u^2 w and u^3 w of a bin's values, or of
-// their mirror image, at a point v spreads from the (image's) centre, scaled
-// by exp(offset / 2); `scaled` holds the bin's moments in units of the
-// spread (sum (eps width / spread)^k). A point far from every value factors
-// the weight of its nearest value out of all of them (offset = that value's
-// u^2), so that no sum underflows where the curves are still read.
-void add_bin(const Moments& scaled, double v, double offset, bool mirrored, long double (&sums)[4]);
+// The moments of four neighbouring bins in units of a spread, a lane each:
+// m_k (width / spread)^k.
+using MomentLanes = std::array<v4d, moment_count>;
+MomentLanes scaled_moments(std::span<const Moments> four, double width_over_spread);
 
-// A bin's moments in units of a spread: m_k (width / spread)^k.
-Moments scaled_moments(const Moments& m, double width_over_spread);
+// Adds to sums, lane by lane, the sums of w, u w, u^2 w and u^3 w of four
+// bins' values, or of their mirror images, at a point v spreads from each
+// (image's) centre, scaled by exp(offset / 2). A point far from every value
+// factors the weight of its nearest value out of all of them (offset = that
+// value's u^2), so that no sum underflows where the curves are still read.
+void add_bins(const MomentLanes& scaled, const v4d& v, double offset, bool mirrored,
+              v4d (&sums)[4]);
 
 }  // namespace estimate

@@ -6,10 +6,9 @@
 
 #include <bit>
 
-namespace estimate {
+#include "estimate/lanes.h"
 
-using v4d = double __attribute__((vector_size(32)));
-using v4l = long long __attribute__((vector_size(32)));
+namespace estimate {
 
 inline v4d exp_lanes(v4d x) {
     // exp(x) = 2^k exp(r), x = k ln 2 + r, |r| <= ln 2 / 2; ln 2 split so

@@ -102,10 +102,10 @@ Plan plan_point(const SampleSet& set, double spread, const Reflection& r, double
     plan.offset = static_cast<double>(nearest * nearest);
     const long double reach = reach_for(nearest, n * images);
     // A bin's series is cut where its terms' error relative to themselves,
-    // about (|v| eps)^12 / 12!, stays below 1e-16 at the nearest value's
-    // distance: bins a spread / 8 wide within 3.9 spreads of it, narrower
+    // about (|v| eps)^20 / 20!, stays below 1e-16 at the nearest value's
+    // distance: bins a spread / 2 wide within 5 spreads of it, narrower
     // beyond, where the nearest value's weight is factored out.
-    constexpr long double wide_bins_reach = 3.9L;
+    constexpr long double wide_bins_reach = 5.0L;
     const BinRow* level =
         set.level_for(static_cast<double>(spread * std::min(1.0L, wide_bins_reach / nearest)));
     const bool fly_serves = nearest <= wide_bins_reach;
@@ -198,14 +198,17 @@ FlyRows make_fly_rows(const SampleSet& set, double spread, std::vector<Plan>& pl
 // A row's moments in units of the spread, made once for all points.
 struct ScaledRow {
     const BinRow* row = nullptr;
-    std::vector<Moments> moments;
+    std::vector<MomentLanes> lanes;  // bins 4q .. 4q + 3 in block q
 };
 
 ScaledRow scaled(const BinRow& row, double spread) {
-    ScaledRow s{&row, std::vector<Moments>(row.bins.size())};
+    const std::size_t blocks = (row.bins.size() + 3) / 4;
+    ScaledRow s{&row, std::vector<MomentLanes>(blocks)};
     const double ratio = row.width() / spread;
-    for (std::size_t b = 0; b < row.bins.size(); ++b)
-        s.moments[b] = scaled_moments(row.bins[b], ratio);
+    const std::span<const Moments> bins = row.bins;
+    for (std::size_t q = 0; q < blocks; ++q)
+        s.lanes[q] = scaled_moments(
+            bins.subspan(4 * q, std::min<std::size_t>(4, bins.size() - 4 * q)), ratio);
     return s;
 }
 
@@ -260,21 +263,32 @@ void add_values(std::span<const double> values, const Window& w, double x, doubl
     flush();
 }
 
+// The bins that hold the window's values, four at a time: those of the
+// first and last block beyond the window hold values too, which adds terms
+// of real values, never loses one.
 void add_bins(std::span<const double> values, const ScaledRow& row, const Window& w, double x,
               double spread, double offset, long double (&s)[4]) {
     const BinRow& bins = *row.row;
-    const int64_t first = bins.bin_of(values[w.lo]), last = bins.bin_of(values[w.hi - 1]);
+    const int64_t first = bins.bin_of(values[w.lo]) / 4, last = bins.bin_of(values[w.hi - 1]) / 4;
     const bool mirrored = w.image.sign < 0;
     const long double base = w.image.shift - x;
-    for (int64_t b = first; b <= last; ++b) {
-        const Moments& m = row.moments[static_cast<std::size_t>(b)];
-        if (m[0] == 0) continue;
+    const auto v_of = [&](int64_t b) {
         const double c = bins.centre(b);
-        const double v = w.image.identity()
-                             ? (c - x) / spread
-                             : (w.image.sign * static_cast<long double>(c) + base) / spread;
-        add_bin(m, v, offset, mirrored, s);
+        return w.image.identity()
+                   ? (c - x) / spread
+                   : static_cast<double>((w.image.sign * static_cast<long double>(c) + base) /
+                                         spread);
+    };
+    v4d sums[4] = {};
+    for (int64_t q = first; q <= last; ++q) {
+        const MomentLanes& m = row.lanes[static_cast<std::size_t>(q)];
+        if (m[0][0] + m[0][1] + m[0][2] + m[0][3] == 0) continue;  // counts: none below 0
+        const v4d v = {v_of(4 * q), v_of(4 * q + 1), v_of(4 * q + 2), v_of(4 * q + 3)};
+        estimate::add_bins(m, v, offset, mirrored, sums);
     }
+    for (int k = 0; k < 4; ++k)
+        s[k] += (static_cast<long double>(sums[k][0]) + sums[k][1]) +
+                (static_cast<long double>(sums[k][2]) + sums[k][3]);
 }
 
 }  // namespace

@@ -62,18 +62,19 @@ TEST(Bins, EveryRowHoldsTheMomentsOfItsWidth) {
     }
 }
 
-// The row a spread takes: the coarsest at most spread / 8 wide, none below
-// the finest; its centres are exact doubles, so a value's offset is too.
+// The row a spread takes: the coarsest at most spread / bins_per_spread
+// wide, none below the finest; its centres are exact doubles, so a value's
+// offset is too.
 TEST(Bins, ASpreadTakesTheCoarsestRowNarrowEnough) {
     const estimate::SampleSet set(sorted_uniform(100'000, 1e9, 1e9 + 1e6, 5));
-    const double finest = set.levels().front().width();
-    EXPECT_EQ(set.level_for(8 * finest * 0.99), nullptr);
-    for (const double spread : {8 * finest, 8 * finest * 1.99, 100 * finest, 1e6, 1e9}) {
+    const double finest = set.levels().front().width(), per = estimate::bins_per_spread;
+    EXPECT_EQ(set.level_for(per * finest * 0.99), nullptr);
+    for (const double spread : {per * finest, per * finest * 1.99, 100 * finest, 1e6, 1e9}) {
         const estimate::BinRow* row = set.level_for(spread);
         ASSERT_NE(row, nullptr) << spread;
-        EXPECT_LE(row->width(), spread / 8) << spread;
+        EXPECT_LE(row->width(), spread / per) << spread;
         if (row != &set.levels().back()) {
-            EXPECT_GT(2 * row->width(), spread / 8) << spread;
+            EXPECT_GT(2 * row->width(), spread / per) << spread;
         }
         const double c = row->centre(3);
         EXPECT_EQ(c - row->origin, 3.5 * row->width()) << "an exact centre";
