@@ -119,8 +119,11 @@ Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
                     continue;
                 }
                 const PointSums& p = sums[j];
-                // The nearest value's weight, factored out of the sums.
-                const long double nearest = std::exp(-static_cast<long double>(p.offset) / 2);
+                // The nearest value's weight, factored out of the sums; in
+                // extended precision where it would leave the doubles.
+                const long double nearest = p.offset < 1400
+                                                ? std::exp(-p.offset / 2)
+                                                : std::exp(-static_cast<long double>(p.offset) / 2);
                 const Jet f = scaled_density(boundary, sum_jets(p.s, s), x, s);
                 const bool negative = f.f < 0;
                 c.clipped[j] = negative;

@@ -61,16 +61,43 @@ struct Plan {
     std::vector<Window> windows;
 };
 
-// The distance from y to the nearest value of an image.
-long double nearest_distance(std::span<const double> values, const Image& image, long double y) {
+// Where y falls among the values of an image: the first of their indices at
+// or above y's preimage, and the distance from y to the nearest of them.
+struct Place {
+    int64_t at = 0;
+    long double nearest = 0;
+};
+Place place_of(std::span<const double> values, const Image& image, long double y) {
     const double x = static_cast<double>(image.preimage(y));
-    const auto at = std::lower_bound(values.begin(), values.end(), x) - values.begin();
-    long double best = std::numeric_limits<long double>::infinity();
-    for (const auto i : {at - 1, at})
-        if (i >= 0 && i < static_cast<std::ptrdiff_t>(values.size()))
-            best = std::min(best, std::fabs(image.sign * static_cast<long double>(values[i]) +
-                                            image.shift - y));
-    return best;
+    Place p{std::lower_bound(values.begin(), values.end(), x) - values.begin(),
+            std::numeric_limits<long double>::infinity()};
+    for (const int64_t i : {p.at - 1, p.at})
+        if (i >= 0 && i < static_cast<int64_t>(values.size()))
+            p.nearest = std::min(
+                p.nearest,
+                std::fabs(image.sign * static_cast<long double>(values[i]) + image.shift - y));
+    return p;
+}
+
+// The first index from `at` on, either way, whose value is not below x
+// (galloping, as a window is short next to the values).
+int64_t first_not_below(std::span<const double> values, int64_t at, double x) {
+    const auto n = static_cast<int64_t>(values.size());
+    int64_t lo = at, hi = at;  // values[lo - 1] < x <= values[hi], as far as known
+    for (int64_t step = 1; lo > 0 && !(values[lo - 1] < x); step *= 2)
+        lo = std::max<int64_t>(0, lo - step);
+    for (int64_t step = 1; hi < n && values[hi] < x; step *= 2)
+        hi = std::min(n, hi + step);
+    return std::lower_bound(values.begin() + lo, values.begin() + hi, x) - values.begin();
+}
+int64_t first_above(std::span<const double> values, int64_t at, double x) {
+    const auto n = static_cast<int64_t>(values.size());
+    int64_t lo = at, hi = at;
+    for (int64_t step = 1; lo > 0 && values[lo - 1] > x; step *= 2)
+        lo = std::max<int64_t>(0, lo - step);
+    for (int64_t step = 1; hi < n && !(values[hi] > x); step *= 2)
+        hi = std::min(n, hi + step);
+    return std::upper_bound(values.begin() + lo, values.begin() + hi, x) - values.begin();
 }
 
 int64_t bins_across(long double length, double width) {
@@ -83,24 +110,27 @@ constexpr int64_t values_per_bin_cost = 3;
 // At most this many bins are made for one spread, beyond the set's own.
 constexpr int64_t most_fly_bins = int64_t{1} << 18;
 
-Plan plan_point(const SampleSet& set, double spread, const Reflection& r, double x, SumsPath path) {
+Plan plan_point(const SampleSet& set, double spread, const Reflection& r, double x, double log_n,
+                SumsPath path) {
     const std::span<const double> values = set.values();
-    const auto n = static_cast<long double>(set.size());
     // The reach of the values alone bounds that of every image's nearest one.
-    const long double alone = nearest_distance(values, Image{}, x) / spread;
-    const auto reach_for = [&](long double nearest, long double terms) {
-        return spread * std::sqrt(nearest * nearest + 2 * std::log(terms) + 110);
+    const Place alone = place_of(values, Image{}, x);
+    const auto reach_for = [&](long double nearest, std::size_t images) {
+        const double log_images = images > 1 ? std::log(static_cast<double>(images)) : 0.0;
+        return spread * std::sqrt(nearest * nearest + 2 * (log_n + log_images) + 110);
     };
-    long double nearest = alone;
-    int images = 0;
-    const long double first_reach = reach_for(alone, n);
+    std::vector<std::pair<Image, Place>> places;
+    const long double first_reach = reach_for(alone.nearest / spread, 1);
     for_each_image(set, r, x - first_reach, x + first_reach, [&](const Image& image) {
-        nearest = std::min(nearest, nearest_distance(values, image, x) / spread);
-        ++images;
+        places.push_back({image, image.identity() ? alone : place_of(values, image, x)});
     });
+    long double nearest = alone.nearest;
+    for (const auto& [image, place] : places)
+        nearest = std::min(nearest, place.nearest);
+    nearest /= spread;
     Plan plan;
     plan.offset = static_cast<double>(nearest * nearest);
-    const long double reach = reach_for(nearest, n * images);
+    const long double reach = reach_for(nearest, places.size());
     // A bin's series is cut where its terms' error relative to themselves,
     // about (|v| eps)^20 / 20!, stays below 1e-16 at the nearest value's
     // distance: bins a spread / 2 wide within 5 spreads of it, narrower
@@ -110,22 +140,20 @@ Plan plan_point(const SampleSet& set, double spread, const Reflection& r, double
         set.level_for(static_cast<double>(spread * std::min(1.0L, wide_bins_reach / nearest)));
     const bool fly_serves = nearest <= wide_bins_reach;
     const double fly_width = std::ldexp(1.0, bin_exponent_for(spread));
-    for_each_image(set, r, x - reach, x + reach, [&](const Image& image) {
+    for (const auto& [image, place] : places) {
         long double from = image.preimage(x - reach), to = image.preimage(x + reach);
         if (from > to) std::swap(from, to);
         Window w{image, 0, 0, Way::direct, level};
-        w.lo = std::lower_bound(values.begin(), values.end(), static_cast<double>(from)) -
-               values.begin();
-        w.hi = std::upper_bound(values.begin() + w.lo, values.end(), static_cast<double>(to)) -
-               values.begin();
-        if (w.lo >= w.hi) return;
+        w.lo = first_not_below(values, place.at, static_cast<double>(from));
+        w.hi = first_above(values, std::max(w.lo, place.at), static_cast<double>(to));
+        if (w.lo >= w.hi) continue;
         const int64_t count = w.hi - w.lo;
         const double width = level ? level->width() : fly_width;
         const bool dense = count > values_per_bin_cost * bins_across(to - from, width);
         if (path == SumsPath::binned || (path == SumsPath::chosen && dense))
             w.way = level ? Way::level : fly_serves ? Way::fly : Way::direct;
         plan.windows.push_back(w);
-    });
+    }
     return plan;
 }
 
@@ -251,13 +279,14 @@ void add_values(std::span<const double> values, const Window& w, double x, doubl
             continue;
         }
         const int64_t next = run_end(values, i, w.hi);
-        const long double u = u_of(values[i]);
+        const double u = u_of(values[i]);
         const long double weight =
             std::exp(-(u * u - offset) / 2) * static_cast<long double>(next - i);
         s[0] += weight;
-        s[1] += u * weight;
-        s[2] += u * u * weight;
-        s[3] += u * u * u * weight;
+        const long double lu = u;
+        s[1] += lu * weight;
+        s[2] += lu * lu * weight;
+        s[3] += lu * lu * lu * weight;
         i = next;
     }
     flush();
@@ -299,9 +328,10 @@ std::vector<PointSums> kernel_sums(const SampleSet& set, double spread,
     const auto count = static_cast<int64_t>(points.size());
     numerics::require_memory(points.size(), sizeof(Plan) + sizeof(PointSums));
     std::vector<Plan> plans(points.size());
+    const double log_n = std::log(static_cast<double>(set.size()));
     numerics::for_each_share(count, 1, [&](int64_t begin, int64_t end) {
         for (int64_t j = begin; j < end; ++j)
-            plans[j] = plan_point(set, spread, reflection, points[j], path);
+            plans[j] = plan_point(set, spread, reflection, points[j], log_n, path);
     });
     const FlyRows fly = make_fly_rows(set, spread, plans, path);
     // Each row's moments in the spread's units, for the rows some window uses.
