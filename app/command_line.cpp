@@ -299,8 +299,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "The spread of FILE's samples: the bandwidth by a rule, scott, silverman, sj "
          "(Sheather–Jones), isj (improved Sheather–Jones) or lscv (least-squares "
          "cross-validation), or a positive VALUE in the file's units (ln units with --log), "
-         "each used exactly, from 1e-6 of the values' range to 10 times it (a rule's value "
-         "beyond is held at the nearer end). With --render, one line then says it on standard "
+         "each used exactly; a VALUE from 1e-6 of the values' range to 10 times it, a rule's "
+         "value whatever it is. With --render, one line then says it on standard "
          "output: spread S (RULE H), S the spread used and H the rule's value.",
          "RULE|VALUE"},
         {"log",

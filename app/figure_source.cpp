@@ -97,6 +97,27 @@ std::vector<double> own_rug(const estimate::SampleSet& set, double lo, double hi
     return xs;
 }
 
+// `points` evenly spaced from lo to hi; where the spread is narrower than
+// their step, a peak at a value (a rounded value, a point mass) would fall
+// between them, so the distinct values in view are points too, as long as
+// they are not more than the points.
+std::vector<double> figure_points(const estimate::SampleSet& set, double spread, double lo,
+                                  double hi, int points) {
+    std::vector<double> x = estimate::even_points(lo, hi, points);
+    if (!(spread < (static_cast<long double>(hi) - lo) / (points - 1))) return x;
+    const std::span<const double> values = set.values();
+    std::vector<double> distinct;
+    for (auto at = std::lower_bound(values.begin(), values.end(), lo);
+         at != values.end() && *at <= hi; at = std::upper_bound(at, values.end(), *at)) {
+        if (distinct.size() == static_cast<std::size_t>(points)) return x;
+        distinct.push_back(*at);
+    }
+    std::vector<double> merged(x.size() + distinct.size());
+    std::merge(x.begin(), x.end(), distinct.begin(), distinct.end(), merged.begin());
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    return merged;
+}
+
 // The figure of what the picture's record holds: a page's curves, or a run's.
 figure::Figure recorded_figure(const canvas::Picture& picture, const ShownDrawing& shown) {
     figure::Figure result;
@@ -171,7 +192,7 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
     const bool any =
         std::find(shown.curves.begin(), shown.curves.end(), true) != shown.curves.end();
     if (any && lo < hi && points >= 2) {
-        const std::vector<double> x = estimate::even_points(lo, hi, points);
+        const std::vector<double> x = figure_points(*own.set, own.spread, lo, hi, points);
         const estimate::Curves curves = estimate::evaluate(*own.set, own.spread, own.boundary(), x);
         for (int type = 0; type < estimate::curve_types; ++type) {
             if (!shown.curves[static_cast<std::size_t>(type)]) continue;

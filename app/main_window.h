@@ -144,9 +144,10 @@ class TForm1 : public QWidget {
     // and beside it the spread typed exactly (Enter takes it).
     TrackBar* own_spread_slider;
     QLineEdit* own_spread_edit;
-    // Sets the spread of own samples exactly, held within the spreads a
-    // user can set: the slider moves to its nearest position, the edit, the
-    // label and the tooltips follow, and live redraw draws again.
+    // Sets the spread of own samples exactly: the slider moves to its
+    // nearest position (an end, for a rule's value beyond the spreads a
+    // user can set), the edit, the label and the tooltips follow, and live
+    // redraw draws again.
     void set_own_spread(double spread);
     // "Spread", in the picture's menu while own samples are loaded: each
     // rule with its bandwidth in the samples' units; choosing one records

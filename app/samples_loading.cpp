@@ -309,8 +309,7 @@ void TForm1::take_column(PreparedColumn&& p, const SamplesOptions& options) {
                                      .arg(QString::fromStdString(number_text::shortest(p.spread)),
                                           spread_number(allowed.low), spread_number(allowed.high),
                                           spread_unit(origin))};
-    estimate::OwnSamples own{std::move(p.set), std::move(origin),
-                             std::clamp(p.spread, allowed.low, allowed.high), options.boundary};
+    estimate::OwnSamples own{std::move(p.set), std::move(origin), p.spread, options.boundary};
     if (options.range)
         own.range = std::pair{own.origin.sample_of(options.range->first),
                               own.origin.sample_of(options.range->second)};
@@ -346,7 +345,7 @@ void TForm1::add_own_spread() {
 void TForm1::set_own_spread(double spread) {
     if (!own_) return;
     const estimate::SpreadRange allowed = estimate::spread_range(*own_->set);
-    own_->spread = std::clamp(spread, allowed.low, allowed.high);
+    own_->spread = spread;
     {
         const QSignalBlocker quiet(own_spread_slider);
         own_spread_slider->setValue(position_of_spread(own_->spread, allowed.low, allowed.high));

@@ -22,8 +22,8 @@ QString spread_number(double sigma);
 QString rule_choice(bandwidth::Rule rule, const bandwidth::Estimate& estimate, const QString& unit);
 
 // "σ = 0.2731 min (Sheather–Jones)": the spread used, with the rule it was
-// chosen by; the rule's own value where the spread has moved from it (or
-// was held within the spreads a user can set), and the simpler rule taken
+// chosen by; the rule's own value where the spread has moved from it, and
+// the simpler rule taken
 // where it fell back.
 QString spread_words(const estimate::OwnSamples& own);
 // The same words in `room` pixels of a face: where they do not fit, without
