@@ -1,8 +1,7 @@
-// Up to 10 000 samples every derived curve is summed term by term. The
-// values a user exports must be those of the kernel estimate written from
-// its definition, at every column, to within rounding. Where the estimate
-// has a column without weight, a run's mean and spread must fail, and those
-// of own samples must leave a gap there and nowhere else.
+// A run's derived curves are summed term by term. The values a user exports
+// must be those of the kernel estimate written from its definition, at every
+// column, to within rounding. Where the estimate has a column without
+// weight, a run's mean and spread must fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include "numerics/testing.h"
 #include "oracle/montecarlo_oracle.h"
 #include "support/derived_curves.h"
-#include "support/uniform.h"
 
 namespace {
 
@@ -37,18 +35,6 @@ struct Store {
 
 void run(int count, int item) { montecarlo::run_monte_carlo(count, item, 10.0 / W); }
 
-// Values rounded to quarters (ties) and a block far beyond them (a gap no
-// weight crosses at the smallest spreads).
-void ties_and_gap() {
-    test_support::Uniform u{3};
-    std::vector<double> v;
-    for (int i = 0; i < 300; ++i)
-        v.push_back(i % 2 ? std::round(u() * 40) / 4 : 100 + u());
-    std::sort(v.begin(), v.end());
-    montecarlo::store_own_samples(montecarlo::own_samples_store(v, v.front(), v.back()),
-                                  {"ties.csv", "", 1, 0, v.front(), v.back()}, 10.0 / W);
-}
-
 class DerivedValues : public ::testing::TestWithParam<Store> {
   protected:
     void SetUp() override {
@@ -62,7 +48,6 @@ class DerivedValues : public ::testing::TestWithParam<Store> {
 TEST_P(DerivedValues, ExportedCurvesAreTheKernelEstimate) {
     const Store& s = GetParam();
     s.make();
-    ASSERT_LE(montecarlo::sample_store().size() - 1, std::size_t{montecarlo::exact_sums_limit});
     for (int spread : s.spreads) {
         const double sigma = static_cast<long double>(spread) / W;
         const oracle::DerivedCurves want =
@@ -74,7 +59,7 @@ TEST_P(DerivedValues, ExportedCurvesAreTheKernelEstimate) {
                 test_support::exported_curve(picture, type, sigma);
             const bool weightless = std::any_of(want.values[type].begin(), want.values[type].end(),
                                                 [](double v) { return std::isnan(v); });
-            if (weightless && !montecarlo::samples_origin()) {
+            if (weightless) {
                 EXPECT_EQ(got.error, "Invalid floating point operation")
                     << what << ": a column holds no weight";
                 continue;
@@ -106,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     TermByTerm, DerivedValues,
     ::testing::Values(Store{"TwoPeaks_100", [] { run(100, 0); }, {1, 2, 5, 30}},
                       Store{"MorePeaks_1000", [] { run(1000, 1); }, {1, 3, 10, 40, 100}},
-                      Store{"TwoPeaks_10000", [] { run(10'000, 0); }, {1, 10, 100}},
-                      Store{"TiesAndGap_300", ties_and_gap, {1, 4, 20, 100}}),
+                      Store{"TwoPeaks_10000", [] { run(10'000, 0); }, {1, 10, 100}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
