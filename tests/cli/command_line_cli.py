@@ -1,6 +1,8 @@
 """The program as a script calls it, with no display at all: every exit
 status with its message, the files written or not, and --help and
 --version. Usage: command_line_cli.py path/to/kernova"""
+import csv
+import math
 import os
 import re
 import struct
@@ -25,6 +27,22 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
+def density(values, spread, x, lower=None, method=None):
+    """The Gaussian kernel estimate at x from its definition; renormalized
+    above a lower bound by the kernel's mass inside the support."""
+    total = sum(math.exp(-((v - x) / spread) ** 2 / 2) for v in values)
+    f = total / (len(values) * spread * math.sqrt(2 * math.pi))
+    if method == "renormalize":
+        f /= 1 - (1 + math.erf((lower - x) / spread / math.sqrt(2))) / 2
+    return f
+
+
+def data_rows(path):
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    return rows[0], rows[1:]
+
+
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
@@ -40,6 +58,8 @@ def main():
         exams = "score\n61\n74\n88\n52\n"
         with open(os.path.join(folder, "exams.csv"), "w") as f:
             f.write(exams)
+        with open(os.path.join(folder, "rain.csv"), "w") as f:
+            f.write("year,rain\n2001,1.5\n2002,2.25\n2003,0.75\n")
         cases = [
             # arguments, status, standard output, standard error, files left
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
@@ -74,7 +94,8 @@ def main():
              "Try 'kernova --help'.\n", set()),
             (["--render", "c.png", "commas.csv"], 0, "",
              "kernova: commas.csv: every line is two whole numbers separated by a comma, read as "
-             "two columns; if the comma is a decimal sign, read it with --decimal-comma\n",
+             "two columns; if the comma is a decimal sign, read it with --decimal-comma\n"
+             "kernova: took column 1 (column 1 of 2 with numbers; --column names another)\n",
              {"c.png"}),
             (["--render", "c.png", "--decimal-comma", "commas.csv"], 0, "", "", {"c.png"}),
             (["--render", "l.png", "--log", "exams.csv"], 0, "", "", {"l.png"}),
@@ -83,7 +104,9 @@ def main():
             (["--render", "z.png", "--log"], 2, "",
              "kernova: --log goes with a FILE\nTry 'kernova --help'.\n", set()),
             (["--render", "n.png", "--column", "2", "named.csv"], 0, "",
-             "kernova: named.csv: took the column named \"2\" (column 1), not column 2 (a)\n",
+             "kernova: named.csv: took the column named \"2\" (column 1), not column 2 (a)\n"
+             "kernova: values rounded to 1: a spread below 0.5 shows the rounding, not the "
+             "distribution\n",
              {"n.png"}),
             (["--render", "n.png", "--column", "b", "named.csv"], 1, "",
              "kernova: named.csv: no column \"b\"; its columns are \"2\" and \"a\"\n", set()),
@@ -99,16 +122,52 @@ def main():
              "Try 'kernova --help'.\n", set()),
             (["--render", ""], 2, "",
              "kernova: --render takes a file name, not \"\"\nTry 'kernova --help'.\n", set()),
-            # A spread value in the file's units: the slider's nearest position,
-            # round(5 / 36 * 532) = 74, said back as 74 / 532 * 36.
+            # A spread value in the file's units is used exactly, from 1e-6 of
+            # the values' range (36) to 10 times it; below half the step the
+            # values are rounded to, standard error says so.
             (["--render", "own.png", "--bandwidth", "5", "exams.csv"], 0,
-             "spread 5.007518796992481\n", "", {"own.png"}),
-            (["--render", "own.png", "--bandwidth", "1000", "exams.csv"], 2, "",
-             "kernova: --bandwidth 1000 lies outside the spread's range 0.06767 to 6.767 score "
+             "spread 5\n", "", {"own.png"}),
+            (["--render", "own.png", "--bandwidth", "360", "exams.csv"], 0,
+             "spread 360\n", "", {"own.png"}),
+            (["--render", "own.png", "--bandwidth", "3.6e-5", "exams.csv"], 0,
+             "spread 3.6e-05\n",
+             "kernova: values rounded to 1: a spread below 0.5 shows the rounding, not the "
+             "distribution\n", {"own.png"}),
+            (["--render", "own.png", "--bandwidth", "0.5", "exams.csv"], 0,
+             "spread 0.5\n", "", {"own.png"}),
+            (["--render", "own.png", "--bandwidth", "360.001", "exams.csv"], 2, "",
+             "kernova: --bandwidth 360.001 lies outside the spread's range 3.6e-05 to 360 score "
              "units for this file\nTry 'kernova --help'.\n", set()),
-            (["--render", "own.png", "--bandwidth", "0.01", "exams.csv"], 2, "",
-             "kernova: --bandwidth 0.01 lies outside the spread's range 0.06767 to 6.767 score "
+            (["--render", "own.png", "--bandwidth", "3.5e-5", "exams.csv"], 2, "",
+             "kernova: --bandwidth 3.5e-05 lies outside the spread's range 3.6e-05 to 360 score "
              "units for this file\nTry 'kernova --help'.\n", set()),
+            # The own spread slider's steps, 0 to 814.
+            (["--render", "own.png", "--spread", "814", "exams.csv"], 0, "", "", {"own.png"}),
+            (["--render", "own.png", "--spread", "815", "exams.csv"], 2, "",
+             "kernova: --spread takes a whole number from 0 to 814 with FILE, not \"815\"\n"
+             "Try 'kernova --help'.\n", set()),
+            # Where several columns hold numbers and none was named.
+            (["--render", "r.png", "rain.csv"], 0, "",
+             "kernova: took \"year\" (column 1 of 2 with numbers; --column names another)\n",
+             {"r.png"}),
+            (["--render", "r.png", "--column", "rain", "rain.csv"], 0, "", "", {"r.png"}),
+            # A boundary only where a bound is declared; a range and points.
+            (["--render", "b.png", "--boundary", "linear", "exams.csv"], 2, "",
+             "kernova: --boundary goes with --support: without a bound there is no boundary\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "b.png", "--support", "0:", "--boundary", "linear", "exams.csv"], 0, "",
+             "", {"b.png"}),
+            (["--render", "b.png", "--support", "60:", "exams.csv"], 1, "",
+             "kernova: exams.csv: the support [60, inf) does not hold 52\n", set()),
+            (["--render", "b.png", "--range", "90:50", "exams.csv"], 2, "",
+             "kernova: --range takes A:B, two numbers with A < B such as 0:10, not \"90:50\"\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "p.png", "--points", "5", "exams.csv"], 2, "",
+             "kernova: --points goes with --render --data and a FILE\nTry 'kernova --help'.\n",
+             set()),
+            (["--render", "p.png", "--data", "p.csv", "--points", "1", "exams.csv"], 2, "",
+             "kernova: --points takes a whole number from 2 to 1000000, not \"1\"\n"
+             "Try 'kernova --help'.\n", set()),
             (["--render", "a.png", "--bandwidth", "sj"], 2, "",
              "kernova: --bandwidth goes with a FILE\nTry 'kernova --help'.\n", set()),
             (["--render", "own.png", "--bandwidth", "sj", "--spread", "9", "exams.csv"], 2, "",
@@ -134,12 +193,12 @@ def main():
                     failures.append(f"{arguments}: the samples file was overwritten")
                     break
 
-        # Each rule: the slider at the rule's nearest position within 1..100
-        # of the picture's 532 pixels, the spread said as that position's
-        # value; on a support of 10^5 every rule clamps to position 1.
+        # Each rule sets the spread to its bandwidth exactly, said back as the
+        # shortest text that reads back; a declared support changes neither.
         line = re.compile(r"spread (\S+) \((\w+) (\S+)\)\n")
         for rule in ["scott", "silverman", "sj", "isj", "lscv"]:
-            for support, length in [([], 36.0), (["--support", "0:100000"], 100000.0)]:
+            said_by_support = []
+            for support in [[], ["--support", "0:100000"], ["--support", "50:"]]:
                 arguments = ["--render", "own.png", "--bandwidth", rule, *support, "exams.csv"]
                 done = run(*arguments, cwd=folder)
                 said = line.fullmatch(done.stdout)
@@ -150,22 +209,70 @@ def main():
                     failures.append(f"{arguments}: {done.returncode} {done.stdout!r} "
                                     f"{done.stderr!r}")
                     continue
-                spread, value = float(said[1]), float(said[3])
-                position = min(max(round(value / length * 532), 1), 100)
                 shortest = all(repr(float(t)) == t for t in (said[1], said[3]))
-                if abs(spread - position / 532 * length) > 1e-12 * spread or not shortest or (
-                        support and spread == value):
-                    failures.append(f"{arguments}: position {position}, said {done.stdout!r}")
-                if support and position != 1:
-                    failures.append(f"{arguments}: {value} does not lie below the range")
+                if said[1] != said[3] or not shortest or not 3.6e-5 <= float(said[1]) <= 360:
+                    failures.append(f"{arguments}: said {done.stdout!r}")
+                said_by_support.append(said[1])
                 os.remove(os.path.join(folder, "own.png"))
+            if len(set(said_by_support)) > 1:
+                failures.append(f"--bandwidth {rule}: the support changed the spread: "
+                                f"{said_by_support}")
+
+        # The data of own samples: x and each curve in the file's units, at
+        # --points evenly over --range, held to the estimate's definition.
+        scores = [61, 74, 88, 52]
+        cases = [
+            (["--points", "5", "--range", "50:90", "--bandwidth", "5"],
+             "x,density (1/(score units))", [50, 60, 70, 80, 90], None),
+            (["--points", "4", "--range", "40:100", "--support", "40:", "--boundary",
+              "renormalize", "--bandwidth", "7.5"],
+             "x,density (1/(score units))", [40, 60, 80, 100], "renormalize"),
+        ]
+        for options, heading, xs, method in cases:
+            arguments = ["--render", "d.png", "--data", "d.csv", *options, "exams.csv"]
+            done = run(*arguments, cwd=folder)
+            if done.returncode != 0:
+                failures.append(f"{arguments}: {done.returncode} {done.stderr!r}")
+                continue
+            head, rows = data_rows(os.path.join(folder, "d.csv"))
+            spread = float(options[options.index("--bandwidth") + 1])
+            got = [(float(r[0]), float(r[1])) for r in rows]
+            want = [(x, density(scores, spread, x, 40, method)) for x in xs]
+            if ",".join(head) != heading or len(got) != len(want) or any(
+                    abs(gx - wx) > 1e-12 * max(1, abs(wx)) or abs(gy - wy) > 1e-10 * wy
+                    for (gx, gy), (wx, wy) in zip(got, want)):
+                failures.append(f"{arguments}: {head} {got}, expected {want}")
+            for name in ("d.png", "d.csv"):
+                os.remove(os.path.join(folder, name))
+
+        # On a log scale x stays in the file's units, with ln_x beside it, and
+        # the density is per file unit: g(ln v) / v.
+        arguments = ["--render", "l.png", "--data", "l.csv", "--log", "--points", "3", "--range",
+                     "50:100", "--bandwidth", "0.1", "exams.csv"]
+        done = run(*arguments, cwd=folder)
+        if done.returncode != 0:
+            failures.append(f"{arguments}: {done.returncode} {done.stderr!r}")
+        else:
+            head, rows = data_rows(os.path.join(folder, "l.csv"))
+            logs = [math.log(v) for v in scores]
+            ln_xs = [math.log(50) + k * (math.log(100) - math.log(50)) / 2 for k in range(3)]
+            expected = ["x", "ln_x", "density (1/(score units))"]
+            ok = head == expected and len(rows) == 3
+            for row, ln_x in zip(rows, ln_xs):
+                x, lx, f = (float(c) for c in row)
+                want = density(logs, 0.1, ln_x) / math.exp(ln_x)
+                ok = ok and abs(lx - ln_x) <= 1e-14 and abs(x - math.exp(ln_x)) <= 1e-12 * x \
+                    and abs(f - want) <= 1e-10 * want
+            if not ok:
+                failures.append(f"{arguments}: {head} {rows}")
+            for name in ("l.png", "l.csv"):
+                os.remove(os.path.join(folder, name))
 
         helped = run("--help", cwd=folder)
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",
                        "--item", "--spread", "--distance", "--count", "--exact", "--sense",
                        "--derived", "--decimal-comma", "--log", "--figure", "--size", "--bandwidth",
-                       "1-300",
-                       "100-10000", "0-5"]:
+                       "--boundary", "--range", "--points", "1-300", "100-10000", "0-5", "0-814"]:
             if option not in helped.stdout:
                 failures.append(f"--help does not mention {option}")
         if (helped.returncode, helped.stderr) != (0, ""):

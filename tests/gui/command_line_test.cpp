@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/command_line.h"
+#include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
 
 class CommandLineTest : public QObject {
@@ -71,6 +72,33 @@ class CommandLineTest : public QObject {
         QTest::newRow("a spread value in the file's units")
             << QStringList{"--render", "a.png", "--bandwidth=2.5e-3", "d.csv"}
             << "d.csv column '' support default, spread 0.0025";
+        QTest::newRow("a support open above")
+            << QStringList{"--support", "0:", "d.csv"} << "d.csv column '' support 0:";
+        QTest::newRow("a support open below")
+            << QStringList{"--support", ":-5e3", "d.csv"} << "d.csv column '' support :-5000";
+        QTest::newRow("a boundary at the one bound declared")
+            << QStringList{"--support", "0:", "--boundary", "linear", "d.csv"}
+            << "d.csv column '' support 0:, boundary linear";
+        QTest::newRow("renormalized to a support")
+            << QStringList{"--boundary=renormalize", "--support", "1:2", "d.csv"}
+            << "d.csv column '' support 1:2, boundary renormalize";
+        QTest::newRow("a range to draw over") << QStringList{"--range", "-2:10.5", "d.csv"}
+                                              << "d.csv column '' support default, range -2:10.5";
+        QTest::newRow("a range on a log scale")
+            << QStringList{"--log", "--range", "0.1:1e3", "d.csv"}
+            << "d.csv column '' support default, log, range 0.1:1000";
+        QTest::newRow("the fewest points of the data")
+            << QStringList{"--render", "a.png", "--data", "a.csv", "--points", "2", "d.csv"}
+            << "d.csv column '' support default, points 2";
+        QTest::newRow("the most points of the data")
+            << QStringList{"--render", "a.png", "--data", "a.csv", "--points", "1000000", "d.csv"}
+            << "d.csv column '' support default, points 1000000";
+        QTest::newRow("the own spread slider's last step")
+            << QStringList{"--render", "a.png", "--spread", "814", "d.csv"}
+            << "d.csv column '' support default, slider 814";
+        QTest::newRow("the own spread slider's first step")
+            << QStringList{"--render", "a.png", "--spread", "0", "d.csv"}
+            << "d.csv column '' support default, slider 0";
     }
 
     void acceptedLinesSayWhatToOpen() {
@@ -82,14 +110,19 @@ class CommandLineTest : public QObject {
             got = "usage: " + parsed.usage_error;
         else if (!parsed.line.file)
             got = "no file";
-        else
+        else {
+            // An end left out is written as nothing: "0:" is open above.
+            const auto end = [](const std::optional<double>& v) {
+                return v ? QString::number(*v) : QString();
+            };
+            const SamplesOptions& samples = parsed.line.samples;
             got = QString("%1 column '%2' support %3")
-                      .arg(*parsed.line.file,
-                           QString::fromStdString(parsed.line.samples.named_column),
-                           parsed.line.samples.from ? QString("%1:%2")
-                                                          .arg(*parsed.line.samples.from)
-                                                          .arg(*parsed.line.samples.to)
-                                                    : "default");
+                      .arg(*parsed.line.file, QString::fromStdString(samples.named_column),
+                           samples.from || samples.to ? end(samples.from) + ':' + end(samples.to)
+                                                      : "default");
+            if (samples.boundary != estimate::BoundaryMethod::reflect)
+                got += QString(", boundary ") + estimate::method_key(samples.boundary);
+        }
         if (parsed.line.live) got += ", live";
         if (parsed.line.figure) got += ", figure";
         if (parsed.line.samples.decimal_comma) got += ", decimal comma";
@@ -98,6 +131,12 @@ class CommandLineTest : public QObject {
         if (const auto value = parsed.line.samples.spread_value)
             got += QString(", spread %1").arg(*value);
         if (parsed.line.samples.logarithmic) got += ", log";
+        if (const auto& range = parsed.line.samples.range)
+            got += QString(", range %1:%2").arg(range->first).arg(range->second);
+        if (parsed.line.render && parsed.line.render->points)
+            got += QString(", points %1").arg(*parsed.line.render->points);
+        if (parsed.line.file && parsed.line.render && parsed.line.render->spread)
+            got += QString(", slider %1").arg(*parsed.line.render->spread);
         if (parsed.line.render && parsed.line.render->size)
             got += QString(" %1x%2")
                        .arg(parsed.line.render->size->width())
@@ -153,10 +192,43 @@ class CommandLineTest : public QObject {
         row("data without --render", {"--data", "a.csv"}, "--data goes with --render");
         row("live with --render", {"--render", "a.png", "--live"},
             "--live goes with the window, not with --render");
-        row("a support the wrong way round", {"--support", "3:1", "d.csv"},
-            "--support takes A:B, two numbers with A < B such as 0:10, not \"3:1\"");
-        row("a support that is no number", {"--support", "0:x", "d.csv"},
-            "--support takes A:B, two numbers with A < B such as 0:10, not \"0:x\"");
+        for (const char* support : {"3:1", "2:2", "0:x", ":", "1", "1:2:3", "inf:"})
+            row(qPrintable(QString("a support of \"%1\"").arg(support)),
+                {"--support", support, "d.csv"},
+                qPrintable(QString("--support takes A:B with A < B, A: or :B, numbers such as "
+                                   "0:10 or 0:, not \"%1\"")
+                               .arg(support)));
+        row("a boundary without a bound", {"--boundary", "reflect", "d.csv"},
+            "--boundary goes with --support: without a bound there is no boundary");
+        row("a boundary of no such method", {"--support", "0:", "--boundary", "mirror", "d.csv"},
+            "--boundary takes reflect, renormalize or linear, not \"mirror\"");
+        row("a boundary without a file", {"--support", "0:", "--boundary", "linear"},
+            "--support goes with a FILE");
+        row("a range without a file", {"--range", "0:1"}, "--range goes with a FILE");
+        for (const char* range : {"5:1", "1:", ":1", "a:b", "0:inf"})
+            row(qPrintable(QString("a range of \"%1\"").arg(range)), {"--range", range, "d.csv"},
+                qPrintable(
+                    QString("--range takes A:B, two numbers with A < B such as 0:10, not \"%1\"")
+                        .arg(range)));
+        row("a range from 0 on a log scale", {"--log", "--range", "0:10", "d.csv"},
+            "--range takes A:B, two numbers with A < B such as 0:10, A above 0 with --log, not "
+            "\"0:10\"");
+        row("points without --render", {"--points", "10", "d.csv"}, "--points goes with --render");
+        row("points without data", {"--render", "a.png", "--points", "10", "d.csv"},
+            "--points goes with --render --data and a FILE");
+        row("points without a file", {"--render", "a.png", "--data", "a.csv", "--points", "10"},
+            "--points goes with --render --data and a FILE");
+        for (const char* points : {"1", "1000001", "2.5", "ten"})
+            row(qPrintable(QString("%1 points").arg(points)),
+                {"--render", "a.png", "--data", "a.csv", "--points", points, "d.csv"},
+                qPrintable(QString("--points takes a whole number from 2 to 1000000, not \"%1\"")
+                               .arg(points)));
+        for (const char* step : {"815", "-1", "4.5"})
+            row(qPrintable(QString("a step %1 of the own spread slider").arg(step)),
+                {"--render", "a.png", "--spread", step, "d.csv"},
+                qPrintable(QString("--spread takes a whole number from 0 to 814 with FILE, not "
+                                   "\"%1\"")
+                               .arg(step)));
         row("a column without a file", {"--column", "2"}, "--column goes with a FILE");
         row("two files", {"a.csv", "b.csv"}, "one FILE at most, not 2");
         row("an unknown option", {"--colour"}, "Unknown option 'colour'.");

@@ -10,11 +10,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <QtTest>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <memory>
+#include <sstream>
 
 #include <sys/resource.h>
 
@@ -27,6 +30,9 @@
 #include "app/window_placement.h"
 #include "canvas/picture.h"
 #include "canvas/plot.h"
+#include "numerics/montecarlo.h"
+#include "oracle/estimate_oracle.h"
+#include "support/own_estimate.h"
 
 namespace {
 
@@ -179,11 +185,11 @@ class GraphicsWindowTest : public QObject {
             texts << action->text();
             keys << action->shortcut().toString();
         }
-        QCOMPARE(texts, QStringList({"Open Samples…", "Spread", "Copy Picture", "Save Picture As…",
-                                     "Export Figure…", "Copy Data", "Save Data As…", "Figure",
-                                     "Live", "Help"}));
-        QCOMPARE(keys, QStringList({"Ctrl+O", "", "Ctrl+C", "Ctrl+S", "Ctrl+E", "", "Ctrl+Shift+S",
-                                    "Ctrl+G", "Ctrl+L", "F1"}));
+        QCOMPARE(texts, QStringList({"Open Samples…", "Spread", "Boundary", "Copy Picture",
+                                     "Save Picture As…", "Export Figure…", "Copy Data",
+                                     "Save Data As…", "Figure", "Live", "Help"}));
+        QCOMPARE(keys, QStringList({"Ctrl+O", "", "", "Ctrl+C", "Ctrl+S", "Ctrl+E", "",
+                                    "Ctrl+Shift+S", "Ctrl+G", "Ctrl+L", "F1"}));
 
         form2->show();
         QApplication::setActiveWindow(form2.get());
@@ -505,12 +511,15 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(form2->grab().toImage(), shown);
     }
 
-    // A loaded file's figure stands on the file's support in its units, the
-    // density's panel first, the samples as its rug, the spread in file units.
+    // A loaded file's figure stands on its declared support in its units,
+    // the density's panel first, evaluated from the estimate at the figure's
+    // own resolution, the samples as its rug, the spread exactly as chosen.
     void figureOfLoadedSamplesIsInTheFilesUnits() {
         const QString path = folder->filePath("waits.csv");
         write_file(path, "waiting (min)\n3.5\n0.25\nNA\n1\n7\n2.75\n");
-        QCOMPARE(form1->load_file(path, {"", {}, 0.0, 8.0}), std::nullopt);
+        SamplesOptions options{"", {}, 0.0, 8.0};
+        options.spread_value = 0.75;
+        QCOMPARE(form1->load_file(path, options), std::nullopt);
         form1->CheckBox3->setChecked(true);  // the running spread beside the density
         form1->Button6->click();
         QCOMPARE(errors, QStringList());
@@ -521,10 +530,10 @@ class GraphicsWindowTest : public QObject {
         QVERIFY2(QString::fromStdString(figure.x_title).startsWith("waiting (min)"),
                  figure.x_title.c_str());
         QCOMPARE(figure.rug, (std::vector<double>{0.25, 1, 2.75, 3.5, 7}));
-        QVERIFY(figure.spread);
-        QCOMPARE(*figure.spread, montecarlo::sums_sigma() * 8);
+        QCOMPARE(figure.spread, std::optional<double>(0.75));
         const QString title = QString::fromStdString(figure.title);
-        for (const char* part : {"waits.csv", "n = 5", "missing 1", "σ = "})
+        for (const char* part :
+             {"waits.csv", "n = 5", "missing 1", "reflected at 0 and 8", "σ = 0.75 min"})
             QVERIFY2(title.contains(part), qPrintable(title));
 
         QStringList panels;
@@ -532,26 +541,33 @@ class GraphicsWindowTest : public QObject {
             QStringList names;
             for (const figure::Series& series : panel.series) {
                 names << QString::fromStdString(series.name);
-                QCOMPARE(series.x.size(), std::size_t(532));
+                QCOMPARE(series.x.size(), std::size_t(2000));
                 QCOMPARE(series.x.front(), 0.0);
                 QCOMPARE(series.x.back(), 8.0);
             }
-            panels << names.join(",");
+            panels << names.join(",") + ": " + QString::fromStdString(panel.y_title);
         }
-        QCOMPARE(panels, QStringList({"density", "running spread"}));
+        QCOMPARE(panels,
+                 QStringList({"density: density (1/min)", "running spread: variance (min²)"}));
         const figure::Series& density = figure.panels[0].series[0];
         QCOMPARE(density.colour, canvas::plot_colours[montecarlo::derived_functions[0].colour]);
-        // A density per minute: it integrates to 1 over the support.
+        oracle::EstimateCase reflected{{3.5, 0.25, 1, 7, 2.75}, 0.75, 0.0, 8.0};
+        const auto want = oracle::estimate_at(reflected, density.x);
+        const figure::Series& spread = figure.panels[1].series[0];
+        for (const auto& [series, type] : {std::pair{&density, 0}, std::pair{&spread, 2}}) {
+            const std::string off = test_support::departure(series->y, want, type, 0.75);
+            QVERIFY2(off.empty(), off.c_str());
+        }
+        // Reflected at both ends, the density per minute integrates to 1 over the support.
         double integral = 0;
         for (std::size_t i = 1; i < density.x.size(); ++i)
             integral += (density.x[i] - density.x[i - 1]) * (density.y[i] + density.y[i - 1]) / 2;
-        QVERIFY2(std::abs(integral - 1) < 1e-3, qPrintable(QString::number(integral)));
+        QVERIFY2(std::abs(integral - 1) < 1e-5, qPrintable(QString::number(integral)));
 
         // The readout gives each curve at the point nearest the cursor's x.
-        const QString readout = figure_readout(figure, density.x[200] + 1e-3);
-        for (const auto& [name, value] :
-             {std::pair{"density = ", density.y[200]},
-              std::pair{"running spread = ", figure.panels[1].series[0].y[200]}})
+        const QString readout = figure_readout(figure, density.x[200] + 1e-4);
+        for (const auto& [name, value] : {std::pair{"density = ", density.y[200]},
+                                          std::pair{"running spread = ", spread.y[200]}})
             QVERIFY2(readout.contains(name + QString::number(value, 'g', 6)), qPrintable(readout));
 
         // The view reads the cursor's x back through the layout's plotting area.
@@ -564,6 +580,182 @@ class GraphicsWindowTest : public QObject {
         QVERIFY(!scene.panels.empty());
         QCOMPARE(form2->figure_view->x_at(scene.panels[0].left), 0.0);
         QCOMPARE(form2->figure_view->x_at(scene.panels[0].right), 8.0);
+    }
+
+    // Own samples' Figure is evaluated anew for each view, at a point per
+    // device pixel of its width: zoomed in, with the wheel too, its curves
+    // are the estimate over the view, and Home shows the whole range again.
+    void ownSamplesFigureIsEvaluatedForEachView() {
+        const QString path = folder->filePath("waits.csv");
+        write_file(path, "waiting (min)\n3.5\n0.25\nNA\n1\n7\n2.75\n");
+        SamplesOptions options;
+        options.spread_value = 0.3;
+        QCOMPARE(form1->load_file(path, options), std::nullopt);
+        for (QCheckBox* box : form1->derived_boxes())
+            box->setChecked(true);
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList());
+        form2->figure_action->setChecked(true);
+        FigureView* view = form2->figure_view;
+        const auto shows_the_estimate = [&](double lo, double hi) -> QString {
+            const figure::Figure& shown = view->shown();
+            const int points =
+                static_cast<int>(std::ceil(view->width() * view->devicePixelRatioF()));
+            if (shown.panels.size() != 5) return "panels: " + QString::number(shown.panels.size());
+            const oracle::EstimateCase c{{3.5, 0.25, 1, 7, 2.75}, 0.3};
+            for (std::size_t type = 0; type < 5; ++type) {
+                const figure::Series& series = shown.panels[type].series.at(0);
+                if (series.x.size() != static_cast<std::size_t>(points) || series.x.front() != lo ||
+                    series.x.back() != hi)
+                    return QString("%1 points from %2 to %3")
+                        .arg(series.x.size())
+                        .arg(series.x.front(), 0, 'g', 17)
+                        .arg(series.x.back(), 0, 'g', 17);
+                const std::string off = test_support::departure(
+                    series.y, oracle::estimate_at(c, series.x), static_cast<int>(type), 0.3);
+                if (!off.empty()) return QString::fromStdString(off);
+            }
+            return {};
+        };
+        QVERIFY(view->wait_for_view(10000));
+        const double lo = static_cast<double>(0.25 - 3.0L * 0.3),
+                     hi = static_cast<double>(7 + 3.0L * 0.3);
+        QCOMPARE(view->view_range(), std::pair(lo, hi));
+        QString off = shows_the_estimate(lo, hi);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+
+        view->set_view_range(2.0, 4.0);
+        QVERIFY(view->wait_for_view(10000));
+        QVERIFY2((off = shows_the_estimate(2.0, 4.0)).isEmpty(), qPrintable(off));
+        QCOMPARE(view->shown().rug, (std::vector<double>{2.75, 3.5}));
+
+        // A notch of the wheel zooms in about the cursor's x.
+        const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+        const double under = view->x_at(middle.x());
+        QWheelEvent wheel(middle, view->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        QVERIFY(view->wait_for_view(10000));
+        const auto [zoomed_lo, zoomed_hi] = view->view_range();
+        QVERIFY2(zoomed_hi - zoomed_lo < 2.0 && zoomed_lo < under && under < zoomed_hi,
+                 qPrintable(QString("%1 to %2").arg(zoomed_lo).arg(zoomed_hi)));
+        QVERIFY2((off = shows_the_estimate(zoomed_lo, zoomed_hi)).isEmpty(), qPrintable(off));
+
+        QTest::keyClick(view, Qt::Key_Home);
+        QVERIFY(view->wait_for_view(10000));
+        QCOMPARE(view->view_range(), std::pair(lo, hi));
+        QVERIFY2((off = shows_the_estimate(lo, hi)).isEmpty(), qPrintable(off));
+        QCOMPARE(view->source_error(), QString());
+
+        // The density and the running spread stand on zero, the derivatives
+        // lie symmetric about it, the running mean spans its values.
+        QStringList baselines;
+        for (const figure::Panel& panel : view->shown().panels) {
+            const char* words[] = {"automatic", "zero", "symmetric"};
+            baselines << QString::fromStdString(panel.series.at(0).name) + ": " +
+                             words[static_cast<int>(panel.baseline)];
+        }
+        QCOMPARE(baselines,
+                 QStringList({"density: zero", "running mean: automatic", "running spread: zero",
+                              "first derivative: symmetric", "second derivative: symmetric"}));
+        const figure::Scene scene =
+            figure::lay_out(view->shown(), 960, 600, figure_text_width(view));
+        QCOMPARE(scene.panels.size(), std::size_t(5));
+        QCOMPARE(scene.panels[0].y_lo, 0.0);
+        QCOMPARE(scene.panels[2].y_lo, 0.0);
+        for (const std::size_t i : {3u, 4u})
+            QCOMPARE(scene.panels[i].y_lo, -scene.panels[i].y_hi);
+    }
+
+    // Own samples' data are their curves drawn, evaluated at the points asked
+    // for (one per picture column unless told) evenly over the range drawn,
+    // x and every curve in the file's units with the unit in its heading; an
+    // empty cell where a curve is undefined; on a log scale ln_x beside x.
+    void ownSamplesDataGiveTheCurvesAtThePointsAsked() {
+        const QString path = folder->filePath("waits.csv");
+        write_file(path, "waiting (min)\n3.5\n0.25\nNA\n1\n7\n2.75\n");
+        const std::vector<double> values = {3.5, 0.25, 1, 7, 2.75};
+        SamplesOptions options;
+        options.spread_value = 0.3;
+        options.range = std::pair{-1.0, 9.0};
+        QCOMPARE(form1->load_file(path, options), std::nullopt);
+        for (QCheckBox* box : form1->derived_boxes())
+            box->setChecked(true);
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList());
+        const auto rows_of = [](const std::string& text) {
+            std::vector<std::vector<std::optional<double>>> rows;
+            std::istringstream lines(text);
+            std::string line;
+            std::getline(lines, line);  // the heading
+            while (std::getline(lines, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                std::vector<std::optional<double>>& cells = rows.emplace_back();
+                for (const QString& cell : QString::fromStdString(line).split(','))
+                    cells.push_back(cell.isEmpty() ? std::nullopt : std::optional(cell.toDouble()));
+            }
+            return rows;
+        };
+        for (const int points : {0, 2, 1000}) {  // 0: as the picture's columns
+            form2->set_data_points(points ? std::optional(points) : std::nullopt);
+            const std::string text = form2->data_table(table_writer::csv);
+            QVERIFY2(text.starts_with("x,density (1/min),running_mean (min),running_spread "
+                                      "(min²),first_derivative (1/min²),second_derivative "
+                                      "(1/min³)\r\n"),
+                     text.c_str());
+            const auto rows = rows_of(text);
+            const std::size_t count = points ? points : 532;
+            QCOMPARE(rows.size(), count);
+            std::vector<double> x;
+            for (const auto& row : rows)
+                x.push_back(*row.at(0));
+            QCOMPARE(x.front(), -1.0);
+            QCOMPARE(x.back(), 9.0);
+            for (std::size_t j = 0; j < count; ++j)
+                QVERIFY(std::fabs(x[j] - (-1 + 10.0L * j / (count - 1))) <= 1e-14);
+            const auto want = oracle::estimate_at({values, 0.3}, x);
+            for (int type = 0; type < 5; ++type) {
+                std::vector<double> got;
+                for (const auto& row : rows)
+                    got.push_back(row.at(type + 1).value_or(std::nan("")));
+                const std::string off = test_support::departure(got, want, type, 0.3);
+                QVERIFY2(off.empty(), (std::to_string(points) + " points: " + off).c_str());
+            }
+        }
+        form2->set_data_points(std::nullopt);
+        form2->copy_data();
+        QCOMPARE(QGuiApplication::clipboard()->text().toStdString(),
+                 QString::fromStdString(form2->data_table(table_writer::csv))
+                     .replace(',', '\t')
+                     .replace("\r\n", "\n")
+                     .toStdString());
+
+        SamplesOptions log;
+        log.logarithmic = true;
+        log.spread_value = 0.4;
+        QCOMPARE(form1->load_file(path, log), std::nullopt);
+        form1->Button6->click();
+        const std::string text = form2->data_table(table_writer::csv);
+        QVERIFY2(text.starts_with("x,ln_x,density (1/min),running_mean (ln min),running_spread "
+                                  "((ln min)²),first_derivative (1/(ln min)²),second_derivative "
+                                  "(1/(ln min)³)\r\n"),
+                 text.c_str());
+        const auto rows = rows_of(text);
+        QCOMPARE(rows.size(), std::size_t(532));
+        std::vector<double> logs, ln_x;
+        for (const double v : values)
+            logs.push_back(std::log(v));
+        for (const auto& row : rows)
+            ln_x.push_back(*row.at(1));
+        QCOMPARE(ln_x.front(), static_cast<double>(std::log(0.25) - 3.0L * 0.4));
+        const auto want = oracle::estimate_at({logs, 0.4}, ln_x);
+        std::vector<double> per_minute;
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            QVERIFY(std::fabs(*rows[j][0] - std::exp(ln_x[j])) <= 1e-15 * *rows[j][0]);
+            per_minute.push_back(*rows[j][2] * *rows[j][0]);  // back to the density of ln min
+        }
+        const std::string off = test_support::departure(per_minute, want, 0, 0.4);
+        QVERIFY2(off.empty(), off.c_str());
     }
 
     // Each of the Monte Carlo page's panels chooses its y range by what it
@@ -651,13 +843,12 @@ class GraphicsWindowTest : public QObject {
             if (write_figure(expected, figure, size, scale)) return QImage();
             return QImage(expected);
         };
-        const figure::Figure whole = figure_of(picture(), form2->shown());
+        // A 400 pixels wide export evaluates own samples at a thousand points.
+        const figure::Figure whole = figure_of(picture(), form2->shown(), 1000);
         QCOMPARE(exported("whole.png", {400, 300}, 1), drawn(whole, {400, 300}, 1));
 
         form2->figure_view->set_view_range(2.0, 4.0);
-        figure::Figure view = whole;
-        view.x_lo = 2.0;
-        view.x_hi = 4.0;
+        const figure::Figure view = own_figure(form2->shown(), 2.0, 4.0, 1000);
         const QImage zoomed = exported("zoomed.png", {400, 300}, 1);
         QCOMPARE(zoomed, drawn(view, {400, 300}, 1));
         QVERIFY(zoomed != drawn(whole, {400, 300}, 1));

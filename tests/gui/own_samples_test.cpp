@@ -1,5 +1,8 @@
 // Own samples through the window: opening a file, what the page and the
-// picture show then, and every refusal leaving everything as it was.
+// picture show then, their spread and their boundary, the notes on what the
+// file may mean otherwise, and every refusal leaving everything as it was.
+// Curves are held to the estimate written from its definitions
+// (oracle/estimate_oracle.h), never to the window's own numbers.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -13,15 +16,18 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QtTest>
 #include <algorithm>
-#include <climits>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -38,15 +44,104 @@
 #include "app/spread_words.h"
 #include "canvas/plot.h"
 #include "data/number_text.h"
+#include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 #include "numerics/testing.h"
+#include "oracle/estimate_oracle.h"
+#include "support/own_estimate.h"
 #include "support/pictures.h"
+#include "support/uniform.h"
 #include "support/windows_test.h"
 
 namespace {
 
 const canvas::Colour kGray = canvas::rgb(128, 128, 128);
+constexpr int W = 532;
+
+QString shortest(double x) { return QString::fromStdString(number_text::shortest(x)); }
+
+// Silverman's rule of thumb from its textbook definition:
+// 0.9 min(sd, IQR / 1.34) n^(-1/5), the sample standard deviation over n - 1,
+// the quartiles interpolated linearly between order statistics.
+double silverman(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const long double n = static_cast<long double>(v.size());
+    long double mean = 0, squares = 0;
+    for (const double x : v)
+        mean += x;
+    mean /= n;
+    for (const double x : v)
+        squares += (x - mean) * (x - mean);
+    const long double sd = std::sqrt(squares / (n - 1));
+    const auto quantile = [&](long double p) {
+        const long double h = (n - 1) * p;
+        const auto i = static_cast<std::size_t>(std::floor(h));
+        const long double next = v[std::min(i + 1, v.size() - 1)];
+        return v[i] + (h - i) * (next - v[i]);
+    };
+    const long double iqr = quantile(0.75L) - quantile(0.25L);
+    return static_cast<double>(0.9L * std::min(sd, iqr / 1.34L) * std::pow(n, -0.2L));
+}
+
+// The step of the own spread slider a spread lies nearest to, on its ratio
+// scale from 1e-6 of the values' range (step 0) to 10 times it (step 814).
+int step_of(double spread, double range) {
+    const long double at = std::log(spread / (1e-6L * range)) / std::log(1e7L) * 814;
+    return static_cast<int>(std::lround(std::clamp<long double>(at, 0, 814)));
+}
+
+// The picture's column of a position over the range shown, its lower end
+// on the first column and its upper on the last.
+int column_of(double x, double lo, double hi) {
+    return static_cast<int>(std::lround((x - static_cast<long double>(lo)) / (hi - lo) * (W - 1)));
+}
+
+oracle::BoundaryMethod oracle_method(estimate::BoundaryMethod m) {
+    return m == estimate::BoundaryMethod::reflect       ? oracle::BoundaryMethod::reflect
+           : m == estimate::BoundaryMethod::renormalize ? oracle::BoundaryMethod::renormalize
+                                                        : oracle::BoundaryMethod::linear;
+}
+
+// The cells of a CSV line, an empty one as NaN.
+std::vector<double> cells_of(const std::string& line) {
+    std::vector<double> cells;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t to = std::min(line.find(',', from), line.size());
+        double v = std::nan("");
+        if (to > from) std::from_chars(line.data() + from, line.data() + to, v);
+        cells.push_back(v);
+        if (to == line.size()) return cells;
+        from = to + 1;
+    }
+}
+
+// The heading and the rows of a CSV table.
+struct Csv {
+    std::string heading;
+    std::vector<std::vector<double>> rows;
+};
+Csv csv_of(const std::string& text) {
+    Csv csv;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (csv.heading.empty())
+            csv.heading = line;
+        else
+            csv.rows.push_back(cells_of(line));
+    }
+    return csv;
+}
+
+std::vector<double> column(const Csv& csv, std::size_t k) {
+    std::vector<double> cells;
+    for (const std::vector<double>& row : csv.rows)
+        cells.push_back(k < row.size() ? row[k] : std::nan(""));
+    return cells;
+}
 
 }  // namespace
 
@@ -64,7 +159,39 @@ class OwnSamplesTest : public test_support::WindowsTest {
         return path;
     }
 
+    // Values one a line, each written so that it reads back to the same double.
+    QString values_file(const QString& name, const std::vector<double>& values,
+                        const QByteArray& header = "value\n") {
+        QByteArray text = header;
+        for (const double v : values)
+            text += QByteArray::number(v, 'g', 17) + '\n';
+        return file(name, text);
+    }
+
     canvas::Picture& picture() { return windows->picture(); }
+
+    const estimate::OwnSamples& own() const {
+        const estimate::OwnSamples* loaded = form1->own_samples();
+        if (!loaded) qFatal("no own samples are loaded");
+        return *loaded;
+    }
+
+    // A curve of the picture's record: its x and its values, NaN at its gaps.
+    struct Recorded {
+        std::vector<double> x, values;
+        std::vector<int> columns;
+    };
+    Recorded recorded(const std::string& name) {
+        Recorded r;
+        for (const canvas::Curve& curve : picture().curves())
+            if (curve.name == name)
+                for (const canvas::CurvePoint& p : curve.points) {
+                    r.x.push_back(p.x);
+                    r.values.push_back(p.value);
+                    r.columns.push_back(p.column);
+                }
+        return r;
+    }
 
     // Every load beside the window has ended and been swapped in or dropped.
     bool settle() {
@@ -75,6 +202,21 @@ class OwnSamplesTest : public test_support::WindowsTest {
     void open(const QString& path) {
         form1->open_file(path);
         QVERIFY(settle());
+    }
+
+    // What the window says on standard error while `work` runs.
+    static QString standard_error_of(const std::function<void()>& work) {
+        QTemporaryFile capture;
+        if (!capture.open()) qFatal("cannot capture standard error");
+        std::fflush(stderr);
+        const int kept = ::dup(2);
+        ::dup2(capture.handle(), 2);
+        work();
+        std::fflush(stderr);
+        ::dup2(kept, 2);
+        ::close(kept);
+        capture.seek(0);
+        return QString::fromUtf8(capture.readAll());
     }
 
     // A load from a FIFO lasts until the test closes its writing end, so
@@ -122,103 +264,514 @@ class OwnSamplesTest : public test_support::WindowsTest {
         return columns;
     }
 
-    // What a refused file must leave as it was: the picture and the store,
-    // and everything the window says of them or of what is loaded.
+    // What a refused file must leave as it was: the picture, the samples
+    // loaded with all that goes with them, and everything the window says
+    // of them.
     struct State {
         std::vector<canvas::Colour> pixels;
-        std::vector<double> positions;
         QStringList said;
 
         bool operator==(const State&) const = default;
     };
 
     State state() {
-        std::vector<double> positions;
-        for (const montecarlo::TSample& s : montecarlo::sample_store())
-            positions.push_back(s.x);
         QString proposed;
         form2->set_file_chooser([&](const QString& path) {
             proposed = path;
             return QString();  // cancelled: nothing is written
         });
         form2->save_picture();
-        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-        const montecarlo::SamplesOrigin loaded = origin ? *origin : montecarlo::SamplesOrigin{};
+        QString loaded = "no samples loaded";
+        if (const estimate::OwnSamples* own = form1->own_samples()) {
+            const estimate::SamplesOrigin& o = own->origin;
+            const auto number = [](std::optional<double> v) {
+                return v ? QString::number(*v, 'g', 17) : QString("none");
+            };
+            QStringList values;
+            for (const double v : own->set->values())
+                values << QString::number(v, 'g', 17);
+            loaded =
+                QStringList{QString::fromStdString(o.file),
+                            QString::fromStdString(o.column_name),
+                            QString::number(o.column_number),
+                            QString::number(o.missing),
+                            QString(o.logarithmic ? "log" : "linear"),
+                            number(o.support_from),
+                            number(o.support_to),
+                            QString(estimate::method_key(own->method)),
+                            number(own->spread),
+                            o.spread_rule ? QString::fromUtf8(bandwidth::key(o.spread_rule->rule))
+                                          : QString("no rule"),
+                            own->range
+                                ? number(own->range->first) + ":" + number(own->range->second)
+                                : "default range",
+                            values.join(',')}
+                    .join("; ");
+        }
         return {test_support::pixels_of(picture()),
-                positions,
-                {QString("sums at spread %1").arg(montecarlo::sums_sigma(), 0, 'g', 17),
-                 QString("spread position %1").arg(form1->TrackBar2->value()),
+                {loaded,
+                 QString("own spread step %1, %2 shown %3")
+                     .arg(form1->own_spread_slider->value())
+                     .arg(form1->own_spread_edit->text())
+                     .arg(form1->own_spread_slider->isVisibleTo(form1)),
+                 QString("run spread position %1").arg(form1->TrackBar2->value()),
                  "page " + form1->PageControl1->currentWidget()->objectName(),
                  windows->governed_state(),
                  QString("label shown %1: %2")
                      .arg(form1->loaded_samples->isVisible())
                      .arg(form1->loaded_samples->text()),
-                 QString("loaded file '%1', column '%2' (%3), %4 missing, on [%5, %6]")
-                     .arg(QString::fromStdString(loaded.file))
-                     .arg(QString::fromStdString(loaded.column_name))
-                     .arg(loaded.column_number)
-                     .arg(loaded.missing)
-                     .arg(loaded.from, 0, 'g', 17)
-                     .arg(loaded.to, 0, 'g', 17),
                  "proposed name " + QFileInfo(proposed).fileName(),
                  "description " + form2->Image1->accessibleDescription(),
                  "readout at 0: " + form2->readout(0), "readout at 531: " + form2->readout(531)}};
     }
 
+    // The oracle's curves for what is loaded, from what the test wrote: the
+    // values in the samples' units, the spread, the bounds and the method.
+    static std::vector<oracle::EstimatePoint> oracle_curves(std::vector<double> values,
+                                                            double spread,
+                                                            std::optional<double> lower,
+                                                            std::optional<double> upper,
+                                                            estimate::BoundaryMethod method,
+                                                            const std::vector<double>& points) {
+        oracle::EstimateCase c;
+        c.values = std::move(values);
+        c.sigma = spread;
+        c.lower = lower;
+        c.upper = upper;
+        c.method = oracle_method(method);
+        return oracle::estimate_at(c, points);
+    }
+
   private slots:
     // The spread in the samples' units and the rule beside it: the rule's
-    // value only where it reads differently, its fallback where it took one.
+    // value only where it reads differently (it moved, or was held within the
+    // spreads a user can set), its fallback where it took one.
     void theSpreadIsSaidInTheSamplesUnitsWithItsRule() {
         using bandwidth::Rule;
-        montecarlo::SamplesOrigin minutes;
-        minutes.column_name = "wait (min)";
-        minutes.from = 40;
-        minutes.to = 50;
-        const auto with = [&](std::optional<montecarlo::SpreadRule> rule, bool log = false) {
-            montecarlo::SamplesOrigin origin = minutes;
-            origin.spread_rule = std::move(rule);
-            origin.logarithmic = log;
-            return origin;
+        const auto own = [](double spread, std::optional<estimate::SpreadRule> rule,
+                            bool log = false) {
+            estimate::OwnSamples o;
+            o.origin.column_name = "wait (min)";
+            o.origin.spread_rule = std::move(rule);
+            o.origin.logarithmic = log;
+            o.spread = spread;
+            return o;
         };
-        const montecarlo::SpreadRule sj{Rule::sheather_jones, {0.273, ""}};
-        const montecarlo::SpreadRule same{Rule::scott, {0.27404, ""}};
-        const montecarlo::SpreadRule fell{Rule::sheather_jones, {0.3351, "Silverman (no root)"}};
+        const estimate::SpreadRule sj{Rule::sheather_jones, {0.273, ""}};
+        const estimate::SpreadRule same{Rule::scott, {0.27404, ""}};
+        const estimate::SpreadRule fell{Rule::sheather_jones, {0.3351, "Silverman (no root)"}};
+        const estimate::SpreadRule tiny{Rule::cross_validation, {1e-9, ""}};
         const struct {
             const char* name;
-            montecarlo::SamplesOrigin origin;
-            double fraction;
+            estimate::OwnSamples own;
             QString words;
         } cases[] = {
-            {"a rule reading differently", with(sj), 0.0274,
-             "σ = 0.274 min (Sheather–Jones 0.273)"},
-            {"a rule reading the same", with(same), 0.0274, "σ = 0.274 min (Scott)"},
-            {"a fallback", with(fell), 0.0335,
-             "σ = 0.335 min (Sheather–Jones: Silverman (no root) "
-             "0.3351)"},
-            {"a value given, no rule", with(std::nullopt), 0.0274, "σ = 0.274 min"},
-            {"a log scale", with(sj, true), 0.0274, "σ = 0.274 ln min (Sheather–Jones 0.273)"},
+            {"a rule reading differently", own(0.274, sj), "σ = 0.274 min (Sheather–Jones 0.273)"},
+            {"a rule reading the same", own(0.274, same), "σ = 0.274 min (Scott)"},
+            {"the rule's value exactly", own(0.3351, fell),
+             "σ = 0.3351 min (Sheather–Jones: Silverman (no root))"},
+            {"a fallback moved from", own(0.335, fell),
+             "σ = 0.335 min (Sheather–Jones: Silverman (no root) 0.3351)"},
+            {"a rule held at the smallest spread", own(3.6e-5, tiny),
+             "σ = 3.6e-05 min (cross-validation 1e-09)"},
+            {"a value given, no rule", own(0.274, std::nullopt), "σ = 0.274 min"},
+            {"a log scale", own(0.274, sj, true), "σ = 0.274 ln min (Sheather–Jones 0.273)"},
         };
         for (const auto& c : cases)
-            QVERIFY2(spread_words(c.fraction, c.origin) == c.words,
-                     qPrintable(QString("%1: %2").arg(c.name, spread_words(c.fraction, c.origin))));
+            QVERIFY2(spread_words(c.own) == c.words,
+                     qPrintable(QString("%1: %2").arg(c.name, spread_words(c.own))));
         QCOMPARE(rule_choice(Rule::cross_validation, {0.1403, ""}, "min"),
                  QString("cross-validation  0.1403 min"));
     }
 
+    // The own spread slider's 815 steps run from 1e-6 of the values' range
+    // to 10 times it, each about 2 % wider than the last (10^(7/814)); every
+    // step's spread comes back to that step, and a spread between two steps
+    // to the nearer one on the ratio scale, held within the slider.
+    void theOwnSliderStepsByRatiosFromAMillionthOfTheRangeToTenTimesIt() {
+        const double range = 36, low = 1e-6 * range, high = 10 * range;
+        const long double ratio = std::pow(10.0L, 7.0L / 814);
+        QVERIFY(ratio > 1.0199L && ratio < 1.0201L);
+        QCOMPARE(spread_at_position(0, low, high), low);
+        QVERIFY(std::fabs(spread_at_position(814, low, high) / high - 1) <= 1e-15);
+        for (int step = 0; step <= 814; ++step) {
+            const long double expected = low * std::pow(10.0L, 7.0L * step / 814);
+            const double spread = spread_at_position(step, low, high);
+            QVERIFY2(std::fabs(spread / expected - 1) <= 1e-14,
+                     qPrintable(QString("step %1: %2").arg(step).arg(spread, 0, 'g', 17)));
+            QCOMPARE(position_of_spread(spread, low, high), step);
+            if (step == 814) continue;
+            // Just either side of the geometric middle of two steps.
+            const long double middle = expected * std::sqrt(ratio);
+            QCOMPARE(position_of_spread(static_cast<double>(middle * (1 - 1e-9L)), low, high),
+                     step);
+            QCOMPARE(position_of_spread(static_cast<double>(middle * (1 + 1e-9L)), low, high),
+                     step + 1);
+        }
+        QCOMPARE(position_of_spread(low / 2, low, high), 0);
+        QCOMPARE(position_of_spread(high * 2, low, high), 814);
+        QCOMPARE(position_of_spread(1e300, low, high), 814);
+    }
+
+    // Four values and a missing cell: their ticks over the default range,
+    // three of Silverman's spreads beyond the values (0.73018846713797680
+    // for 2, 4, 4, 5.5, 8), the spread exactly the rule's, the own slider in
+    // place of the run's, and a display whose record, readout, data and
+    // description are those of the estimate at the picture's columns.
+    void aFileGivesItsTicksItsSpreadAndTheDisplay() {
+        form1->PageControl1->setCurrentWidget(form1->TabSheet3);
+        form1->show();
+        form1->load_file(file("five.csv", "# five values\nvalue\n2\n4\n4\n5.5\nNA\n8\n"), {});
+        QCOMPARE(windows->errors, QStringList());
+        QCOMPARE(form1->PageControl1->currentWidget(), form1->TabSheet2);
+        const std::vector<double> values = {2, 4, 4, 5.5, 8};
+        const double h = silverman(values);
+        QVERIFY(std::fabs(h / 0.7301884671379768 - 1) <= 1e-15);
+        const estimate::OwnSamples& loaded = own();
+        QCOMPARE(std::vector<double>(loaded.set->values().begin(), loaded.set->values().end()),
+                 values);
+        QCOMPARE(loaded.origin.file, std::string("five.csv"));
+        QCOMPARE(loaded.origin.column_name, std::string("value"));
+        QCOMPARE(loaded.origin.missing, std::int64_t{1});
+        QVERIFY(!loaded.origin.support_from && !loaded.origin.support_to);
+        QVERIFY(!loaded.boundary().declared());
+        QVERIFY(loaded.origin.spread_rule &&
+                loaded.origin.spread_rule->rule == bandwidth::Rule::silverman);
+        QCOMPARE(loaded.spread, loaded.origin.spread_rule->estimate.value);
+        QVERIFY2(std::fabs(loaded.spread / h - 1) <= 1e-14,
+                 qPrintable(QString::number(loaded.spread, 'g', 17)));
+
+        const double s = loaded.spread;
+        const double lo = static_cast<double>(2 - 3.0L * s), hi = static_cast<double>(8 + 3.0L * s);
+        QCOMPARE(loaded.shown_range(), std::pair(lo, hi));
+        QCOMPARE(tick_columns(), (std::vector<int>{112, 214, 291, 419}));
+        QCOMPARE(test_support::count_of(picture(), kGray), 4 * 6);
+        QCOMPARE(test_support::count_of(picture(), canvas::kWhite), W * 286 - 4 * 6);
+
+        QVERIFY(form1->own_spread_slider->isVisibleTo(form1));
+        QVERIFY(form1->own_spread_edit->isVisibleTo(form1));
+        QVERIFY(!form1->TrackBar2->isVisibleTo(form1));
+        QCOMPARE(form1->own_spread_slider->value(), step_of(h, 6));
+        QCOMPARE(form1->own_spread_edit->text().toDouble(), s);
+        QCOMPARE(windows->governed_state(), QString("buttons 1111 sliders 111 cursor default"));
+        QVERIFY(form1->loaded_samples->isVisible());
+        QCOMPARE(form1->loaded_samples->text().section('\n', 0, 2),
+                 QString("five.csv\ncolumn 1, value\n5 samples, 1 missing"));
+        QVERIFY2(form1->loaded_samples->text().section('\n', 3).startsWith("σ = 0.7302 "),
+                 qPrintable(form1->loaded_samples->text()));
+        QCOMPARE(form1->loaded_samples->toolTip(),
+                 QString("five.csv\ncolumn 1, value\nσ = 0.7302 value units (Silverman)"));
+        QVERIFY2(
+            form1->own_spread_slider->toolTip().endsWith(": σ = 0.7302 value units (Silverman)"),
+            qPrintable(form1->own_spread_slider->toolTip()));
+
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList());
+        QCOMPARE(picture().curves().size(), std::size_t{1});
+        const Recorded density = recorded("density");
+        QCOMPARE(density.x.size(), std::size_t{W});
+        QCOMPARE(density.x.front(), lo);
+        QCOMPARE(density.x.back(), hi);
+        for (int g = 0; g < W; ++g) {
+            QCOMPARE(density.columns[g], g);
+            QVERIFY(std::fabs(density.x[g] -
+                              (lo + (hi - static_cast<long double>(lo)) * g / 531)) <= 1e-15 * hi);
+        }
+        const auto want = oracle_curves(values, s, {}, {}, {}, density.x);
+        const std::string off = test_support::departure(density.values, want, 0, s);
+        QVERIFY2(off.empty(), off.c_str());
+
+        // The readout in the file's units; the column's header names no unit.
+        const QString readout = form2->readout(0);
+        QVERIFY2(
+            readout.contains("column 0, x = " + QString::number(lo, 'g', 6) + " value units<br>"),
+            qPrintable(readout));
+        const QRegularExpressionMatch said =
+            QRegularExpression("density = ([^ ]+) 1/\\(value units\\)</p>").match(readout);
+        QVERIFY2(said.hasMatch(), qPrintable(readout));
+        QVERIFY(std::fabs(said.captured(1).toDouble() / static_cast<double>(want[0].density) - 1) <=
+                5e-6);
+
+        const Csv data = csv_of(form2->data_table(table_writer::csv));
+        QCOMPARE(data.heading, std::string("x,density (1/(value units))"));
+        QCOMPARE(data.rows.size(), std::size_t{W});
+        QCOMPARE(column(data, 0), density.x);
+        const std::string data_off = test_support::departure(column(data, 1), want, 0, s);
+        QVERIFY2(data_off.empty(), data_off.c_str());
+
+        QCOMPARE(form2->Image1->accessibleDescription(),
+                 QString("Monte Carlo: derived functions of 5 samples from five.csv, drawn from "
+                         "%1 to %2 value units, no boundary, at σ = 0.7302 value units "
+                         "(Silverman); curves density (1/(value units)).")
+                     .arg(shortest(lo), shortest(hi)));
+
+        form1->Button5->click();
+        QCOMPARE(form1->own_samples(), nullptr);
+        QVERIFY(!form2->readout(531).contains("value units"));
+        QVERIFY(form1->TrackBar2->isVisibleTo(form1));
+        QVERIFY(!form1->own_spread_slider->isVisibleTo(form1));
+        QVERIFY(!form1->own_spread_edit->isVisibleTo(form1));
+    }
+
+    // Every curve of the display, with and without declared bounds and by
+    // each boundary, on a log scale too, is the estimate at the picture's
+    // columns over the range shown: from a declared bound, else from three
+    // spreads beyond the values.
+    void theDisplayIsTheEstimateAtThePicturesColumns_data() {
+        QTest::addColumn<QString>("support");  // "A:B", "A:" or ":B" in the file's units; "" none
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("logarithmic");
+        QTest::addColumn<double>("spread");  // in the samples' units
+        using M = estimate::BoundaryMethod;
+        const auto row = [](const char* name, const char* support, M method, bool log,
+                            double spread) {
+            QTest::newRow(name) << QString(support) << static_cast<int>(method) << log << spread;
+        };
+        row("no boundary", "", M::reflect, false, 0.6);
+        row("reflected at 0", "0:", M::reflect, false, 0.6);
+        row("renormalized above 0", "0:", M::renormalize, false, 0.6);
+        row("the linear kernel at 0", "0:", M::linear, false, 0.6);
+        row("reflected at 0 and 12", "0:12", M::reflect, false, 0.9);
+        row("the linear kernel at 0 and 12", "0:12", M::linear, false, 0.9);
+        row("renormalized below 12", ":12", M::renormalize, false, 0.4);
+        row("a log scale without a bound", "", M::reflect, true, 0.3);
+        row("a log scale reflected at 0.01", "0.01:", M::reflect, true, 0.3);
+        row("a log scale, the linear kernel at 0.01 and 20", "0.01:20", M::linear, true, 0.5);
+    }
+    void theDisplayIsTheEstimateAtThePicturesColumns() {
+        QFETCH(QString, support);
+        QFETCH(int, method);
+        QFETCH(bool, logarithmic);
+        QFETCH(double, spread);
+        test_support::Uniform u{41};
+        std::vector<double> values;
+        for (int i = 0; i < 80; ++i)
+            values.push_back(i % 4 ? 0.05 - 2 * std::log(u()) : 6 + 4 * u());  // a decay, a block
+        const auto [smallest_value, largest_value] =
+            std::minmax_element(values.begin(), values.end());
+        if (*smallest_value < 0.01 || *largest_value > 12)
+            qFatal("the fixture leaves the support: %g to %g", *smallest_value, *largest_value);
+        SamplesOptions options;
+        const QStringList ends = support.split(':');
+        if (!support.isEmpty() && !ends[0].isEmpty()) options.from = ends[0].toDouble();
+        if (!support.isEmpty() && !ends[1].isEmpty()) options.to = ends[1].toDouble();
+        options.boundary = static_cast<estimate::BoundaryMethod>(method);
+        options.logarithmic = logarithmic;
+        options.spread_value = spread;
+        QCOMPARE(form1->load_file(values_file("decay.csv", values), options), std::nullopt);
+        QCOMPARE(own().spread, spread);
+        for (QCheckBox* box : form1->derived_boxes())
+            box->setChecked(true);
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList());
+
+        // The samples and the bounds in the samples' units.
+        std::vector<double> samples = values;
+        std::optional<double> lower = options.from, upper = options.to;
+        if (logarithmic) {
+            for (double& v : samples)
+                v = std::log(v);
+            if (lower) lower = std::log(*lower);
+            if (upper) upper = std::log(*upper);
+        }
+        const auto [smallest, top] = std::minmax_element(samples.begin(), samples.end());
+        const double lo = lower ? *lower : static_cast<double>(*smallest - 3.0L * spread);
+        const double hi = upper ? *upper : static_cast<double>(*top + 3.0L * spread);
+        QCOMPARE(picture().curves().size(), std::size_t{5});
+        const Recorded first = recorded("density");
+        QCOMPARE(first.x.size(), std::size_t{W});
+        QCOMPARE(first.x.front(), lo);
+        QCOMPARE(first.x.back(), hi);
+        const auto want = oracle_curves(samples, spread, lower, upper, options.boundary, first.x);
+        for (int type = 0; type < 5; ++type) {
+            const Recorded curve = recorded(test_support::own_curve_names[type]);
+            QCOMPARE(curve.x, first.x);
+            const std::string off = test_support::departure(curve.values, want, type, spread);
+            QVERIFY2(off.empty(), off.c_str());
+        }
+    }
+
+    // Where the samples in reach weigh less than one sample at its peak (a
+    // wide gap in the values, a small spread), the running mean and spread
+    // are undefined, exactly there: the curves break, the data's cells are
+    // empty, and the readout and the description say so. The density is
+    // defined everywhere.
+    void theMeanAndSpreadAreUndefinedWhereTheSamplesInReachWeighLessThanOne() {
+        form1->show();
+        // Two runs of values a tenth apart, and one far beyond.
+        std::vector<double> values;
+        for (int i = 0; i <= 20; ++i)
+            values.push_back(1 + i / 10.0);
+        for (int i = 0; i <= 10; ++i)
+            values.push_back(50 + i / 10.0);
+        values.push_back(100);
+        QCOMPARE(form1->load_file(values_file("apart.csv", values, ""), {}), std::nullopt);
+        form1->set_own_spread(0.2);
+        QCOMPARE(own().spread, 0.2);
+        for (QCheckBox* box : {form1->CheckBox1, form1->CheckBox2, form1->CheckBox3})
+            box->setChecked(true);
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList());
+        const Recorded density = recorded("density"), mean = recorded("running_mean"),
+                       spread = recorded("running_spread");
+        const double lo = static_cast<double>(1 - 3.0L * 0.2),
+                     hi = static_cast<double>(100 + 3.0L * 0.2);
+        QCOMPARE(density.x.front(), lo);
+        QCOMPARE(density.x.back(), hi);
+        const auto want = oracle_curves(values, 0.2, {}, {}, {}, density.x);
+        std::vector<int> undefined;
+        for (int g = 0; g < W; ++g) {
+            QVERIFY2(std::fabs(want[g].s[0] - 1) > 1e-6L, "the fixture has a column on the edge");
+            if (want[g].s[0] < 1) undefined.push_back(g);
+        }
+        QVERIFY2(undefined.size() > 100 && undefined.size() < 520,
+                 qPrintable(QString::number(undefined.size())));
+        for (const Recorded* curve : {&mean, &spread}) {
+            std::vector<int> gaps;
+            for (int g = 0; g < W; ++g)
+                if (std::isnan(curve->values[g])) gaps.push_back(g);
+            QCOMPARE(gaps, undefined);
+        }
+        QVERIFY(std::none_of(density.values.begin(), density.values.end(),
+                             [](double v) { return std::isnan(v); }));
+        for (int type : {0, 1, 2}) {
+            const Recorded& curve = type == 0 ? density : type == 1 ? mean : spread;
+            const std::string off = test_support::departure(curve.values, want, type, 0.2);
+            QVERIFY2(off.empty(), off.c_str());
+        }
+
+        // A column in the middle of a gap: no line of the mean or the spread crosses it.
+        const int gap = undefined[undefined.size() / 2];
+        for (const canvas::Colour colour : {canvas::plot_colours[7], canvas::plot_colours[8]})
+            for (int y = 0; y < picture().height(); ++y)
+                QVERIFY2(picture().pixel_at(gap, y) != colour, qPrintable(QString::number(y)));
+        const QString readout = form2->readout(gap);
+        QVERIFY2(readout.contains("running_mean: no samples within reach<br>") &&
+                     readout.endsWith("running_spread: no samples within reach</p>"),
+                 qPrintable(readout));
+        QVERIFY(form2->readout(0).contains(" units<br>"));
+        const std::string text = form2->data_table(table_writer::csv);
+        const Csv data = csv_of(text);
+        QCOMPARE(data.heading, std::string("x,density (1/units),running_mean (units),"
+                                           "running_spread (units²)"));
+        for (int g = 0; g < W; ++g) {
+            const bool gap_here = std::binary_search(undefined.begin(), undefined.end(), g);
+            QCOMPARE(std::isnan(data.rows[g][2]), gap_here);
+            QCOMPARE(std::isnan(data.rows[g][3]), gap_here);
+            QVERIFY(!std::isnan(data.rows[g][1]));
+        }
+        QVERIFY(text.find(",,\r\n") != std::string::npos);
+        QCOMPARE(form2->Image1->accessibleDescription(),
+                 QString("Monte Carlo: derived functions of 33 samples from apart.csv, drawn from "
+                         "%1 to %2 units, no boundary, at σ = 0.2 units (Silverman %3); curves "
+                         "density (1/units), running mean (units), running spread (units²); "
+                         "running mean and running spread undefined in %4 of 532 columns, with "
+                         "no samples within reach.")
+                     .arg(shortest(lo), shortest(hi), QString::number(silverman(values), 'g', 4))
+                     .arg(undefined.size()));
+    }
+
+    // The spread of own samples, set three ways: the slider's step, typed in
+    // its edit (Enter takes a number within the spreads a user can set
+    // exactly; anything else turns the edit pink and keeps the spread), and
+    // set_own_spread, held within those spreads. The slider, the edit, the
+    // label and the tooltips follow, and Live draws again.
+    void theSpreadIsSetByItsSliderItsEditOrExactly() {
+        form1->show();
+        const std::vector<double> values = {2, 4, 4, 5.5, 8};
+        QCOMPARE(form1->load_file(values_file("five.csv", values), {}), std::nullopt);
+        const double low = 6e-6, high = 60;  // 1e-6 and 10 times the range 6
+        form1->live_action->setChecked(true);
+        form1->Button6->click();
+        const auto redrawn = [&] {
+            const std::vector<canvas::Colour> before = test_support::pixels_of(picture());
+            form1->live->flush();
+            return test_support::pixels_of(picture()) != before;
+        };
+        const auto density_off = [&] {
+            const Recorded density = recorded("density");
+            return test_support::departure(
+                density.values, oracle_curves(values, own().spread, {}, {}, {}, density.x), 0,
+                own().spread);
+        };
+
+        form1->own_spread_slider->setValue(400);
+        const long double at_400 = low * std::pow(10.0L, 7.0L * 400 / 814);
+        QVERIFY(std::fabs(own().spread / at_400 - 1) <= 1e-14);
+        QCOMPARE(form1->own_spread_edit->text(), QString::number(own().spread, 'g', 4));
+        QCOMPARE(form1->loaded_samples->toolTip().section('\n', 2, 2),
+                 QString("σ = %1 value units (Silverman 0.7302)")
+                     .arg(QString::number(own().spread, 'g', 4)));
+        QVERIFY2(redrawn(), "live redraw followed the slider");
+        std::string off = density_off();
+        QVERIFY2(off.empty(), off.c_str());
+
+        form1->set_own_spread(0.5);
+        QCOMPARE(own().spread, 0.5);
+        QCOMPARE(form1->own_spread_slider->value(), step_of(0.5, 6));
+        QCOMPARE(form1->own_spread_edit->text(), QString("0.5"));
+        QVERIFY(redrawn());
+        QVERIFY((off = density_off()).empty());
+        form1->set_own_spread(1e9);
+        QCOMPARE(own().spread, high);
+        QCOMPARE(form1->own_spread_slider->value(), 814);
+        form1->set_own_spread(1e-12);
+        QCOMPARE(own().spread, low);
+        QCOMPARE(form1->own_spread_slider->value(), 0);
+
+        const auto type = [&](const QString& text) {
+            form1->own_spread_edit->selectAll();
+            QTest::keyClicks(form1->own_spread_edit, text);
+            QTest::keyClick(form1->own_spread_edit, Qt::Key_Return);
+        };
+        type("0.25");
+        QCOMPARE(own().spread, 0.25);
+        QVERIFY(!own().origin.spread_rule);
+        QCOMPARE(form1->own_spread_slider->value(), step_of(0.25, 6));
+        QVERIFY(form1->own_spread_edit->styleSheet().isEmpty());
+        QVERIFY2(form1->loaded_samples->toolTip().endsWith("\nσ = 0.25 value units"),
+                 qPrintable(form1->loaded_samples->toolTip()));
+        QVERIFY(redrawn());
+        QVERIFY2((off = density_off()).empty(), off.c_str());
+        // 1e-6 and 10 times the range are the ends, both taken; a typed value
+        // that reads the same as one above is taken to the bit.
+        for (const auto& [text, value] : {std::pair{"6e-6", low}, std::pair{"60", high},
+                                          std::pair{" 0.1234567890123 ", 0.1234567890123}}) {
+            type(text);
+            QCOMPARE(own().spread, value);
+            QVERIFY(form1->own_spread_edit->styleSheet().isEmpty());
+        }
+        form1->live->flush();
+        const std::vector<canvas::Colour> kept = test_support::pixels_of(picture());
+        for (const char* refused : {"60.0001", "5.9e-6", "0", "-1", "abc", "1,5", ""}) {
+            type(refused);
+            QVERIFY2(form1->own_spread_edit->styleSheet().contains("#ffe0e0"), refused);
+            QCOMPARE(own().spread, 0.1234567890123);
+            QCOMPARE(form1->own_spread_edit->toolTip(),
+                     QString("A spread from 6e-06 to 60 value units"));
+            form1->live->flush();
+            QVERIFY2(test_support::pixels_of(picture()) == kept, refused);
+        }
+        type("3");
+        QCOMPARE(own().spread, 3.0);
+        QVERIFY2(form1->own_spread_edit->styleSheet().isEmpty(), "the pink goes once taken");
+        QVERIFY(form1->own_spread_edit->toolTip().endsWith(": σ = 3 value units"));
+        QCOMPARE(windows->errors, QStringList());
+    }
+
     // A rule chosen in the picture's menu is recorded with the samples and
-    // moves the slider to its nearest position; the label, the slider's
-    // tooltip and a live redraw follow. After a run the menu is gone.
-    void theSpreadMenuMovesTheSliderAndTheWordsFollow() {
+    // sets the spread to its value exactly; a display shown is drawn again at
+    // once, Live or not, and the label, the slider and its tooltip follow.
+    // After a run the menu is gone.
+    void theSpreadMenuSetsTheRulesValueAndRedrawsAtOnce() {
         QVERIFY(form2->actions().contains(form1->spread_menu->menuAction()));
         QVERIFY(!form1->spread_menu->menuAction()->isVisible());
-        form1->live_action->setChecked(true);
-        form1->load_file(file("five.csv", "value\n2\n4\n4\n5\n8\n"), {});
+        const std::vector<double> values = {2, 4, 4, 5.5, 8};
+        form1->load_file(values_file("five.csv", values), {});
         form1->Button6->click();
         QVERIFY(form1->spread_menu->menuAction()->isVisible());
-        form1->TrackBar2->setValue(1);
-        form1->live->flush();
-        const int redraws = form1->live->redraws();
-        QVERIFY(form1->loaded_samples->text().endsWith("σ = 0.01128 (Silverman 0.4868)"));
+        form1->set_own_spread(0.01);
+        const std::vector<canvas::Colour> before = test_support::pixels_of(picture());
 
         emit form1->spread_menu->aboutToShow();
         const QList<QAction*> entries = form1->spread_menu->actions();
@@ -232,118 +785,262 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QVERIFY(entries[2]->text().startsWith("Sheather–Jones  "));
         entries[2]->trigger();
 
-        const std::vector<double> values = {2, 4, 4, 5, 8};
         const double h = bandwidth::estimate(bandwidth::Rule::sheather_jones, values, 6).value;
-        const int position = std::clamp(spread_position(h, 2, 8, 532), 1, 100);
-        QCOMPARE(form1->TrackBar2->value(), position);
-        const QString sigma = QString::number(position / 532.0 * 6, 'g', 4);
-        const QString value = QString::number(h, 'g', 4);
-        const QString rule = value == sigma ? "" : " " + value;
-        const QString words = "σ = " + sigma + " value units (Sheather–Jones" + rule + ")";
-        QVERIFY2(form1->TrackBar2->toolTip().endsWith(": " + words),
-                 qPrintable(form1->TrackBar2->toolTip()));
-        // The label's line keeps σ and the rule's value, shortening the rest.
-        const QString line = form1->loaded_samples->text().section('\n', 3);
-        QVERIFY2(line == "σ = " + sigma + " (SJ" + rule + ")" &&
-                     QFontMetrics(form1->loaded_samples->font()).horizontalAdvance(line) <=
-                         form1->loaded_samples->width(),
-                 qPrintable(line));
-        form1->live->flush();
-        QCOMPARE(form1->live->redraws(), redraws + 1);
-        QVERIFY2(form2->Image1->accessibleDescription().contains(
-                     QString("at spread %1 px, σ = %2 value units (Sheather–Jones")
-                         .arg(position)
-                         .arg(sigma)),
+        QCOMPARE(own().spread, h);
+        QVERIFY(own().origin.spread_rule &&
+                own().origin.spread_rule->rule == bandwidth::Rule::sheather_jones);
+        QCOMPARE(form1->own_spread_slider->value(), step_of(h, 6));
+        const QString words = "σ = " + QString::number(h, 'g', 4) + " value units (Sheather–Jones)";
+        QVERIFY2(form1->own_spread_slider->toolTip().endsWith(": " + words),
+                 qPrintable(form1->own_spread_slider->toolTip()));
+        QVERIFY2(form1->loaded_samples->toolTip().endsWith("\n" + words),
+                 qPrintable(form1->loaded_samples->toolTip()));
+        QVERIFY2(test_support::pixels_of(picture()) != before, "the display was not drawn again");
+        const Recorded density = recorded("density");
+        QCOMPARE(density.x.front(), static_cast<double>(2 - 3.0L * h));
+        const std::string off = test_support::departure(
+            density.values, oracle_curves(values, h, {}, {}, {}, density.x), 0, h);
+        QVERIFY2(off.empty(), off.c_str());
+        QVERIFY2(form2->Image1->accessibleDescription().contains(", at " + words + ";"),
                  qPrintable(form2->Image1->accessibleDescription()));
+        emit form1->spread_menu->aboutToShow();
+        QVERIFY(form1->spread_menu->actions()[2]->isChecked());
 
         form1->Button5->click();
         QVERIFY(!form1->spread_menu->menuAction()->isVisible());
         QVERIFY(!form1->TrackBar2->toolTip().contains("σ ="));
     }
 
-    // Round(h / (b - a) * width), ties to even: 0.5 / 10 * 532 = 26.6.
-    void spreadPositionIsTheBandwidthInPixelsOfThePicture() {
-        QCOMPARE(spread_position(0.5, 0, 10, 532), 27);
-        QCOMPARE(spread_position(1.5, 1, 2, 1), 2);  // 1.5 to even
-        QCOMPARE(spread_position(2.5, 0, 1, 1), 2);  // 2.5 to even
-        QCOMPARE(spread_position(1e300, 0, 1, 532), INT_MAX);
-    }
+    // "Boundary" is in the picture's menu while a bound is declared: each
+    // method, chosen there, draws a display shown again at once, as the
+    // estimate by that method, and the description names it; a picture of
+    // the ticks alone stays as it is.
+    void theBoundaryMenuChoosesHowTheDensityMeetsTheBound() {
+        const std::vector<double> values = {0.5, 0.75, 1, 1.5, 2, 3, 5};
+        QVERIFY(form2->actions().contains(form1->boundary_menu->menuAction()));
+        QCOMPARE(form1->load_file(values_file("near.csv", values), {}), std::nullopt);
+        QVERIFY(!form1->boundary_menu->menuAction()->isVisible());
+        SamplesOptions above_0;
+        above_0.from = 0.0;
+        above_0.spread_value = 0.5;
+        QCOMPARE(form1->load_file(values_file("near.csv", values), above_0), std::nullopt);
+        QVERIFY(form1->boundary_menu->menuAction()->isVisible());
+        emit form1->boundary_menu->aboutToShow();
+        QList<QAction*> entries = form1->boundary_menu->actions();
+        QStringList captions, checked;
+        for (QAction* entry : entries) {
+            captions << entry->text();
+            if (entry->isChecked()) checked << entry->text();
+        }
+        QCOMPARE(captions, QStringList({"Reflect at the bounds", "Renormalize to the support",
+                                        "Linear boundary kernel"}));
+        QCOMPARE(checked, QStringList{"Reflect at the bounds"});
 
-    // Positions (x - 2) / 6 on [2, 8]: ticks at 0, 177.33 and 266; the
-    // largest value ticks in column 532, just right of the picture. The
-    // spread comes from the rule of thumb: 0.4868 / 6 * 532 = 43.16.
-    void aFileGivesItsTicksItsSpreadAndTheDisplay() {
-        form1->PageControl1->setCurrentWidget(form1->TabSheet3);
-        form1->show();
-        form1->load_file(file("five.csv", "# five values\nvalue\n2\n4\n4\n5\nNA\n8\n"), {});
-        QCOMPARE(windows->errors, QStringList());
-        QCOMPARE(form1->PageControl1->currentWidget(), form1->TabSheet2);
-        QCOMPARE(tick_columns(), (std::vector<int>{0, 177, 266}));
-        QCOMPARE(test_support::count_of(picture(), kGray), 3 * 6);
-        QCOMPARE(test_support::count_of(picture(), canvas::kWhite), 532 * 286 - 3 * 6);
-        QCOMPARE(form1->TrackBar2->value(), 43);
-        QCOMPARE(montecarlo::sums_sigma(), 43.0 / 532);
-        QCOMPARE(windows->governed_state(), QString("buttons 1111 sliders 111 cursor default"));
-        QVERIFY(form1->loaded_samples->isVisible());
-        QCOMPARE(form1->loaded_samples->text(),
-                 QString("five.csv\ncolumn 1, value\n5 samples, 1 missing\n"
-                         "σ = 0.485 (Silverman 0.4868)"));
-        const auto store = montecarlo::sample_store();
-        QCOMPARE(store.size(), std::size_t{6});
-        QCOMPARE(store[2].x, 1.0 / 3);
-        QCOMPARE(store[5].x, 1.0);
+        // Only the ticks shown: the method changes, the picture does not.
+        const std::vector<canvas::Colour> ticks = test_support::pixels_of(picture());
+        entries[2]->trigger();
+        QCOMPARE(own().method, estimate::BoundaryMethod::linear);
+        QVERIFY(test_support::pixels_of(picture()) == ticks);
 
         form1->Button6->click();
+        const struct {
+            int entry;
+            estimate::BoundaryMethod method;
+            const char* words;
+        } choices[] = {{1, estimate::BoundaryMethod::renormalize, "renormalized to [0, ∞)"},
+                       {0, estimate::BoundaryMethod::reflect, "reflected at 0"},
+                       {2, estimate::BoundaryMethod::linear, "linear boundary kernel at 0"}};
+        for (const auto& choice : choices) {
+            const std::vector<canvas::Colour> before = test_support::pixels_of(picture());
+            emit form1->boundary_menu->aboutToShow();
+            entries = form1->boundary_menu->actions();
+            entries[choice.entry]->trigger();
+            QCOMPARE(own().method, choice.method);
+            QVERIFY2(test_support::pixels_of(picture()) != before, choice.words);
+            const Recorded density = recorded("density");
+            QCOMPARE(density.x.front(), 0.0);
+            const std::string off = test_support::departure(
+                density.values, oracle_curves(values, 0.5, 0.0, {}, choice.method, density.x), 0,
+                0.5);
+            QVERIFY2(off.empty(), off.c_str());
+            QVERIFY2(form2->Image1->accessibleDescription().contains(
+                         QString(", drawn from 0 to 6.5 value units, %1, at σ = 0.5 value units;")
+                             .arg(choice.words)),
+                     qPrintable(form2->Image1->accessibleDescription()));
+            emit form1->boundary_menu->aboutToShow();
+            QVERIFY(form1->boundary_menu->actions()[choice.entry]->isChecked());
+        }
         QCOMPARE(windows->errors, QStringList());
-        QCOMPARE(picture().curves().size(), std::size_t{1});
-        QCOMPARE(picture().curves()[0].name, std::string("density"));
-        QVERIFY2(montecarlo::kernel_sums_computed() == 1, "the load's sums serve the display");
-
-        // Positions read back in the file's units, from 2 to 8, and the
-        // density per unit of the file, 1 / 6 of its value over [0, 1]; the
-        // column's header "value" names no unit.
-        QVERIFY(form2->readout(0).contains("x = 0<br>value = 2 value units<br>"));
-        QVERIFY(form2->readout(531).contains("x = 1<br>value = 8 value units<br>"));
-        const double density_at_0 = montecarlo::derived_value(0, 0, 43.0 / 532) / 6;
-        QVERIFY2(form2->readout(0).contains(QString("density = %1 1/(value units)</p>")
-                                                .arg(QString::number(density_at_0, 'g', 6))),
-                 qPrintable(form2->readout(0)));
-        const std::string data = form2->data_table(table_writer::csv);
-        QVERIFY2(data.starts_with("column,x,value,density (1/(value units))\r\n0,0,2,"),
-                 data.c_str());
-        const double density_cell = std::stod(data.substr(data.find("\r\n0,0,2,") + 8));
-        QVERIFY2(std::fabs(density_cell - density_at_0) <= 1e-15 * density_at_0, data.c_str());
-        // 43 / 532 of the support's 6 units.
-        QCOMPARE(
-            form2->Image1->accessibleDescription(),
-            QString(
-                "Monte Carlo: derived functions of 5 samples from five.csv on [2, 8] value "
-                "units at spread 43 px, σ = 0.485 value units (Silverman 0.4868); curves density "
-                "(1/(value units))."));
         form1->Button5->click();
-        QVERIFY(!form2->readout(531).contains("value ="));
+        QVERIFY(!form1->boundary_menu->menuAction()->isVisible());
     }
 
-    // The samples' positions and the page's spread are all a display needs:
-    // the same store, made by hand, draws the same picture.
-    void theDisplayIsThatOfAStoreOfThePositions() {
-        form1->load_file(file("waits.csv", "3.5\n0.25\n1\n1\n7\n2.75\n"), {"", {}, 0.0, 8.0});
-        form1->CheckBox2->setChecked(true);
+    // Values four to six spreads above a bound: there the linear boundary
+    // kernel's density is negative and drawn as 0, its derivatives too, in
+    // as many columns as the oracle finds, which the description counts.
+    void theLinearKernelsNegativeDensityIsDrawnAsZero() {
+        std::vector<double> values;
+        for (int i = 0; i < 20; ++i)
+            values.push_back(2 + i / 19.0);
+        SamplesOptions options;
+        options.from = 0.0;
+        options.boundary = estimate::BoundaryMethod::linear;
+        options.spread_value = 0.5;
+        QCOMPARE(form1->load_file(values_file("far.csv", values), options), std::nullopt);
+        for (QCheckBox* box : {form1->CheckBox1, form1->CheckBox4, form1->CheckBox5})
+            box->setChecked(true);
         form1->Button6->click();
-        const std::vector<canvas::Colour> shown = test_support::pixels_of(picture());
+        QCOMPARE(windows->errors, QStringList());
+        const Recorded density = recorded("density");
+        QCOMPARE(density.x.front(), 0.0);
+        QCOMPARE(density.x.back(), 3 + 3 * 0.5);
+        const auto want = oracle_curves(values, 0.5, 0.0, {}, options.boundary, density.x);
+        std::size_t clipped = 0;
+        for (int g = 0; g < W; ++g)
+            if (want[g].clipped) {
+                ++clipped;
+                QCOMPARE(density.values[g], 0.0);
+                QCOMPARE(recorded("first_derivative").values[g], 0.0);
+            }
+        QVERIFY(clipped > 20 && clipped < 300);
+        QCOMPARE(form1->own_clipped_columns(), clipped);
+        for (int type : {0, 3, 4}) {
+            const Recorded curve = recorded(test_support::own_curve_names[type]);
+            const std::string off = test_support::departure(curve.values, want, type, 0.5);
+            QVERIFY2(off.empty(), off.c_str());
+        }
+        QVERIFY2(form2->Image1->accessibleDescription().endsWith(
+                     QString("; density drawn as 0 where the linear boundary kernel is negative, "
+                             "in %1 of 532 columns.")
+                         .arg(clipped)),
+                 qPrintable(form2->Image1->accessibleDescription()));
+        form1->choose_boundary(estimate::BoundaryMethod::reflect);
+        QCOMPARE(form1->own_clipped_columns(), std::size_t{0});
+        QVERIFY(!form2->Image1->accessibleDescription().contains("negative"));
+    }
 
-        canvas::Picture expected(532, 286);
-        montecarlo::reset();
-        montecarlo::mc_set_target(expected);
-        std::vector<montecarlo::TSample> store{{}};
-        for (double x : {0.25, 1.0, 1.0, 2.75, 3.5, 7.0})
-            store.push_back({x / 8, static_cast<std::int32_t>(store.size())});
-        montecarlo::replace_store(store);
-        const double sigma = static_cast<long double>(form1->TrackBar2->value()) / 532;
-        canvas::clear_plot(expected);
-        montecarlo::plot_derived(0, sigma);
-        montecarlo::plot_derived(1, sigma);
-        QVERIFY(shown == test_support::pixels_of(expected));
+    // A range given in the file's units is where the ticks and the curves
+    // are drawn and what the description says; on a log scale it is kept as
+    // its logarithms.
+    void aRangeSetsWhereTheSamplesAreDrawn() {
+        SamplesOptions options;
+        options.range = std::pair{0.0, 20.0};
+        QCOMPARE(form1->load_file(values_file("five.csv", {2, 4, 4, 5.5, 8}), options),
+                 std::nullopt);
+        QCOMPARE(own().shown_range(), std::pair(0.0, 20.0));
+        QCOMPARE(tick_columns(), (std::vector<int>{53, 106, 146, 212}));
+        form1->Button6->click();
+        Recorded density = recorded("density");
+        QCOMPARE(density.x.front(), 0.0);
+        QCOMPARE(density.x.back(), 20.0);
+        QVERIFY2(form2->Image1->accessibleDescription().contains(
+                     "5 samples from five.csv, drawn from 0 to 20 value units, no boundary"),
+                 qPrintable(form2->Image1->accessibleDescription()));
+
+        const std::vector<double> sizes = {1, 10, 100, 1000};
+        options.range = std::pair{0.5, 2000.0};
+        options.logarithmic = true;
+        QCOMPARE(form1->load_file(values_file("sizes.csv", sizes, "size (bytes)\n"), options),
+                 std::nullopt);
+        const double lo = std::log(0.5), hi = std::log(2000.0);
+        QCOMPARE(own().shown_range(), std::pair(lo, hi));
+        std::vector<int> columns;
+        for (const double v : sizes)
+            columns.push_back(column_of(std::log(v), lo, hi));
+        QCOMPARE(columns, (std::vector<int>{44, 192, 339, 487}));
+        QCOMPARE(tick_columns(), columns);
+        form1->Button6->click();
+        density = recorded("density");
+        QCOMPARE(density.x.front(), lo);
+        QCOMPARE(density.x.back(), hi);
+        QVERIFY2(form2->Image1->accessibleDescription().contains(
+                     QString("4 samples from sizes.csv, drawn from %1 to %2 bytes on a log scale, "
+                             "no boundary")
+                         .arg(shortest(std::exp(lo)), shortest(std::exp(hi)))),
+                 qPrintable(form2->Image1->accessibleDescription()));
+        QCOMPARE(windows->errors, QStringList());
+    }
+
+    // Where several columns hold numbers and none was named, the label and
+    // its tooltip say which was taken; a named column is not noted. For a
+    // file named on the command line, standard error says it too.
+    void theColumnTakenIsNotedWhereSeveralHoldNumbers() {
+        const QString path =
+            file("rain.csv", "year,rain (mm)\n2001,1.5\n2002,2.25\n2003,0.75\n2004,3\n");
+        const QString note = "took \"year\" (column 1 of 2 with numbers; --column names another)";
+        QCOMPARE(form1->load_file(path, {}), std::nullopt);
+        QCOMPARE(own().origin.column_note, note.toStdString());
+        const QFontMetrics metrics(form1->loaded_samples->font());
+        QCOMPARE(form1->loaded_samples->text().section('\n', 1, 1),
+                 metrics.elidedText("column 1 of 2 with numbers, year", Qt::ElideMiddle,
+                                    form1->loaded_samples->width()));
+        QCOMPARE(form1->loaded_samples->toolTip().section('\n', 1, 1),
+                 QString("column 1 of 2 with numbers, year"));
+        QVERIFY2(form1->loaded_samples->toolTip().endsWith('\n' + note),
+                 qPrintable(form1->loaded_samples->toolTip()));
+
+        SamplesOptions rain;
+        rain.named_column = "rain (mm)";
+        QCOMPARE(form1->load_file(path, rain), std::nullopt);
+        QCOMPARE(own().origin.column_note, std::string());
+        QCOMPARE(form1->loaded_samples->text().section('\n', 1, 1), QString("column 2, rain (mm)"));
+        QVERIFY(!form1->loaded_samples->toolTip().contains("took"));
+
+        const QString said = standard_error_of([&] {
+            form1->open_named_file(path, {});
+            QVERIFY(settle());
+        });
+        QVERIFY2(said.contains("kernova: " + note + "\n"), qPrintable(said));
+        QCOMPARE(own().origin.column_name, std::string("year"));
+        QCOMPARE(windows->errors, QStringList());
+    }
+
+    // Values that are all multiples of 0.1, at a spread below 0.05: the
+    // label's fifth line, its tooltip, the description and (for a file
+    // named on the command line) standard error say that the spread shows
+    // the rounding. From 0.05 up, and on a log scale, nothing is said.
+    void aSpreadBelowHalfTheRoundingIsNoted() {
+        const QString path = file("tenths.csv", "1.2\n1.5\n2.3\n2.3\n3.1\n4.7\n3.9\n");
+        const QString note =
+            "values rounded to 0.1: a spread below 0.05 shows the rounding, not the distribution";
+        QCOMPARE(form1->load_file(path, {}), std::nullopt);
+        QCOMPARE(form1->loaded_samples->text().count('\n'), 3);
+        form1->set_own_spread(0.0499);
+        const QStringList lines = form1->loaded_samples->text().split('\n');
+        QCOMPARE(lines.size(), 5);
+        const QFontMetrics metrics(form1->loaded_samples->font());
+        QCOMPARE(lines[4],
+                 metrics.elidedText(note, Qt::ElideRight, form1->loaded_samples->width()));
+        QVERIFY2(metrics.horizontalAdvance(lines[4]) <= form1->loaded_samples->width(),
+                 qPrintable(lines[4]));
+        QVERIFY2(form1->loaded_samples->toolTip().endsWith('\n' + note),
+                 qPrintable(form1->loaded_samples->toolTip()));
+        form1->Button6->click();
+        QVERIFY2(form2->Image1->accessibleDescription().endsWith("; " + note + "."),
+                 qPrintable(form2->Image1->accessibleDescription()));
+
+        form1->set_own_spread(0.05);
+        QCOMPARE(form1->loaded_samples->text().count('\n'), 3);
+        QVERIFY(!form1->loaded_samples->toolTip().contains("rounded"));
+        form1->Button6->click();
+        QVERIFY(!form2->Image1->accessibleDescription().contains("rounded"));
+
+        SamplesOptions log;
+        log.logarithmic = true;
+        QCOMPARE(form1->load_file(path, log), std::nullopt);
+        form1->set_own_spread(1e-9);
+        QVERIFY(!form1->loaded_samples->toolTip().contains("rounded"));
+        form1->Button6->click();
+        QVERIFY(!form2->Image1->accessibleDescription().contains("rounded"));
+
+        SamplesOptions narrow;
+        narrow.spread_value = 0.01;
+        const QString said = standard_error_of([&] {
+            form1->open_named_file(path, narrow);
+            QVERIFY(settle());
+        });
+        QVERIFY2(said.contains("kernova: " + note + "\n"), qPrintable(said));
+        QCOMPARE(windows->errors, QStringList());
     }
 
     void refusals_data() {
@@ -354,11 +1051,11 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QTest::addColumn<QString>("error");
         QTest::addColumn<quint64>("budget");  // bytes of memory for the load; 0: as given
         const double none = std::nan("");
-        // A hundred values take 1616 bytes in the store and, at their
-        // rule-of-thumb spread, some 1900 for the positions their sums read.
-        QByteArray hundred, thousand;
-        for (int i = 0; i < 1000; ++i)
-            (i < 100 ? hundred : thousand) += QByteArray::number(i) + '\n';
+        // Five thousand values are binned once loaded; their finest bins
+        // alone take some 40 kB.
+        QByteArray many;
+        for (int i = 0; i < 5000; ++i)
+            many += QByteArray::number(i) + '\n';
         for (const bool after_a_file : {false, true}) {
             const auto row = [after_a_file](const char* name) -> QTestData& {
                 const QString tag =
@@ -376,19 +1073,17 @@ class OwnSamplesTest : public test_support::WindowsTest {
                                   << quint64{0};
             row("a support too narrow")
                 << QByteArray("1\n5\n") << "" << 2.0
-                << "data.csv: the support [2, 5] does not hold 1" << quint64{0};
+                << "data.csv: the support [2, inf) does not hold 1" << quint64{0};
             row("a file that is not there") << QByteArray() << "" << none
                                             << "gone.csv: No such file or directory" << quint64{0};
-            row("no memory for the store")
-                << thousand << "" << none << "Out of memory" << quint64{8000};
-            row("no memory for the sums")
-                << hundred << "" << none << "Out of memory" << quint64{1700};
+            row("no memory for the bins") << many << "" << none << "Out of memory" << quint64{8000};
         }
     }
 
-    // After a refusal the samples, the sums, the picture, the controls and
-    // all that is said of them are as they were, and the window is ready:
-    // after a run, and after a file was loaded and displayed in its units.
+    // After a refusal the samples with their spread, boundary and range, the
+    // picture, the controls and all that is said of them are as they were,
+    // and the window is ready: after a run, and after a file was loaded and
+    // displayed in its units.
     void refusals() {
         QFETCH(bool, after_a_file);
         QFETCH(QByteArray, text);
@@ -398,36 +1093,44 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QFETCH(quint64, budget);
         form1->show();
         if (after_a_file) {
-            QCOMPARE(form1->load_file(file("kept.csv", "4\n1\n2.5\n7\n"), {"", {}, 0.0, 10.0}),
-                     std::nullopt);
+            SamplesOptions kept{"", {}, 0.0, 10.0};
+            kept.boundary = estimate::BoundaryMethod::renormalize;
+            kept.range = std::pair{-1.0, 12.0};
+            QCOMPARE(form1->load_file(file("kept.csv", "4\n1\n2.5\n7\n"), kept), std::nullopt);
+            form1->own_spread_slider->setValue(600);
             form1->Button6->click();
         } else {
             form1->Button5->click();
         }
         form1->TrackBar2->setValue(37);
         const State before = state();
+        const std::vector<double> run_before = [] {
+            std::vector<double> x;
+            for (const montecarlo::TSample& s : montecarlo::sample_store())
+                x.push_back(s.x);
+            return x;
+        }();
         const QString path = text.isEmpty() ? folder.filePath("gone.csv") : file("data.csv", text);
         SamplesOptions options{column.toStdString(), {}, {}, {}};
         if (!std::isnan(from)) options.from = from;
-        const int sums_before = montecarlo::kernel_sums_computed();
         numerics::set_memory_budget(budget);
         const std::optional<QString> refused = form1->load_file(path, options);
         numerics::set_memory_budget(0);
         QCOMPARE(refused, std::optional<QString>(error));
-        // The sums are tried only once the store is made.
-        const bool sums_tried = montecarlo::kernel_sums_computed() > sums_before;
-        QCOMPARE(sums_tried, QString(QTest::currentDataTag()).startsWith("no memory for the sums"));
         QCOMPARE(windows->errors, QStringList({error}));
         const State after = state();
         QCOMPARE(after.said, before.said);
-        QVERIFY2(after.positions == before.positions, "the store changed");
         QVERIFY2(after.pixels == before.pixels, "the picture changed");
+        std::vector<double> run_after;
+        for (const montecarlo::TSample& s : montecarlo::sample_store())
+            run_after.push_back(s.x);
+        QVERIFY2(run_after == run_before, "the run's samples changed");
     }
 
-    // A lognormal sample on a log scale: the store holds the logarithms on
-    // [ln smallest, ln largest]; the data give each column's value in the
-    // file's units and the density per file unit, g(ln v) / v, with g summed
-    // here directly from the logarithms and their reflections at the ends.
+    // A lognormal sample on a log scale: the samples are the logarithms,
+    // with no bound unless one is declared; the data give each point's value
+    // in the file's units beside its logarithm, and the density per file
+    // unit, g(ln v) / v, with g the estimate of the logarithms.
     void aLogScaleGivesTheDensityPerFileUnit() {
         std::mt19937_64 random(20261216);
         const auto uniform = [&] { return static_cast<double>((random() >> 11) + 1) * 0x1p-53; };
@@ -444,68 +1147,63 @@ class OwnSamplesTest : public test_support::WindowsTest {
         SamplesOptions options;
         options.logarithmic = true;
         QCOMPARE(form1->load_file(file("sizes.txt", text), options), std::nullopt);
-        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-        QVERIFY(origin && origin->logarithmic);
-        QCOMPARE(origin->from, *std::min_element(logs.begin(), logs.end()));
-        QCOMPARE(origin->to, *std::max_element(logs.begin(), logs.end()));
+        const estimate::OwnSamples& loaded = own();
+        QVERIFY(loaded.origin.logarithmic);
+        QVERIFY(!loaded.boundary().declared());
+        QVERIFY(!form1->boundary_menu->menuAction()->isVisible());
+        std::vector<double> sorted = logs;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(std::vector<double>(loaded.set->values().begin(), loaded.set->values().end()),
+                 sorted);
+        const double h = loaded.spread;  // in ln units
+        QVERIFY2(std::fabs(h / silverman(logs) - 1) <= 1e-14, qPrintable(QString::number(h)));
         QCOMPARE(form1->loaded_samples->text().section('\n', 0, 2),
                  QString("sizes.txt\ncolumn 1, size (bytes) (log)\n200 samples, 0 missing"));
         form1->Button6->click();
         QCOMPARE(windows->errors, QStringList());
 
-        const long double from = origin->from, length = origin->to - from;
-        const long double sigma = montecarlo::sums_sigma() * length;  // in ln units
-        const auto g = [&](long double u) {
-            long double sum = 0;
-            for (const double y : logs)
-                for (int k = -1; k <= 1; ++k)
-                    for (const long double image :
-                         {y + 2 * k * length, 2 * from - y + 2 * k * length}) {
-                        const long double d = (u - image) / sigma;
-                        sum += std::exp(-d * d / 2);
-                    }
-            return sum / (logs.size() * sigma * std::sqrt(2 * M_PIl));
-        };
-        const std::string data = form2->data_table(table_writer::csv);
-        QVERIFY2(data.starts_with("column,x,value,density (1/bytes)\r\n"), data.c_str());
-        std::istringstream rows(data.substr(data.find('\n') + 1));
-        std::string row;
-        int count = 0;
-        while (std::getline(rows, row)) {
-            double cells[4];
-            QCOMPARE(std::sscanf(row.c_str(), "%lf,%lf,%lf,%lf", &cells[0], &cells[1], &cells[2],
-                                 &cells[3]),
-                     4);
-            const auto [column, x, value, density] = cells;
-            const long double u = from + x * length;
-            QVERIFY2(std::fabs(value - std::exp(u)) <= 1e-14 * value, row.c_str());
-            // Each term the sums leave out weighs below 1e-9 of a sample's peak.
-            const long double expected = g(u) / value;
-            const long double within = 2e-9 / (sigma * std::sqrt(2 * M_PIl)) / value;
-            QVERIFY2(std::fabs(density - expected) <= within,
-                     qPrintable(QString("%1: expected %2").arg(row.c_str()).arg(double(expected))));
-            if (column == 266) {
-                QVERIFY2(form2->readout(266).contains(
-                             QString("value = %1 bytes").arg(QString::number(value, 'g', 6))),
-                         qPrintable(form2->readout(266)));
-                QVERIFY2(form2->readout(266).contains(
-                             QString("density = %1 1/bytes").arg(QString::number(density, 'g', 6))),
-                         qPrintable(form2->readout(266)));
-            }
-            ++count;
+        const double lo = static_cast<double>(sorted.front() - 3.0L * h),
+                     hi = static_cast<double>(sorted.back() + 3.0L * h);
+        const Csv data = csv_of(form2->data_table(table_writer::csv));
+        QCOMPARE(data.heading, std::string("x,ln_x,density (1/bytes)"));
+        QCOMPARE(data.rows.size(), std::size_t{W});
+        const std::vector<double> ln_x = column(data, 1);
+        QCOMPARE(ln_x.front(), lo);
+        QCOMPARE(ln_x.back(), hi);
+        const auto want = oracle_curves(logs, h, {}, {}, {}, ln_x);
+        long double largest = 0;
+        for (const auto& p : want)
+            largest = std::max(largest, p.density);
+        for (int g = 0; g < W; ++g) {
+            const double value = data.rows[g][0], density = data.rows[g][2];
+            QVERIFY2(std::fabs(value - std::exp(ln_x[g])) <= 1e-15 * value,
+                     qPrintable(QString::number(g)));
+            const long double expected = want[g].density / value;
+            QVERIFY2(std::fabs(density - expected) <= 1e-10L * largest / value,
+                     qPrintable(QString("point %1: %2, expected %3")
+                                    .arg(g)
+                                    .arg(density, 0, 'g', 17)
+                                    .arg(static_cast<double>(expected), 0, 'g', 17)));
         }
-        QCOMPARE(count, 532);
-        QVERIFY2(form2->Image1->accessibleDescription().contains(
-                     QString("200 samples from sizes.txt on [%1, %2] bytes, log scale at spread "
-                             "%3 px, σ = ")
-                         .arg(QString::fromStdString(number_text::shortest(std::exp(origin->from))),
-                              QString::fromStdString(number_text::shortest(std::exp(origin->to))))
-                         .arg(form1->TrackBar2->value())),
-                 qPrintable(form2->Image1->accessibleDescription()));
-        QVERIFY2(form2->Image1->accessibleDescription().contains(" ln bytes (Silverman "),
-                 qPrintable(form2->Image1->accessibleDescription()));
-        QVERIFY2(form2->Image1->accessibleDescription().endsWith("; curves density (1/bytes)."),
-                 qPrintable(form2->Image1->accessibleDescription()));
+        // The readout at a column gives the value and the density per byte there.
+        const Recorded record = recorded("density");
+        QCOMPARE(record.x, ln_x);
+        const double v266 = std::exp(ln_x[266]);
+        const QString readout = form2->readout(266);
+        QVERIFY2(readout.contains(QString("value = %1 bytes").arg(QString::number(v266, 'g', 6))),
+                 qPrintable(readout));
+        const QRegularExpressionMatch said =
+            QRegularExpression("density = ([^ ]+) 1/bytes</p>").match(readout);
+        QVERIFY2(said.hasMatch(), qPrintable(readout));
+        QVERIFY(
+            std::fabs(said.captured(1).toDouble() / static_cast<double>(want[266].density / v266) -
+                      1) <= 5e-6);
+        QCOMPARE(
+            form2->Image1->accessibleDescription(),
+            QString("Monte Carlo: derived functions of 200 samples from sizes.txt, drawn "
+                    "from %1 to %2 bytes on a log scale, no boundary, at σ = %3 ln bytes "
+                    "(Silverman); curves density (1/bytes).")
+                .arg(shortest(std::exp(lo)), shortest(std::exp(hi)), QString::number(h, 'g', 4)));
     }
 
     void logScaleRefusals_data() {
@@ -541,7 +1239,6 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(windows->errors, QStringList({error}));
         const State after = state();
         QCOMPARE(after.said, before.said);
-        QVERIFY2(after.positions == before.positions, "the store changed");
         QVERIFY2(after.pixels == before.pixels, "the picture changed");
     }
 
@@ -560,7 +1257,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QVERIFY(form1->loaded_samples->isVisible());
 
         const std::vector<canvas::Colour> before = test_support::pixels_of(picture());
-        form1->TrackBar2->setValue(form1->TrackBar2->value() + 20);
+        form1->own_spread_slider->setValue(form1->own_spread_slider->value() + 20);
         form1->live->flush();
         const std::vector<canvas::Colour> live = test_support::pixels_of(picture());
         QVERIFY2(live != before, "live redraw followed the spread");
@@ -570,15 +1267,17 @@ class OwnSamplesTest : public test_support::WindowsTest {
 
         form1->Button5->click();
         QCOMPARE(montecarlo::sample_store().size(), std::size_t{2001});
-        QCOMPARE(montecarlo::samples_origin(), nullptr);
+        QCOMPARE(form1->own_samples(), nullptr);
         QVERIFY(!form1->loaded_samples->isVisible());
         form1->RadioGroup1->item(0)->click();
         QVERIFY2(!form1->Button6->isEnabled(), "a run's samples are stale after a new function");
     }
 
     // The dialog offers the columns of numbers only, with their figures, and
-    // lets the support grow but not shrink; the load takes what it says.
-    void theDialogChoosesTheColumnAndWidensTheSupport() {
+    // declares no bound until one is typed: its ends are empty ("no bound")
+    // and "Boundary" waits for one. A bound inside the values is refused, one
+    // end alone is taken, and the load takes what the dialog says.
+    void theDialogDeclaresNoBoundUntilOneIsTyped() {
         const QString path = file("two.csv", "name,a,b\nx,1,10\ny,2,30\nz,NA,20\n");
         std::optional<SamplesOptions> chosen;
         form1->set_samples_asker([&](const samples_reader::Table& table, const SamplesOptions&) {
@@ -586,35 +1285,62 @@ class OwnSamplesTest : public test_support::WindowsTest {
             auto* column = dialog.findChild<QComboBox*>();
             auto* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
             const auto edits = dialog.findChildren<QLineEdit*>();
-            if (!column || edits.size() != 2) qFatal("the dialog lacks its fields");
+            QComboBox* boundary = nullptr;
+            for (auto* box : dialog.findChildren<QComboBox*>())
+                if (box->accessibleName() == "Boundary") boundary = box;
+            if (!column || edits.size() != 2 || !boundary) qFatal("the dialog lacks its fields");
             QStringList offered;
             for (int i = 0; i < column->count(); ++i)
                 offered << column->itemText(i);
             if (offered != QStringList({"a", "b"}))
                 qFatal("offered %s", qPrintable(offered.join(',')));
             column->setCurrentIndex(1);
-            if (edits[0]->text() != "10" || edits[1]->text() != "30") qFatal("not b's figures");
+            for (QLineEdit* edit : edits)
+                if (!edit->text().isEmpty() || edit->placeholderText() != "no bound")
+                    qFatal("an end is declared at first: \"%s\"", qPrintable(edit->text()));
+            if (!open->isEnabled()) qFatal("no bound was refused");
+            if (boundary->isEnabled()) qFatal("a boundary is offered without a bound");
+            QStringList methods;
+            for (int i = 0; i < boundary->count(); ++i)
+                methods << boundary->itemText(i);
+            if (methods != QStringList({"Reflect at the bounds", "Renormalize to the support",
+                                        "Linear boundary kernel"}))
+                qFatal("the methods are %s", qPrintable(methods.join(',')));
             edits[0]->setText("11");
             if (open->isEnabled()) qFatal("a support that leaves out 10 was accepted");
+            edits[0]->setText("");
+            edits[1]->setText("29");
+            if (open->isEnabled()) qFatal("a support that leaves out 30 was accepted");
+            edits[1]->setText("x");
+            if (open->isEnabled()) qFatal("an end that is no number was accepted");
+            edits[1]->setText("");
             edits[0]->setText("0");
-            edits[1]->setText("40");
-            if (!open->isEnabled()) qFatal("a wider support was refused");
+            if (!open->isEnabled() || !boundary->isEnabled())
+                qFatal("a bound below the values was refused");
+            boundary->setCurrentIndex(1);
             chosen = dialog.options();
             return chosen;
         });
         open(path);
         QCOMPARE(windows->errors, QStringList());
         QVERIFY(chosen && chosen->index == std::size_t{2});
-        QCOMPARE(
-            form1->loaded_samples->text(),
-            QString("two.csv\ncolumn 3, b\n3 samples, 0 missing\nσ = 5.414 (Silverman 5.392)"));
-        const auto store = montecarlo::sample_store();
-        QCOMPARE(store[1].x, 0.25);
-        QCOMPARE(store[3].x, 0.75);
+        QCOMPARE(form1->loaded_samples->text().section('\n', 0, 2),
+                 QString("two.csv\ncolumn 3, b\n3 samples, 0 missing"));
+        const estimate::OwnSamples& loaded = own();
+        QCOMPARE(std::vector<double>(loaded.set->values().begin(), loaded.set->values().end()),
+                 (std::vector<double>{10, 20, 30}));
+        QCOMPARE(loaded.origin.support_from, std::optional<double>(0.0));
+        QCOMPARE(loaded.origin.support_to, std::optional<double>());
+        QCOMPARE(loaded.method, estimate::BoundaryMethod::renormalize);
+        QCOMPARE(loaded.boundary_words(), std::string("renormalized to [0, ∞)"));
+        QCOMPARE(loaded.shown_range(),
+                 std::pair(0.0, static_cast<double>(30 + 3.0L * loaded.spread)));
+        QVERIFY(form1->boundary_menu->menuAction()->isVisible());
     }
 
     // "Spread" in the dialog lists the rules, each given its bandwidth for
-    // the chosen column once worked out; the one chosen starts the spread.
+    // the chosen column once worked out; the one chosen starts the spread
+    // at its value exactly.
     void theDialogsSpreadChoiceStartsTheSpread() {
         const QString path = file("two.csv", "name,a,b\nx,1,10\ny,2,30\nz,NA,20\nw,4,25\n");
         QStringList listed;
@@ -636,18 +1362,19 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(windows->errors, QStringList());
         QCOMPARE(listed, QStringList({"Scott", "Silverman", "Sheather–Jones",
                                       "improved Sheather–Jones", "cross-validation"}));
-        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-        QVERIFY(origin && origin->spread_rule);
-        QCOMPARE(origin->spread_rule->rule, bandwidth::Rule::sheather_jones);
+        const estimate::SamplesOrigin& origin = own().origin;
+        QVERIFY(origin.spread_rule);
+        QCOMPARE(origin.spread_rule->rule, bandwidth::Rule::sheather_jones);
         const std::vector<double> b = {10, 20, 25, 30};
         const double h = bandwidth::estimate(bandwidth::Rule::sheather_jones, b, 20).value;
-        QCOMPARE(origin->spread_rule->estimate.value, h);
-        QCOMPARE(form1->TrackBar2->value(), std::clamp(spread_position(h, 10, 30, 532), 1, 100));
+        QCOMPARE(origin.spread_rule->estimate.value, h);
+        QCOMPARE(own().spread, h);
+        QCOMPARE(form1->own_spread_slider->value(), step_of(h, 20));
     }
 
     // "Logarithmic" refuses a column with a value of 0 or below, naming its
     // line, and a support from 0; the support stays in the file's units and
-    // the store holds the logarithms' positions on [ln 1, ln 100].
+    // the samples are the logarithms, bounded below at ln 1 and not above.
     void theDialogTakesTheLogarithms() {
         const QString path = file("sizes.csv", "a,b\n0,1\n3,10\n5,100\n");
         std::optional<SamplesOptions> chosen;
@@ -679,12 +1406,16 @@ class OwnSamplesTest : public test_support::WindowsTest {
         });
         open(path);
         QCOMPARE(windows->errors, QStringList());
-        QVERIFY(chosen && chosen->logarithmic && chosen->from == 1.0);
+        QVERIFY(chosen && chosen->logarithmic && chosen->from == 1.0 && !chosen->to);
         QCOMPARE(form1->loaded_samples->text().section('\n', 0, 2),
                  QString("sizes.csv\ncolumn 2, b (log)\n3 samples, 0 missing"));
-        const auto store = montecarlo::sample_store();
-        QCOMPARE(store[2].x, 0.5);
-        QCOMPARE(montecarlo::samples_origin()->to, std::log(100.0));
+        const estimate::OwnSamples& loaded = own();
+        QCOMPARE(std::vector<double>(loaded.set->values().begin(), loaded.set->values().end()),
+                 (std::vector<double>{0, std::log(10.0), std::log(100.0)}));
+        QCOMPARE(loaded.origin.support_from, std::optional<double>(1.0));
+        QCOMPARE(loaded.boundary().lower, std::optional<double>(0.0));
+        QCOMPARE(loaded.boundary().upper, std::optional<double>());
+        QCOMPARE(loaded.boundary_words(), std::string("reflected at 1"));
     }
 
     // Decimal commas: two columns of whole numbers are read as such but
@@ -697,9 +1428,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
             digits += "3,75\n";
         const struct {
             QString name, text;
-            QStringList seen;  // box, note, summary: at each showing of the dialog
-            double from, to;   // the samples loaded: their support
-            std::size_t count;
+            QStringList seen;          // box, note, summary: at each showing of the dialog
+            double smallest, largest;  // the samples loaded
+            std::int64_t count;
         } cases[] = {
             {"two.csv",
              digits,
@@ -736,16 +1467,16 @@ class OwnSamplesTest : public test_support::WindowsTest {
             open(path);
             QCOMPARE(windows->errors, QStringList());
             QCOMPARE(seen, c.seen);
-            const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-            QVERIFY(origin);
-            QCOMPARE(origin->from, c.from);
-            QCOMPARE(origin->to, c.to);
-            QCOMPARE(montecarlo::sample_store().size() - 1, c.count);
+            const estimate::OwnSamples& loaded = own();
+            QCOMPARE(loaded.set->smallest(), c.smallest);
+            QCOMPARE(loaded.set->largest(), c.largest);
+            QCOMPARE(loaded.set->size(), c.count);
+            QVERIFY(!loaded.boundary().declared());
         }
     }
 
     // Ticking "Decimal comma" reads the file again; the dialog then shows the
-    // column, the scale and the rule chosen before it.
+    // column, the scale, the bounds, the boundary and the rule chosen before it.
     void readingAgainKeepsTheDialogsChoices() {
         const QString path = file("kept.txt", "a;b\n1;2,5\n3;40\n5;600,25\n");
         QStringList seen;
@@ -756,30 +1487,41 @@ class OwnSamplesTest : public test_support::WindowsTest {
                 QCheckBox *comma = nullptr, *logarithmic = nullptr;
                 for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
                     (box->text() == "Logarithmic" ? logarithmic : comma) = box;
-                QComboBox* spread = nullptr;
-                for (auto* box : dialog.findChildren<QComboBox*>())
+                QComboBox *spread = nullptr, *boundary = nullptr;
+                for (auto* box : dialog.findChildren<QComboBox*>()) {
                     if (box->accessibleName() == "Spread") spread = box;
-                if (!column || !comma || !logarithmic || !spread)
+                    if (box->accessibleName() == "Boundary") boundary = box;
+                }
+                const auto edits = dialog.findChildren<QLineEdit*>();
+                if (!column || !comma || !logarithmic || !spread || !boundary || edits.size() != 2)
                     qFatal("the dialog lacks a field");
-                seen << QString("column %1, log %2, %3")
+                seen << QString("column %1, log %2, %3, from '%4' to '%5', %6")
                             .arg(column->currentIndex())
                             .arg(logarithmic->isChecked())
-                            .arg(spread->currentText().section("  ", 0, 0));
+                            .arg(spread->currentText().section("  ", 0, 0), edits[0]->text(),
+                                 edits[1]->text(), boundary->currentText());
                 if (seen.size() == 1) {
                     column->setCurrentIndex(1);
                     logarithmic->setChecked(true);
                     spread->setCurrentIndex(static_cast<int>(bandwidth::Rule::scott));
+                    edits[1]->setText("1000");
+                    boundary->setCurrentIndex(2);
                     comma->setChecked(!comma->isChecked());  // ends the dialog
                 }
                 return std::optional<SamplesOptions>(dialog.options());
             });
         open(path);
         QCOMPARE(windows->errors, QStringList());
-        QCOMPARE(seen, QStringList({"column 0, log 0, Silverman", "column 1, log 1, Scott"}));
-        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-        QVERIFY(origin && origin->logarithmic && origin->spread_rule);
-        QCOMPARE(origin->spread_rule->rule, bandwidth::Rule::scott);
-        QCOMPARE(origin->column_number, std::size_t{2});
+        QCOMPARE(seen, QStringList({"column 0, log 0, Silverman, from '' to '', Reflect at the "
+                                    "bounds",
+                                    "column 1, log 1, Scott, from '' to '1000', Linear boundary "
+                                    "kernel"}));
+        const estimate::OwnSamples& loaded = own();
+        QVERIFY(loaded.origin.logarithmic && loaded.origin.spread_rule);
+        QCOMPARE(loaded.origin.spread_rule->rule, bandwidth::Rule::scott);
+        QCOMPARE(loaded.origin.column_number, std::size_t{2});
+        QCOMPARE(loaded.origin.support_to, std::optional<double>(1000.0));
+        QCOMPARE(loaded.method, estimate::BoundaryMethod::linear);
     }
 
     // Ctrl+O on either window and the picture's menu ask for a file; a file
@@ -826,7 +1568,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
     // A load runs beside the window: it says which file it reads, the run
     // and the display wait for it, and Escape on any window (the progress
     // window takes the main window's keys) or its Cancel stops it, leaving
-    // the store, the page, the slider, the label and the picture as they
+    // the samples, the page, the slider, the label and the picture as they
     // were, also once the read has ended.
     void aCancelledLoadLeavesEverythingAsItWas_data() {
         QTest::addColumn<QString>("how");
@@ -840,7 +1582,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         form1->show();
         form2->show();
         form1->load_file(file("kept.csv", "1\n2\n3\n5\n"), {});
-        form1->TrackBar2->setValue(30);
+        form1->own_spread_slider->setValue(300);
         form1->Button6->click();
         int asked = 0;
         form1->set_samples_asker([&](const samples_reader::Table&, const SamplesOptions&) {
@@ -882,7 +1624,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
     }
 
     // A second open while a load runs replaces it: the first's samples never
-    // reach the dialog or the store, also where its read ends while the
+    // reach the dialog or the window, also where its read ends while the
     // second still runs.
     void aSecondOpenReplacesTheLoadUnderWay() {
         QStringList asked;
@@ -906,9 +1648,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QVERIFY(settle());
         QCOMPARE(asked, QStringList{"second.csv"});
         QCOMPARE(windows->errors, QStringList());
-        const montecarlo::SamplesOrigin* origin = montecarlo::samples_origin();
-        QVERIFY(origin && origin->file == "second.csv" && origin->to == 4.0);
-        QCOMPARE(montecarlo::sample_store().size(), std::size_t{4});
+        QCOMPARE(own().origin.file, std::string("second.csv"));
+        QCOMPARE(std::vector<double>(own().set->values().begin(), own().set->values().end()),
+                 (std::vector<double>{1, 2, 4}));
     }
 
     // What refuses a file beside the window, in the read or in the sort,
@@ -938,8 +1680,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
 
     // The file the command line names when the windows open loads beside the
     // window, with the command line's choices and no dialog, and ends as
-    // load_file ends on the same file: the same store, picture and words, or
-    // the same refusal; a spread value out of reach as a misuse of --bandwidth.
+    // load_file ends on the same file: the same samples, picture and words,
+    // or the same refusal; a spread value beyond 1e-6 to 10 times the values'
+    // range (4) as a misuse of --bandwidth.
     void aNamedFileLoadsBesideTheWindowAsLoadFileLoadsIt_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("column");
@@ -952,10 +1695,15 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QTest::newRow("no such column")
             << table << "c" << none
             << "named.csv: no column \"c\"; its columns are \"a\" and \"b\"";
-        QTest::newRow("a spread out of reach")
-            << table << "a" << 1000.0
-            << "--bandwidth 1000 lies outside the spread's range 0.007519 to 0.7519 a units for "
-               "this file";
+        QTest::newRow("a spread above the range")
+            << table << "a" << 40.001
+            << "--bandwidth 40.001 lies outside the spread's range 4e-06 to 40 a units for this "
+               "file";
+        QTest::newRow("a spread below the range")
+            << table << "a" << 3.9e-6
+            << "--bandwidth 3.9e-06 lies outside the spread's range 4e-06 to 40 a units for this "
+               "file";
+        QTest::newRow("a spread at the top of the range") << table << "a" << 40.0 << "";
     }
     void aNamedFileLoadsBesideTheWindowAsLoadFileLoadsIt() {
         QFETCH(QByteArray, text);
@@ -993,56 +1741,6 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(named_errors, error.isEmpty() ? QStringList() : QStringList{error});
         QVERIFY(named == state());
         QCOMPARE(named == before, !error.isEmpty());
-    }
-
-    // Where no sample's weight reaches a column (a wide gap in the values, a
-    // small spread), the running mean and spread of own samples are
-    // undefined there: the curves break, the data's cells are empty, and the
-    // readout and the description say so. The density is 0 there.
-    void columnsOutOfReachLeaveGapsInTheMeanAndSpread() {
-        form1->show();
-        QCOMPARE(form1->load_file(file("apart.csv", "1\n2\n3\n50\n51\n100\n"), {}), std::nullopt);
-        form1->TrackBar2->setValue(1);
-        for (QCheckBox* box : {form1->CheckBox1, form1->CheckBox2, form1->CheckBox3})
-            box->setChecked(true);
-        form1->Button6->click();
-        QCOMPARE(windows->errors, QStringList());
-        const std::vector<canvas::Curve>& curves = picture().curves();
-        QCOMPARE(curves.size(), std::size_t{3});
-        std::vector<int> gaps;
-        for (const canvas::Curve& curve : curves)
-            gaps.push_back(static_cast<int>(
-                std::count_if(curve.points.begin(), curve.points.end(),
-                              [](const canvas::CurvePoint& p) { return p.is_gap(); })));
-        QCOMPARE(gaps, (std::vector<int>{0, 425, 425}));
-        QVERIFY(curves[1].points[100].is_gap() && !curves[1].points[0].is_gap());
-
-        // Column 100 lies 0.17 from the nearest value, 90 spreads away: no
-        // line of the mean or the spread crosses it.
-        for (const canvas::Colour colour : {canvas::plot_colours[7], canvas::plot_colours[8]})
-            for (int y = 0; y < picture().height(); ++y)
-                QVERIFY2(picture().pixel_at(100, y) != colour, qPrintable(QString::number(y)));
-        const QString readout = form2->readout(100);
-        QVERIFY2(readout.contains("density = 0 1/units<br>") &&
-                     readout.contains("running_mean: no samples within reach<br>") &&
-                     readout.endsWith("running_spread: no samples within reach</p>"),
-                 qPrintable(readout));
-        QVERIFY(form2->readout(0).contains("running_mean = 0 units<br>"));
-        const std::string data = form2->data_table(table_writer::csv);
-        QVERIFY2(data.starts_with("column,x,value,density (1/units),running_mean (units),"
-                                  "running_spread (units²)\r\n"),
-                 data.c_str());
-        QVERIFY2(
-            data.find("\r\n100,0.18832391713747645,19.64406779661017,0,,\r\n") != std::string::npos,
-            data.c_str());
-        QCOMPARE(form2->Image1->accessibleDescription(),
-                 QString("Monte Carlo: derived functions of 6 samples from apart.csv on [1, 100] "
-                         "units at spread 1 px, σ = 0.1861 units (Silverman 22.76); curves density "
-                         "(1/units), running "
-                         "mean (units), "
-                         "running spread (units²); running mean and "
-                         "running spread undefined in 425 of 532 columns, with no samples within "
-                         "reach."));
     }
 
     // A run replaces the file's samples, and loading drew no random number:

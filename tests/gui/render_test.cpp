@@ -1,11 +1,13 @@
 // kernova --render: the options' ranges are the controls' ranges, each option
 // sets the control a user would set, and the picture and data it writes are
 // those of the window after the same steps.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -59,20 +61,27 @@ struct OptionRow {
 };
 
 // Opens a file as a user does: through the dialog, with the column chosen by
-// its name and the support typed in where they are given.
+// its name, the support typed in and the boundary chosen where they are given.
 void open_in_dialog(TForm1& f, const QString& path, const QString& column, const QString& from = {},
-                    const QString& to = {}) {
+                    const QString& to = {}, const QString& boundary = {}) {
     f.set_samples_asker([=](const samples_reader::Table& table, const SamplesOptions&) {
         SamplesDialog dialog(table, nullptr);
         auto* columns = dialog.findChild<QComboBox*>();
         const auto edits = dialog.findChildren<QLineEdit*>();
-        if (!columns || edits.size() != 2) qFatal("the dialog lacks its fields");
+        QComboBox* boundaries = nullptr;
+        for (auto* box : dialog.findChildren<QComboBox*>())
+            if (box->accessibleName() == "Boundary") boundaries = box;
+        if (!columns || edits.size() != 2 || !boundaries) qFatal("the dialog lacks its fields");
         if (!column.isEmpty()) {
             if (columns->findText(column) < 0) qFatal("no column %s", qPrintable(column));
             columns->setCurrentIndex(columns->findText(column));
         }
         if (!from.isEmpty()) edits[0]->setText(from);
         if (!to.isEmpty()) edits[1]->setText(to);
+        if (!boundary.isEmpty()) {
+            if (!boundaries->isEnabled()) qFatal("no boundary without a bound");
+            boundaries->setCurrentIndex(boundaries->findText(boundary));
+        }
         return std::optional(dialog.options());
     });
     f.open_file(path);
@@ -247,6 +256,64 @@ class RenderTest : public QObject {
                      open_in_dialog(f, samples, "", "100", "250");
                  else
                      open_in_dialog(f, samples, "");
+                 f.Button6->click();
+             }},
+            {"monte carlo x support bounded above only",
+             {"--derived", "density,d1", samples},
+             {"--support", ":200"},
+             [=](TForm1& f, bool with) {
+                 open_in_dialog(f, samples, "", "", with ? "200" : "");
+                 f.CheckBox4->setChecked(true);
+                 f.Button6->click();
+             }},
+            {"monte carlo x boundary",
+             {"--derived", "density", "--support", "149:", samples},
+             {"--boundary", "linear"},
+             [=](TForm1& f, bool with) {
+                 open_in_dialog(f, samples, "", "149", "", with ? "Linear boundary kernel" : "");
+                 f.Button6->click();
+             }},
+            {"monte carlo x file x spread",
+             {"--derived", "density", samples},
+             {"--spread", "300"},
+             [=](TForm1& f, bool with) {
+                 open_in_dialog(f, samples, "");
+                 if (with) f.own_spread_slider->setValue(300);
+                 f.Button6->click();
+             }},
+            {"monte carlo x bandwidth value",
+             {"--derived", "density,mean", samples},
+             {"--bandwidth", "2.5"},
+             [=](TForm1& f, bool with) {
+                 open_in_dialog(f, samples, "");
+                 if (with) {
+                     f.own_spread_edit->setText("2.5");
+                     emit f.own_spread_edit->returnPressed();
+                 }
+                 f.CheckBox2->setChecked(true);
+                 f.Button6->click();
+             }},
+            {"monte carlo x bandwidth rule",
+             {"--derived", "density", samples},
+             {"--bandwidth", "sj"},
+             [=](TForm1& f, bool with) {
+                 open_in_dialog(f, samples, "");
+                 if (with) {
+                     emit f.spread_menu->aboutToShow();
+                     const QList<QAction*> rules = f.spread_menu->actions();
+                     if (rules.size() != 5 || !rules[2]->text().startsWith("Sheather–Jones"))
+                         qFatal("no Sheather–Jones in the Spread menu");
+                     rules[2]->trigger();
+                 }
+                 f.Button6->click();
+             }},
+            {"monte carlo x range",
+             {"--derived", "density", samples},
+             {"--range", "140:220"},
+             [=](TForm1& f, bool with) {
+                 SamplesOptions options;
+                 if (with) options.range = std::pair{140.0, 220.0};
+                 if (f.load_file(samples, options)) qFatal("the samples could not be loaded");
                  f.Button6->click();
              }},
             {"continuous x item",
@@ -501,9 +568,10 @@ class RenderTest : public QObject {
             }
     }
 
-    // The heat exchanger draws nothing: no file, its number on standard output.
     // With --figure, the file written is the window's figure after the same
-    // steps, written by the export at the size given or the format's own.
+    // steps, as its Export Figure writes it at the size given or the format's
+    // own: own samples' curves at a point for each of its units, a thousand
+    // at least.
     void theFigureIsTheWindowsFigure() {
         const QString samples = write_samples();
         struct Case {
@@ -545,13 +613,17 @@ class RenderTest : public QObject {
             QCOMPARE(render_to(QStringList{"--figure"} + c.options, rendered, csv), 0);
             const QString exported = folder.filePath("window-" + c.out);
             {
+                // "Export Figure…" at the size, at scale 1.
                 test_support::Windows windows;
                 c.steps(*windows.form1);
                 QVERIFY2(windows.errors.isEmpty(), c.name);
-                const TForm2& form2 = *windows.form2;
-                QCOMPARE(write_figure(exported, figure_of(form2.Image1->picture(), form2.shown()),
-                                      c.size),
-                         std::nullopt);
+                QStringList failures;
+                windows.form2->set_failure_reporter([&](const QString& why) { failures << why; });
+                windows.form2->set_export_chooser([&](const FigureExport&) {
+                    return std::optional(FigureExport{exported, c.size, 1.0});
+                });
+                windows.form2->export_figure();
+                QCOMPARE(failures, QStringList());
             }
             const QByteArray written = contents(rendered);
             QVERIFY2(!written.isEmpty(), c.name);
@@ -559,6 +631,58 @@ class RenderTest : public QObject {
         }
     }
 
+    // --points gives own samples' data at that many points over the range
+    // drawn, as the window's data at that many points; the picture is the
+    // same as without.
+    void thePointsOptionGivesTheDataAtThatManyPoints() {
+        const QString samples = write_samples();
+        for (const int points : {2, 7, 5000}) {
+            const QString png = folder.filePath("out.png"), csv = folder.filePath("out.csv");
+            QCOMPARE(render_to({"--points", QString::number(points), "--range", "100:250",
+                                "--derived", "density,spread", samples},
+                               png, csv),
+                     0);
+            test_support::Windows windows;
+            SamplesOptions options;
+            options.range = std::pair{100.0, 250.0};
+            QCOMPARE(windows.form1->load_file(samples, options), std::nullopt);
+            windows.form1->CheckBox3->setChecked(true);
+            windows.form1->Button6->click();
+            QCOMPARE(windows.errors, QStringList());
+            QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32),
+                     windows.form2->Image1->image());
+            windows.form2->set_data_points(points);
+            const QByteArray written = contents(csv);
+            QCOMPARE(written,
+                     QByteArray::fromStdString(windows.form2->data_table(table_writer::csv)));
+            const QList<QByteArray> lines = written.split('\n');
+            QCOMPARE(lines.size(), points + 2);  // the heading, the rows, and after the last
+            QCOMPARE(lines[0], QByteArray("x,density (1/(height units)),running_spread ((height "
+                                          "units)²)\r"));
+            QVERIFY2(lines[1].startsWith("100,") && lines[points].startsWith("250,"),
+                     lines[points].constData());
+        }
+    }
+
+    // A spread value beyond 1e-6 to 10 times the values' range is a misuse
+    // of --bandwidth, found once the file is read: exit status 2, and nothing
+    // written. Its ends are taken.
+    void aBandwidthBeyondTheRangeWritesNothing() {
+        const QString samples = write_samples();  // heights from 150 to 199.5
+        const QString png = folder.filePath("refused.png"), csv = folder.filePath("refused.csv");
+        for (const char* value : {"495.0001", "4.9e-5", "1e300"}) {
+            QCOMPARE(render_to({"--bandwidth", value, samples}, png, csv), 2);
+            QVERIFY2(!QFile::exists(png) && !QFile::exists(csv), value);
+        }
+        for (const char* value : {"495", "4.95e-5"}) {
+            QCOMPARE(render_to({"--bandwidth", value, samples}, png, csv), 0);
+            QVERIFY2(QFile::exists(png) && QFile::exists(csv), value);
+            QFile::remove(png);
+            QFile::remove(csv);
+        }
+    }
+
+    // The heat exchanger draws nothing: no file, its number on standard output.
     void theHeatExchangerWritesNoFile() {
         const QString png = folder.filePath("ihx.png"), csv = folder.filePath("ihx.csv");
         QCOMPARE(render_to({"--page", "continuous", "--item", "5"}, png, csv), 0);

@@ -150,25 +150,31 @@ class HandlerSweep : public QObject {
         return false;
     }
 
-    // A column whose weights all vanish leaves a run's running mean and
-    // spread 0 / 0, and own samples' a gap; nothing else can fail for real
-    // samples.
-    QString display(int spread, const std::vector<int>& types, bool& failed) {
-        form().TrackBar2->setValue(spread);
+    // Ticks the boxes of the types, and says so after `what`.
+    QString tick(const std::vector<int>& types, QString what) {
         QCheckBox* boxes[] = {form().CheckBox1, form().CheckBox2, form().CheckBox3,
                               form().CheckBox4, form().CheckBox5};
-        QString what = QStringLiteral("Display at spread %1, types").arg(spread);
+        what += ", types";
+        for (int t = 0; t < 5; ++t) {
+            const bool on = std::find(types.begin(), types.end(), t) != types.end();
+            boxes[t]->setChecked(on);
+            if (on) what += QStringLiteral(" %1").arg(t);
+        }
+        return what;
+    }
+
+    // A column whose weights all vanish leaves a run's running mean and
+    // spread 0 / 0; nothing else can fail for a run's samples.
+    QString display(int spread, const std::vector<int>& types, bool& failed) {
+        form().TrackBar2->setValue(spread);
+        const QString what = tick(types, QStringLiteral("Display at spread %1").arg(spread));
         const auto ticked = [&](int t) {
             return std::find(types.begin(), types.end(), t) != types.end();
         };
-        for (int t = 0; t < 5; ++t) {
-            boxes[t]->setChecked(ticked(t));
-            if (ticked(t)) what += QStringLiteral(" %1").arg(t);
-        }
         const QStringList errors = driver->press(form().Button6, what);
         failed = !errors.isEmpty();
         const double sigma = static_cast<long double>(spread) / W;
-        const bool can_fail = (ticked(1) || ticked(2)) && !montecarlo::samples_origin();
+        const bool can_fail = ticked(1) || ticked(2);
         const QString expected =
             can_fail && oracle::has_weightless_column(montecarlo::sample_store(), W, sigma)
                 ? kInvalidOperation
@@ -179,6 +185,31 @@ class HandlerSweep : public QObject {
         for (int t : types)
             required.insert(plot_colours[t + 6]);
         // The spread bar in green and the zero line in yellow, where no curve covers them.
+        std::set<Colour> allowed = {kGray, kGreen, kYellow};
+        for (int t = 0; t < 5; ++t)
+            allowed.insert(plot_colours[t + 6]);
+        return picture_shows(what, required, allowed);
+    }
+
+    // Own samples' display never fails: where the samples in reach weigh less
+    // than one, the running mean and spread leave a gap instead. Without a
+    // bound, from a spread of a picture column up (a fraction 1 / 532 of the
+    // values' range, step 381), every curve shows in its colour over the
+    // ticks; below, a curve may be a few isolated points, or lie under the
+    // next one drawn. Between bounds closer than the spread, the density is
+    // flat and the other curves are a double's rounding, scaled to the
+    // picture's height, that may hide one another.
+    QString own_display(int step, const QString& file, bool bounded) {
+        form().own_spread_slider->setValue(step);
+        const QString what =
+            tick({0, 1, 2, 3, 4}, QStringLiteral("Display of %1 at step %2").arg(file).arg(step));
+        if (QString m = outcome(what, driver->press(form().Button6, what), {}); !m.isEmpty())
+            return m;
+        if (driver->picture().curves().size() != 5) return what + ": not every curve is recorded";
+        std::set<Colour> required = {kGray};
+        if (step >= 381 && !bounded)
+            for (int t = 0; t < 5; ++t)
+                required.insert(plot_colours[t + 6]);
         std::set<Colour> allowed = {kGray, kGreen, kYellow};
         for (int t = 0; t < 5; ++t)
             allowed.insert(plot_colours[t + 6]);
@@ -254,7 +285,8 @@ class HandlerSweep : public QObject {
 
     // Own samples, a few and many (the kernel sums then come from bins), with
     // ties, a gap no weight crosses and a long tail, each displayed at every
-    // spread; a refused file in between.
+    // step of their spread's slider; a refused file in between. Then the few
+    // within declared bounds, by each boundary, at every seventh step.
     void ownSamples() {
         QTemporaryDir folder;
         const QString few =
@@ -273,13 +305,19 @@ class HandlerSweep : public QObject {
             QVERIFY2((m = picture_shows(path, {kGray}, {})).isEmpty(), qPrintable(m));
             m = outcome("bad.csv", driver->load(bad, {}), "bad.csv: no numbers");
             QVERIFY2(m.isEmpty(), qPrintable(m));
-            for (int spread = 1; spread <= 100; ++spread) {
-                bool failed = false;
-                m = display(spread, {0, 1, 2, 3, 4}, failed);
-                QVERIFY2(m.isEmpty(), qPrintable(m));
-                if (failed) m = display(spread, {0, 3, 4}, failed);
-                QVERIFY2(m.isEmpty(), qPrintable(m));
-            }
+            for (int step = 0; step <= 814; ++step)
+                QVERIFY2((m = own_display(step, path, false)).isEmpty(), qPrintable(m));
+        }
+        for (const auto method :
+             {estimate::BoundaryMethod::reflect, estimate::BoundaryMethod::renormalize,
+              estimate::BoundaryMethod::linear}) {
+            SamplesOptions bounded{"", {}, 0.0, 101.0};
+            bounded.boundary = method;
+            const QString what = few + " on [0, 101], " + estimate::method_key(method);
+            QString m = outcome(what, driver->load(few, bounded), {});
+            QVERIFY2(m.isEmpty(), qPrintable(m));
+            for (int step = 0; step <= 814; step += 7)
+                QVERIFY2((m = own_display(step, what, true)).isEmpty(), qPrintable(m));
         }
     }
 

@@ -138,7 +138,7 @@ class Session : public QObject {
         form().PageControl1->setCurrentWidget(form().TabSheet2);
         for (const QString& path : {few, many}) {
             expect("open", driver->load(path, {}));
-            form().TrackBar2->setValue(spread(100));
+            form().own_spread_slider->setValue(spread(815) - 1);  // own samples' own steps
             press(form().Button6, "display");
         }
         expect("refused", driver->load(folder.filePath("none.csv"), {}));
