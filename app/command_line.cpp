@@ -267,7 +267,13 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         "With --render, draws one picture without a window and exits: the page's controls "
         "are set as the options give them, the others stay as at start, and the page's "
         "action is pressed. Exit status: 0 done, 1 the action or a write failed, 2 a "
-        "usage error.");
+        "usage error.\n\n"
+        "FILE's curves are its kernel estimate at the spread chosen, in its units: against the "
+        "direct sum over all its samples with no cut-off, for up to 1e8 samples and any spread "
+        "from 1e-6 of their range to 10 times it, the density and its derivatives lie within "
+        "1e-10 of their largest magnitude over the points given, the running mean within 1e-8 "
+        "spreads and the running spread within 1e-8 squared spreads wherever the samples in "
+        "reach weigh at least one sample at its peak (elsewhere they are left out).");
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({

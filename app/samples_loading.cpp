@@ -336,6 +336,7 @@ void TForm1::add_own_spread() {
         const estimate::SpreadRange allowed = estimate::spread_range(*own_->set);
         own_->spread = spread_at_position(position, allowed.low, allowed.high);
         own_spread_edit->setText(spread_number(own_->spread));
+        own_spread_edit->setCursorPosition(0);
         show_loaded_samples();
         control_changed(ActionKind::derived);
     });
@@ -350,7 +351,9 @@ void TForm1::set_own_spread(double spread) {
         const QSignalBlocker quiet(own_spread_slider);
         own_spread_slider->setValue(position_of_spread(own_->spread, allowed.low, allowed.high));
     }
+    // Its first digits in view, where the whole does not fit.
     own_spread_edit->setText(QString::fromStdString(number_text::shortest(own_->spread)));
+    own_spread_edit->setCursorPosition(0);
     own_spread_edit->setStyleSheet({});
     show_loaded_samples();
     control_changed(ActionKind::derived);
@@ -358,8 +361,10 @@ void TForm1::set_own_spread(double spread) {
 
 // A number the spreads a user can set hold is taken exactly, as a value
 // the user gave; anything else says what the edit takes and keeps the spread.
+// Enter on the words the edit was given, the spread's shortest text or its
+// four digits after a slider's step, is no new value.
 void TForm1::take_typed_spread() {
-    if (!own_) return;
+    if (!own_ || !own_spread_edit->isModified()) return;
     const estimate::SpreadRange allowed = estimate::spread_range(*own_->set);
     const std::optional<double> typed =
         number_text::parse(own_spread_edit->text().trimmed().toStdString());
@@ -372,6 +377,7 @@ void TForm1::take_typed_spread() {
         return;
     }
     own_->origin.spread_rule.reset();
+    own_spread_edit->setModified(false);
     set_own_spread(*typed);
 }
 

@@ -344,8 +344,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
 
   private slots:
     // The spread in the samples' units and the rule beside it: the rule's
-    // value only where it reads differently (it moved, or was held within the
-    // spreads a user can set), its fallback where it took one.
+    // value only where it reads differently (the spread moved from it), its
+    // fallback where it took one.
     void theSpreadIsSaidInTheSamplesUnitsWithItsRule() {
         using bandwidth::Rule;
         const auto own = [](double spread, std::optional<estimate::SpreadRule> rule,
@@ -372,7 +372,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
              "σ = 0.3351 min (Sheather–Jones: Silverman (no root))"},
             {"a fallback moved from", own(0.335, fell),
              "σ = 0.335 min (Sheather–Jones: Silverman (no root) 0.3351)"},
-            {"a rule held at the smallest spread", own(3.6e-5, tiny),
+            {"a rule moved from, far", own(3.6e-5, tiny),
              "σ = 3.6e-05 min (cross-validation 1e-09)"},
             {"a value given, no rule", own(0.274, std::nullopt), "σ = 0.274 min"},
             {"a log scale", own(0.274, sj, true), "σ = 0.274 ln min (Sheather–Jones 0.273)"},
@@ -674,8 +674,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
     // The spread of own samples, set three ways: the slider's step, typed in
     // its edit (Enter takes a number within the spreads a user can set
     // exactly; anything else turns the edit pink and keeps the spread), and
-    // set_own_spread, held within those spreads. The slider, the edit, the
-    // label and the tooltips follow, and Live draws again.
+    // set_own_spread, as a rule's value is set: exactly, beyond those spreads
+    // too. The slider, the edit, the label and the tooltips follow, and Live
+    // draws again.
     void theSpreadIsSetByItsSliderItsEditOrExactly() {
         form1->show();
         const std::vector<double> values = {2, 4, 4, 5.5, 8};
@@ -712,11 +713,12 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(form1->own_spread_edit->text(), QString("0.5"));
         QVERIFY(redrawn());
         QVERIFY((off = density_off()).empty());
+        // A rule's value is used as it is, beyond the slider's ends too.
         form1->set_own_spread(1e9);
-        QCOMPARE(own().spread, high);
+        QCOMPARE(own().spread, 1e9);
         QCOMPARE(form1->own_spread_slider->value(), 814);
         form1->set_own_spread(1e-12);
-        QCOMPARE(own().spread, low);
+        QCOMPARE(own().spread, 1e-12);
         QCOMPARE(form1->own_spread_slider->value(), 0);
 
         const auto type = [&](const QString& text) {

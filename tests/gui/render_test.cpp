@@ -287,8 +287,9 @@ class RenderTest : public QObject {
              [=](TForm1& f, bool with) {
                  open_in_dialog(f, samples, "");
                  if (with) {
-                     f.own_spread_edit->setText("2.5");
-                     emit f.own_spread_edit->returnPressed();
+                     f.own_spread_edit->selectAll();
+                     QTest::keyClicks(f.own_spread_edit, "2.5");
+                     QTest::keyClick(f.own_spread_edit, Qt::Key_Return);
                  }
                  f.CheckBox2->setChecked(true);
                  f.Button6->click();
