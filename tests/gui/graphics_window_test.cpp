@@ -24,6 +24,7 @@
 #include "app/controls.h"
 #include "app/figure_painter.h"
 #include "app/figure_source.h"
+#include "estimate/estimate.h"
 #include "app/figure_view.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
@@ -580,6 +581,42 @@ class GraphicsWindowTest : public QObject {
         QVERIFY(!scene.panels.empty());
         QCOMPARE(form2->figure_view->x_at(scene.panels[0].left), 0.0);
         QCOMPARE(form2->figure_view->x_at(scene.panels[0].right), 8.0);
+    }
+
+    // A spread narrower than the figure's step would put the peaks of
+    // rounded values between its points, and draw them too low: the distinct
+    // values in view are points too, each peak at its height, and with
+    // more of them than points the grid stays as it is.
+    void ownSamplesFigureHoldsThePeaksOfANarrowSpread() {
+        const QString path = folder->filePath("lengths.txt");
+        QByteArray text;
+        std::vector<double> values;
+        for (int i = 0; i < 400; ++i) {
+            const int length = 1 + (i * 7) % 13;
+            values.push_back(length);
+            text += QByteArray::number(length) + '\n';
+        }
+        write_file(path, text);
+        SamplesOptions options;
+        options.spread_value = 0.01;
+        QCOMPARE(form1->load_file(path, options), std::nullopt);
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList());
+        const figure::Figure figure = own_figure(form2->shown(), 0.5, 13.5, 200);
+        const figure::Series& density = figure.panels.at(0).series.at(0);
+        QCOMPARE(density.x.size(), std::size_t(200 + 13));
+        QVERIFY(std::is_sorted(density.x.begin(), density.x.end()));
+        const auto want = oracle::estimate_at({values, 0.01}, density.x);
+        for (int length = 1; length <= 13; ++length) {
+            const auto at = std::find(density.x.begin(), density.x.end(), length);
+            QVERIFY2(at != density.x.end(), qPrintable(QString("no point at %1").arg(length)));
+            const std::size_t i = static_cast<std::size_t>(at - density.x.begin());
+            QVERIFY(std::abs(density.y[i] - static_cast<double>(want[i].density)) <=
+                    1e-12 * static_cast<double>(want[i].density));
+        }
+        // Thirteen values and six points: the points alone.
+        QCOMPARE(own_figure(form2->shown(), 0.5, 13.5, 6).panels.at(0).series.at(0).x,
+                 estimate::even_points(0.5, 13.5, 6));
     }
 
     // Own samples' Figure is evaluated anew for each view, at a point per
