@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -429,35 +430,59 @@ void TForm1::show_loaded_samples() {
     }
 }
 
+namespace {
+
+// A submenu of the picture's menu, hidden until its samples are loaded.
+QMenu* hidden_menu(const QString& title, QWidget* parent) {
+    auto* menu = new QMenu(title, parent);
+    menu->menuAction()->setVisible(false);
+    return menu;
+}
+
+struct MenuChoice {
+    QString caption;
+    bool checked;
+    std::function<void()> chosen;
+};
+
+// A menu's entries made anew: one exclusive, checkable entry per choice.
+void set_choices(QMenu* menu, const std::vector<MenuChoice>& choices) {
+    menu->clear();
+    qDeleteAll(menu->findChildren<QActionGroup*>());
+    auto* group = new QActionGroup(menu);
+    for (const MenuChoice& choice : choices) {
+        QAction* action = menu->addAction(choice.caption, choice.chosen);
+        action->setCheckable(true);
+        action->setChecked(choice.checked);
+        group->addAction(action);
+    }
+}
+
+}  // namespace
+
 // The "Spread" submenu of the picture's menu, while own samples are loaded:
-// each rule with its bandwidth in the samples' units, worked out beside the
-// window's thread when the menu first opens for these samples.
+// each rule with its bandwidth in the samples' units, worked out when the
+// menu first opens for these samples.
 void TForm1::add_spread_menu() {
-    spread_menu = new QMenu(tr("Spread"), this);
-    spread_menu->menuAction()->setVisible(false);
+    spread_menu = hidden_menu(tr("Spread"), this);
     connect(spread_menu, &QMenu::aboutToShow, this, &TForm1::fill_spread_menu);
 }
 
 void TForm1::fill_spread_menu() {
-    spread_menu->clear();
-    qDeleteAll(spread_menu->findChildren<QActionGroup*>());
-    if (!own_) return;
+    if (!own_) return set_choices(spread_menu, {});
     if (spread_choices_.empty()) {
         const std::span<const double> values = own_->set->values();
         for (const bandwidth::Rule rule : bandwidth::rules)
             spread_choices_.push_back(
                 {rule, bandwidth::estimate(rule, values, own_->set->range())});
     }
-    auto* group = new QActionGroup(spread_menu);
-    for (const estimate::SpreadRule& choice : spread_choices_) {
-        QAction* action = spread_menu->addAction(
-            rule_choice(choice.rule, choice.estimate, spread_unit(own_->origin)),
-            [this, choice] { choose_spread(choice); });
-        action->setCheckable(true);
-        action->setChecked(own_->origin.spread_rule &&
-                           own_->origin.spread_rule->rule == choice.rule);
-        group->addAction(action);
-    }
+    std::vector<MenuChoice> choices;
+    for (const estimate::SpreadRule& choice : spread_choices_)
+        choices.push_back(
+            {rule_choice(choice.rule, choice.estimate, spread_unit(own_->origin)),
+             own_->origin.spread_rule && own_->origin.spread_rule->rule == choice.rule,
+             [this, choice] { choose_spread(choice); }});
+    set_choices(spread_menu, choices);
 }
 
 // The rule is recorded, then the spread set to its value, as a user would
@@ -472,27 +497,21 @@ void TForm1::choose_spread(const estimate::SpreadRule& choice) {
 // The "Boundary" submenu, while own samples with a declared bound are
 // loaded: how the density meets the bounds.
 void TForm1::add_boundary_menu() {
-    boundary_menu = new QMenu(tr("Boundary"), this);
-    boundary_menu->menuAction()->setVisible(false);
+    boundary_menu = hidden_menu(tr("Boundary"), this);
     connect(boundary_menu, &QMenu::aboutToShow, this, &TForm1::fill_boundary_menu);
 }
 
 void TForm1::fill_boundary_menu() {
-    boundary_menu->clear();
-    qDeleteAll(boundary_menu->findChildren<QActionGroup*>());
-    if (!own_) return;
-    auto* group = new QActionGroup(boundary_menu);
+    if (!own_) return set_choices(boundary_menu, {});
     const std::pair<estimate::BoundaryMethod, QString> methods[] = {
         {estimate::BoundaryMethod::reflect, tr("Reflect at the bounds")},
         {estimate::BoundaryMethod::renormalize, tr("Renormalize to the support")},
         {estimate::BoundaryMethod::linear, tr("Linear boundary kernel")}};
-    for (const auto& [method, caption] : methods) {
-        QAction* action =
-            boundary_menu->addAction(caption, [this, m = method] { choose_boundary(m); });
-        action->setCheckable(true);
-        action->setChecked(own_->method == method);
-        group->addAction(action);
-    }
+    std::vector<MenuChoice> choices;
+    for (const auto& [method, caption] : methods)
+        choices.push_back(
+            {caption, own_->method == method, [this, m = method] { choose_boundary(m); }});
+    set_choices(boundary_menu, choices);
 }
 
 void TForm1::choose_boundary(estimate::BoundaryMethod method) {
