@@ -313,24 +313,21 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
     const estimate::Curves curves = estimate::evaluate(*own.set, own.spread, own.boundary(), x);
     table_writer::Table table{{"x"}, {}};
     if (origin.logarithmic) table.headings.push_back("ln_x");
-    std::vector<int> types;
+    std::vector<std::pair<int, estimate::CurveUnits>> drawn;
     for (int type = 0; type < estimate::curve_types; ++type) {
         if (!shown_.curves[static_cast<std::size_t>(type)]) continue;
         const std::string name =
             montecarlo::derived_functions[static_cast<std::size_t>(type)].curve_name;
-        const std::string unit = estimate::curve_units(name, &origin).unit;
-        table.headings.push_back(name + " (" + unit + ")");
-        types.push_back(type);
+        drawn.push_back({type, estimate::curve_units(name, &origin)});
+        table.headings.push_back(name + " (" + drawn.back().second.unit + ")");
     }
     for (std::size_t j = 0; j < x.size(); ++j) {
         std::vector<std::optional<double>>& cells = table.rows.emplace_back();
         const double value = origin.value_at(x[j]);
         cells.push_back(value);
         if (origin.logarithmic) cells.push_back(x[j]);
-        for (const int type : types) {
+        for (const auto& [type, units] : drawn) {
             const double v = curves.values[type][j];
-            const estimate::CurveUnits units = estimate::curve_units(
-                montecarlo::derived_functions[static_cast<std::size_t>(type)].curve_name, &origin);
             cells.push_back(std::isnan(v) ? std::nullopt
                                           : std::optional(static_cast<double>(units.of(v, value))));
         }
