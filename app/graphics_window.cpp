@@ -130,6 +130,7 @@ bool TForm2::showing_figure() const { return figure_view->isVisibleTo(this); }
 // the window and make it anew.
 void TForm2::show_view(bool figure) {
     if (figure == showing_figure()) return;
+    if (keep_view_) keep_view_(figure);
     if (!figure) {
         if (isMaximized() || isFullScreen()) showNormal();
         figure_size_ = size();

@@ -58,6 +58,12 @@ class TForm2 : public QWidget {
     using DropHandler = std::function<void(const QString& path)>;
     void set_drop_handler(DropHandler handler);
 
+    // Where a view chosen is kept for the next start (the program's
+    // settings): told of each change of view before the window shows it, so
+    // that a session ended right after keeps it.
+    using ViewKeeper = std::function<void(bool figure)>;
+    void set_view_keeper(ViewKeeper keeper) { keep_view_ = std::move(keeper); }
+
     // A line over the top of the picture, for an action that failed while
     // redrawing live; the picture below keeps what the action drew.
     void show_message(const QString& text);
@@ -132,6 +138,7 @@ class TForm2 : public QWidget {
     ExportChooser choose_export_;
     FigureExport last_export_{{}, default_figure_size(FigureFormat::pdf), 1.0};
     DropHandler drop_;
+    ViewKeeper keep_view_;
     std::array<QAction*, 2> data_actions_{};
     // The size the Figure last had, which it gets again when shown.
     QSize figure_size_{960, 600};

@@ -51,14 +51,18 @@ int main(int argc, char* argv[]) {
     Form1.attach_graphics(Form2);
     // The menu's choice of live redraw is kept for the next start; --live
     // turns it on for this one only.
+    // Each choice is written at once: a session that ends the program with a
+    // signal gives no later moment to write it.
     QSettings settings("kernova", "kernova");
+    const auto keep = [&settings](const char* key, bool on) {
+        settings.setValue(key, on);
+        settings.sync();
+    };
     Form1.live_action->setChecked(parsed.line.live || settings.value("live", false).toBool());
-    QObject::connect(Form1.live_action, &QAction::triggered,
-                     [&](bool on) { settings.setValue("live", on); });
+    QObject::connect(Form1.live_action, &QAction::triggered, [&](bool on) { keep("live", on); });
     // So is the view, Picture or Figure; --figure shows the Figure this time.
     Form2.figure_action->setChecked(parsed.line.figure || settings.value("figure", false).toBool());
-    QObject::connect(Form2.figure_action, &QAction::triggered,
-                     [&](bool on) { settings.setValue("figure", on); });
+    Form2.set_view_keeper([&](bool figure) { keep("figure", figure); });
 
     Form2.show();
     Form1.show();  // last, so it starts above the graphics window
