@@ -16,7 +16,8 @@ The data are made on this machine from what any Debian machine has:
   files (`-printf '%T@\\n'`), the first 5 * 10^6 where there are more; where
   there are fewer, all of them and then as many as are missing, each a
   time chosen at random among them plus a normal offset of one day's
-  spread (numpy's default generator, seed 5000000).
+  spread, drawn by numpy's default generator started from the count itself,
+  so that every run makes the same file.
 
 For each: `kernova --render --data --bandwidth sj --points 512 FILE` (no
 support, so no boundary), H from its line `spread S (sj H)`; R's

@@ -25,8 +25,9 @@ namespace {
 
 using estimate::BoundaryMethod;
 
-std::vector<double> sorted_uniform(int n, double lo, double hi, std::uint64_t seed) {
-    test_support::Uniform u{seed};
+// n values spread evenly over [lo, hi], sorted; each stream its own.
+std::vector<double> sorted_uniform(int n, double lo, double hi, std::uint64_t stream) {
+    test_support::Uniform u{stream};
     std::vector<double> v;
     for (int i = 0; i < n; ++i)
         v.push_back(lo + (hi - lo) * u());
