@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "estimate/exp_lanes.h"
-#include "estimate/runs.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
+#include "numerics/sorted_runs.h"
 
 namespace estimate {
 
@@ -77,6 +77,7 @@ void add_bin_values(const BinRow& row, std::int64_t b, std::span<const double> v
                     std::int64_t first, std::int64_t last, Moments& m) {
     const double centre = row.centre(b), per_width = 1 / row.width();  // exact: a power of two
     const auto eps = [&](double x) { return (x - centre) * per_width; };
+    const auto value = [&](std::int64_t k) { return values[k]; };
     v4d sums[moment_count] = {};
     std::int64_t i = first;
     while (i < last) {
@@ -87,28 +88,12 @@ void add_bin_values(const BinRow& row, std::int64_t b, std::span<const double> v
             i += 4;
             continue;
         }
-        const std::int64_t next = run_end(values, i, last);
+        const std::int64_t next = numerics::run_end(i, last, value);
         add_run(m, eps(values[i]), static_cast<double>(next - i));
         i = next;
     }
     for (int k = 0; k < moment_count; ++k)
         m[k] += (sums[k][0] + sums[k][1]) + (sums[k][2] + sums[k][3]);
-}
-
-// The first index after `i`, below `last`, of a value in another bin than values[i]'s.
-std::int64_t bin_end(const BinRow& row, std::span<const double> values, std::int64_t i,
-                     std::int64_t last) {
-    const std::int64_t b = row.bin_of(values[i]);
-    std::int64_t hi = last;  // bisection: a bin may hold many values
-    ++i;
-    while (i < hi) {
-        const std::int64_t mid = i + (hi - i) / 2;
-        if (row.bin_of(values[mid]) == b)
-            i = mid + 1;
-        else
-            hi = mid;
-    }
-    return i;
 }
 
 }  // namespace
@@ -122,16 +107,17 @@ BinRow bin_values(std::span<const double> values, std::int64_t first, std::int64
     numerics::require_memory(static_cast<std::uint64_t>(count), sizeof(Moments));
     row.bins.assign(static_cast<std::size_t>(count), Moments{});
     // A share begins at the first value of a bin, so that each bin is summed
-    // by one core, in the values' order.
+    // by one core, in the values' order; a bin may hold many values.
+    const auto bin_at = [&](std::int64_t i) { return row.bin_of(values[i]); };
     const auto share_start = [&](std::int64_t i) {
         if (i <= first) return first;
         if (i >= last) return last;
-        return bin_end(row, values, i - 1, last);
+        return numerics::run_end(i - 1, last, bin_at);
     };
     numerics::for_each_share(last - first, 1, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t i = share_start(first + begin), stop = share_start(first + end);
              i < stop;) {
-            const std::int64_t next = bin_end(row, values, i, stop);
+            const std::int64_t next = numerics::run_end(i, stop, bin_at);
             const std::int64_t b = row.bin_of(values[i]);
             add_bin_values(row, b, values, i, next, row.bins[static_cast<std::size_t>(b)]);
             i = next;

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "estimate/exp_lanes.h"
-#include "estimate/runs.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
+#include "numerics/sorted_runs.h"
 
 namespace estimate {
 
@@ -79,25 +79,18 @@ Place place_of(std::span<const double> values, const Image& image, long double y
     return p;
 }
 
-// The first index from `at` on, either way, whose value is not below x
-// (galloping, as a window is short next to the values).
-int64_t first_not_below(std::span<const double> values, int64_t at, double x) {
+// The first index whose value is not `before` (true of the lower values,
+// false of the rest), sought from `at` either way by galloping: a window is
+// short next to the values.
+template <class Before>
+int64_t boundary_near(std::span<const double> values, int64_t at, const Before& before) {
     const auto n = static_cast<int64_t>(values.size());
-    int64_t lo = at, hi = at;  // values[lo - 1] < x <= values[hi], as far as known
-    for (int64_t step = 1; lo > 0 && !(values[lo - 1] < x); step *= 2)
+    int64_t lo = at, hi = at;  // before(values[lo - 1]) and !before(values[hi]), as far as known
+    for (int64_t step = 1; lo > 0 && !before(values[lo - 1]); step *= 2)
         lo = std::max<int64_t>(0, lo - step);
-    for (int64_t step = 1; hi < n && values[hi] < x; step *= 2)
+    for (int64_t step = 1; hi < n && before(values[hi]); step *= 2)
         hi = std::min(n, hi + step);
-    return std::lower_bound(values.begin() + lo, values.begin() + hi, x) - values.begin();
-}
-int64_t first_above(std::span<const double> values, int64_t at, double x) {
-    const auto n = static_cast<int64_t>(values.size());
-    int64_t lo = at, hi = at;
-    for (int64_t step = 1; lo > 0 && values[lo - 1] > x; step *= 2)
-        lo = std::max<int64_t>(0, lo - step);
-    for (int64_t step = 1; hi < n && !(values[hi] > x); step *= 2)
-        hi = std::min(n, hi + step);
-    return std::upper_bound(values.begin() + lo, values.begin() + hi, x) - values.begin();
+    return std::partition_point(values.begin() + lo, values.begin() + hi, before) - values.begin();
 }
 
 int64_t bins_across(long double length, double width) {
@@ -144,8 +137,10 @@ Plan plan_point(const SampleSet& set, double spread, const Reflection& r, double
         long double from = image.preimage(x - reach), to = image.preimage(x + reach);
         if (from > to) std::swap(from, to);
         Window w{image, 0, 0, Way::direct, level};
-        w.lo = first_not_below(values, place.at, static_cast<double>(from));
-        w.hi = first_above(values, std::max(w.lo, place.at), static_cast<double>(to));
+        const double first = static_cast<double>(from), last = static_cast<double>(to);
+        w.lo = boundary_near(values, place.at, [first](double v) { return v < first; });
+        w.hi =
+            boundary_near(values, std::max(w.lo, place.at), [last](double v) { return v <= last; });
         if (w.lo >= w.hi) continue;
         const int64_t count = w.hi - w.lo;
         const double width = level ? level->width() : fly_width;
@@ -278,7 +273,7 @@ void add_values(std::span<const double> values, const Window& w, double x, doubl
             if (++blocks == 64) flush();
             continue;
         }
-        const int64_t next = run_end(values, i, w.hi);
+        const int64_t next = numerics::run_end(i, w.hi, [&](int64_t k) { return values[k]; });
         const double u = u_of(values[i]);
         const long double weight =
             std::exp(-(u * u - offset) / 2) * static_cast<long double>(next - i);

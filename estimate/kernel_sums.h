@@ -12,7 +12,6 @@
 // not underflow where their ratios (the running mean and spread) are read.
 #pragma once
 
-#include <cmath>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,8 +32,6 @@ struct Reflection {
 struct PointSums {
     long double s[4] = {0, 0, 0, 0};
     double offset = 0;
-
-    long double sum(int k) const { return std::exp(-static_cast<long double>(offset) / 2) * s[k]; }
 };
 
 // How a window's sums are taken: as the cost of each decides, or all value

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/number_text.h"
-#include "estimate/runs.h"
+#include "numerics/sorted_runs.h"
 
 namespace estimate {
 
@@ -24,7 +24,8 @@ bool multiple_of(double x, double q) {
 
 bool all_multiples(std::span<const double> sorted, double q) {
     const auto n = static_cast<std::int64_t>(sorted.size());
-    for (std::int64_t i = 0; i < n; i = run_end(sorted, i, n))
+    const auto value = [&](std::int64_t k) { return sorted[k]; };
+    for (std::int64_t i = 0; i < n; i = numerics::run_end(i, n, value))
         if (!multiple_of(sorted[i], q)) return false;
     return true;
 }
