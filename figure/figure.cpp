@@ -55,15 +55,19 @@ std::string exponent_text(std::int64_t n, int k) {
 }
 
 // Read as C reads it in any locale: a figure's labels never use a comma.
+// NaN where the text names no double ("2e308" lies beyond the largest), so
+// that no tick stands at a value its label does not name.
 double read_number(const std::string& text) {
     double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::numeric_limits<double>::quiet_NaN();
     return value;
 }
 
 // Ticks at n x 10^k for each n of `digits`, each at the value its label
-// reads. Numbers of a million and more or below 0.0001 (the axis's
-// magnitude) read best as a power of ten, where that is the shorter text.
+// reads (NaN for one beyond the doubles, which no range holds). Numbers of a million and more or
+// below 0.0001 (the axis's magnitude) read best as a power of ten, where that is the shorter text.
 std::vector<Tick> labelled(const std::vector<std::int64_t>& digits, int k, double magnitude) {
     std::vector<std::string> fixed, exponent;
     std::size_t fixed_length = 0, exponent_length = 0;
@@ -191,7 +195,7 @@ std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_
             if (!(magnitude > 0.0)) return {-1.0, 1.0};
             const auto [n, k] = two_digits_above(magnitude * 1.05L);
             const double m = read_number(exponent_text(n, k));
-            // (Beyond the largest double the text reads as nothing.)
+            // (Beyond the largest double the text reads as NaN.)
             if (!(m > magnitude))
                 return {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
             return {-m, m};
@@ -204,7 +208,12 @@ std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_
     if (hi <= 0.0 && hi >= 0.25 * lo) hi = 0.0;
     std::tie(lo, hi) = drawable(lo, hi);
     const long double margin = (static_cast<long double>(hi) - lo) * 0.05L;
-    return drawable(static_cast<double>(lo - margin), static_cast<double>(hi + margin));
+    // (No further than the largest double, where the values reach near it.)
+    const auto stored = [](long double v) {
+        constexpr long double largest = std::numeric_limits<double>::max();
+        return static_cast<double>(std::clamp(v, -largest, largest));
+    };
+    return drawable(stored(lo - margin), stored(hi + margin));
 }
 
 // The part of the segment a-b inside the rectangle (Liang-Barsky); an end
@@ -358,7 +367,7 @@ std::vector<Tick> symmetric_ticks(double m, double length, int most, double gap,
         if (both_sides(t) && labels_fit(t, map, gap, extent)) return t;
     }
     // -v and v for the nearest v = n x 10^j at or below m, none if none (a
-    // text beyond the largest double reads as 0).
+    // text beyond the largest double reads as NaN).
     const auto at_or_below = [m](long double n, int j) {
         for (auto digits = static_cast<std::int64_t>(n); digits > 0; --digits) {
             std::vector<Tick> t = labelled({-digits, digits}, j, m);
@@ -432,7 +441,11 @@ std::vector<Tick> ticks(double lo, double hi, int most) {
     if (lo == hi) return {};
     const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
     // Ticks a few units in the last place apart would round onto each other.
-    const long double finest = 4.0L * (std::nextafter(magnitude, kInfinity) - magnitude);
+    // (At the largest double, the unit below it: there is none above.)
+    const double above = std::nextafter(magnitude, kInfinity);
+    const long double finest =
+        4.0L *
+        (std::isfinite(above) ? above - magnitude : magnitude - std::nextafter(magnitude, 0.0));
     const long double range = static_cast<long double>(hi) - lo;
     int k = static_cast<int>(std::floor(std::log10(range / std::max(most - 1, 1)))) - 1;
     for (; k < 400; ++k) {
