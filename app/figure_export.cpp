@@ -5,11 +5,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 #include <cmath>
 
 #include "app/atomic_write.h"
 #include "app/figure_painter.h"
+#include "figure/svg.h"
 
 namespace {
 
@@ -21,16 +21,18 @@ void paint(QPaintDevice& device, const figure::Figure& figure, QSizeF size) {
     paint_scene(painter, scene);
 }
 
+// Written by hand, each text as one string that any renderer sets as the
+// painter would (Qt's SVG generator places a line's runs at fixed
+// positions, which other renderers' faces overlap); one user unit is one
+// point, and the texts are measured as the PDF's are.
 std::optional<QString> svg(QBuffer& out, const figure::Figure& figure, QSize size) {
-    QSvgGenerator generator;
-    generator.setOutputDevice(&out);
-    // One user unit is one point, as in PDF.
-    generator.setResolution(72);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(QString::fromStdString(figure.title));
-    generator.setDescription(QStringLiteral("Drawn by Kernova"));
-    paint(generator, figure, size);
+    QBuffer unused;
+    QPdfWriter points(&unused);
+    points.setResolution(72);
+    const figure::Scene scene =
+        figure::lay_out(figure, size.width(), size.height(), figure_text_width(&points));
+    out.write(QByteArray::fromStdString(figure::svg_document(
+        scene, figure.title, "Drawn by Kernova", figure_font().family().toStdString())));
     return std::nullopt;
 }
 
@@ -40,7 +42,7 @@ std::optional<QString> pdf(QBuffer& out, const figure::Figure& figure, QSize siz
     writer.setResolution(72);
     writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setTitle(QString::fromStdString(figure.title));
+    writer.setTitle(QString::fromStdString(figure::printable(figure.title)));
     writer.setCreator(QStringLiteral("Kernova"));
     paint(writer, figure, size);
     return std::nullopt;

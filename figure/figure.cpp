@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace figure {
@@ -54,15 +55,19 @@ std::string exponent_text(std::int64_t n, int k) {
 }
 
 // Read as C reads it in any locale: a figure's labels never use a comma.
+// NaN where the text names no double ("2e308" lies beyond the largest), so
+// that no tick stands at a value its label does not name.
 double read_number(const std::string& text) {
     double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::numeric_limits<double>::quiet_NaN();
     return value;
 }
 
 // Ticks at n x 10^k for each n of `digits`, each at the value its label
-// reads. Numbers of a million and more or below 0.0001 (the axis's
-// magnitude) read best as a power of ten, where that is the shorter text.
+// reads (NaN for one beyond the doubles, which no range holds). Numbers of a million and more or
+// below 0.0001 (the axis's magnitude) read best as a power of ten, where that is the shorter text.
 std::vector<Tick> labelled(const std::vector<std::int64_t>& digits, int k, double magnitude) {
     std::vector<std::string> fixed, exponent;
     std::size_t fixed_length = 0, exponent_length = 0;
@@ -190,7 +195,7 @@ std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_
             if (!(magnitude > 0.0)) return {-1.0, 1.0};
             const auto [n, k] = two_digits_above(magnitude * 1.05L);
             const double m = read_number(exponent_text(n, k));
-            // (Beyond the largest double the text reads as nothing.)
+            // (Beyond the largest double the text reads as NaN.)
             if (!(m > magnitude))
                 return {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
             return {-m, m};
@@ -203,7 +208,12 @@ std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_
     if (hi <= 0.0 && hi >= 0.25 * lo) hi = 0.0;
     std::tie(lo, hi) = drawable(lo, hi);
     const long double margin = (static_cast<long double>(hi) - lo) * 0.05L;
-    return drawable(static_cast<double>(lo - margin), static_cast<double>(hi + margin));
+    // (No further than the largest double, where the values reach near it.)
+    const auto stored = [](long double v) {
+        constexpr long double largest = std::numeric_limits<double>::max();
+        return static_cast<double>(std::clamp(v, -largest, largest));
+    };
+    return drawable(stored(lo - margin), stored(hi + margin));
 }
 
 // The part of the segment a-b inside the rectangle (Liang-Barsky); an end
@@ -357,7 +367,7 @@ std::vector<Tick> symmetric_ticks(double m, double length, int most, double gap,
         if (both_sides(t) && labels_fit(t, map, gap, extent)) return t;
     }
     // -v and v for the nearest v = n x 10^j at or below m, none if none (a
-    // text beyond the largest double reads as 0).
+    // text beyond the largest double reads as NaN).
     const auto at_or_below = [m](long double n, int j) {
         for (auto digits = static_cast<std::int64_t>(n); digits > 0; --digits) {
             std::vector<Tick> t = labelled({-digits, digits}, j, m);
@@ -383,7 +393,47 @@ struct LegendItem {
     canvas::Colour colour;
 };
 
+// The code point that starts at text[i] and its length in bytes; none and
+// one byte where no well-formed UTF-8 sequence starts there (an overlong
+// form, a surrogate, a cut sequence).
+std::pair<std::optional<char32_t>, std::size_t> code_point_at(std::string_view text,
+                                                              std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return {lead, 1};
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > text.size()) return {std::nullopt, 1};
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return {std::nullopt, 1};
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {std::nullopt, 1};
+    return {c, length};
+}
+
 }  // namespace
+
+std::string printable(std::string_view text) {
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, length] = code_point_at(text, i);
+        if (c == U'\t' || c == U'\n' || c == U'\r')
+            out += ' ';
+        else if (!c || *c < 0x20 || (*c >= 0x7F && *c <= 0x9F) || *c == 0xFFFE || *c == 0xFFFF)
+            out += replacement;
+        else
+            out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
 
 std::vector<Tick> ticks(double lo, double hi, int most) {
     if (!std::isfinite(lo) || !std::isfinite(hi) || most < 1) return {};
@@ -391,7 +441,11 @@ std::vector<Tick> ticks(double lo, double hi, int most) {
     if (lo == hi) return {};
     const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
     // Ticks a few units in the last place apart would round onto each other.
-    const long double finest = 4.0L * (std::nextafter(magnitude, kInfinity) - magnitude);
+    // (At the largest double, the unit below it: there is none above.)
+    const double above = std::nextafter(magnitude, kInfinity);
+    const long double finest =
+        4.0L *
+        (std::isfinite(above) ? above - magnitude : magnitude - std::nextafter(magnitude, 0.0));
     const long double range = static_cast<long double>(hi) - lo;
     int k = static_cast<int>(std::floor(std::log10(range / std::max(most - 1, 1)))) - 1;
     for (; k < 400; ++k) {
@@ -518,22 +572,23 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
 
     // From the top: the title, then the legend.
     double y = margin;
-    if (!figure.title.empty()) {
+    if (const std::string title = printable(figure.title); !title.empty()) {
         const double room = width - 2 * margin;
-        const double w = measure(figure.title, title_size);
+        const double w = measure(title, title_size);
         const double size = w > room ? std::max(title_size * room / w, label_size) : title_size;
-        scene.texts.push_back(text_at(margin, y + 0.9 * size, fitted(figure.title, size, room),
-                                      Text::Anchor::left, size));
+        scene.texts.push_back(
+            text_at(margin, y + 0.9 * size, fitted(title, size, room), Text::Anchor::left, size));
         y += 1.3 * size;
     }
     // Each curve once, though it may stand in several panels.
     std::vector<LegendItem> legend;
     for (const Panel& p : panels)
         for (const Series& s : p.series) {
+            std::string name = printable(s.name);
             const bool known = std::any_of(legend.begin(), legend.end(), [&](auto& i) {
-                return i.name == s.name && i.colour == s.colour;
+                return i.name == name && i.colour == s.colour;
             });
-            if (!known && !s.name.empty()) legend.push_back({s.name, s.colour});
+            if (!known && !name.empty()) legend.push_back({std::move(name), s.colour});
         }
     const double sample = 1.6 * label_size, spacing = 1.2 * label_size,
                  row_height = 1.3 * label_size;
@@ -675,11 +730,11 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
                                 {a.left, a.top}},
                                kFrame,
                                frame_width});
-        if (!panels[i].y_title.empty()) {
+        if (const std::string y_title = printable(panels[i].y_title); !y_title.empty()) {
             // Read upwards, centred on the panel, smaller where it is longer.
-            const double w = measure(panels[i].y_title, axis_size);
+            const double w = measure(y_title, axis_size);
             const double size = w > a.height() ? axis_size * a.height() / w : axis_size;
-            Text t = text_at(margin + 0.9 * size, (a.top + a.bottom) / 2, panels[i].y_title,
+            Text t = text_at(margin + 0.9 * size, (a.top + a.bottom) / 2, y_title,
                              Text::Anchor::centre, size);
             t.vertical = true;
             scene.texts.push_back(t);
@@ -735,9 +790,9 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
         scene.texts.push_back(text_at(x, x_labels_top + 0.85 * label_size, t.label,
                                       Text::Anchor::centre, label_size));
     }
-    if (!figure.x_title.empty())
+    if (const std::string x_title = printable(figure.x_title); !x_title.empty())
         scene.texts.push_back(text_at((left + right) / 2, x_title_top + 0.9 * axis_size,
-                                      fitted(figure.x_title, axis_size, right - left),
+                                      fitted(x_title, axis_size, right - left),
                                       Text::Anchor::centre, axis_size));
     return scene;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/picture.h"
@@ -98,12 +99,19 @@ struct Scene {
     std::vector<PanelArea> panels;  // in the figure's order, top to bottom
 };
 
+// The text as every output can hold and every face can draw it: valid
+// UTF-8 without control characters, which XML forbids even escaped. A tab
+// or a line end becomes a space; any other control character, U+FFFE,
+// U+FFFF and each byte that is not UTF-8 become U+FFFD.
+std::string printable(std::string_view text);
+
 // The width of a text at a size, as the painter will draw it.
 using TextWidth = std::function<double(const std::string& text, double size)>;
 
 // The figure laid out in a width x height area: axis labels never overlap,
 // curves are clipped to their panel, and a gap breaks a curve's line. Each
 // panel is more than a label's line tall where the area has room for that.
+// Every text is printable.
 Scene lay_out(const Figure& figure, double width, double height, const TextWidth& text_width);
 
 }  // namespace figure

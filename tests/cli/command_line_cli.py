@@ -9,6 +9,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
 PROGRAM = os.path.abspath(sys.argv[1])
 
@@ -25,6 +26,34 @@ def png_size(path):
         head = f.read(24)
     assert head[:8] == b"\x89PNG\r\n\x1a\n", path
     return struct.unpack(">II", head[16:24])
+
+
+def figure_faults(path, arguments):
+    """What is wrong with a figure written as SVG or PDF: an SVG any XML
+    parser refuses, a text holding a control character or set as several
+    runs (the title, as the document names it, is one text, or its head
+    with an ellipsis where it does not fit); a PDF page of another size
+    than --size (480 x 320 points without it)."""
+    if path.endswith(".svg"):
+        try:
+            root = ElementTree.parse(path).getroot()
+        except ElementTree.ParseError as error:
+            return [f"{path} is not XML: {error}"]
+        svg = "{http://www.w3.org/2000/svg}"
+        texts = ["".join(t.itertext()) for t in root.iter(svg + "text")]
+        title = root.find(svg + "title").text
+        faults = [f"{path}: text {t!r} holds a control character" for t in texts
+                  if re.search(r"[\x00-\x1f\x7f-\x9f]", t)]
+        if not any(t == title or t.endswith("…") and title.startswith(t[:-1]) for t in texts):
+            faults.append(f"{path}: no text is the title {title!r}; the texts are {texts}")
+        return faults
+    if path.endswith(".pdf"):
+        size = arguments[arguments.index("--size") + 1] if "--size" in arguments else "480x320"
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+        page = re.search(r"Page size:\s+(\S+) x (\S+) pts", info)
+        if not page or f"{page[1]}x{page[2]}" != size:
+            return [f"{path}: {info!r}, not a page of {size} points"]
+    return []
 
 
 def density(values, spread, x, lower=None, method=None):
@@ -60,6 +89,10 @@ def main():
             f.write(exams)
         with open(os.path.join(folder, "rain.csv"), "w") as f:
             f.write("year,rain\n2001,1.5\n2002,2.25\n2003,0.75\n")
+        # What XML escapes, and a control character, which it forbids even escaped.
+        markup = "R&D <\"x\">\x01.csv"
+        with open(os.path.join(folder, markup), "w") as f:
+            f.write("a&b <\"c\">\x01 (°F)\n61\n74\n88\n52\n")
         cases = [
             # arguments, status, standard output, standard error, files left
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
@@ -77,6 +110,7 @@ def main():
              0, "", "", {"mc.svg"}),
             (["--render", "own.pdf", "--figure", "--size", "400x300", "exams.csv"],
              0, "", "", {"own.pdf"}),
+            (["--render", "own.svg", "--figure", markup], 0, "", "", {"own.svg"}),
             (["--render", "own.png", "--figure", "--size", "400x30", "exams.csv"], 2, "",
              "kernova: --size takes WxH, two whole numbers from 100 to 10000 such as 1280x800, "
              "not \"400x30\"\nTry 'kernova --help'.\n", set()),
@@ -186,6 +220,8 @@ def main():
                 failures.append(f"{arguments}: expected {(status, out, err, files)}, got {got}")
             if "mc.png" in left and png_size(os.path.join(folder, "mc.png")) != (532, 286):
                 failures.append("the picture is not 532 x 286")
+            for name in left:
+                failures += figure_faults(os.path.join(folder, name), arguments)
             for name in left:
                 os.remove(os.path.join(folder, name))
             with open(os.path.join(folder, "exams.csv")) as f:

@@ -1,13 +1,15 @@
 // A figure written as SVG, PDF and PNG: the texts a reader reads stay text
-// (the SVG's <text> elements, the PDF's text read back with its fonts
-// embedded), each file has the size asked for, and a write that cannot be
-// done says why and leaves no file.
+// (the SVG's <text> elements, one per string where the painter puts it,
+// well-formed whatever the names hold; the PDF's text read back with its
+// fonts embedded), each file has the size asked for, and a write that
+// cannot be done says why and leaves no file.
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -43,12 +45,11 @@ figure::Figure flowers() {
 
 // The texts of the figure as laid out on a device of 72 dots per inch, the
 // measure both SVG and PDF are written in.
-std::vector<figure::Text> laid_out_texts(QSize size) {
-    QSvgGenerator measure;
+std::vector<figure::Text> laid_out_texts(QSize size, const figure::Figure& f = flowers()) {
+    QBuffer unused;
+    QPdfWriter measure(&unused);
     measure.setResolution(72);
-    measure.setSize(size);
-    return figure::lay_out(flowers(), size.width(), size.height(), figure_text_width(&measure))
-        .texts;
+    return figure::lay_out(f, size.width(), size.height(), figure_text_width(&measure)).texts;
 }
 
 // The texts a reader checks by eye: the title and at least two numbers.
@@ -69,14 +70,28 @@ QString as_read(const QString& text) {
     return text.normalized(QString::NormalizationForm_KC).remove(QRegularExpression("\\s"));
 }
 
-// A program's standard output, or a failure naming it.
-QString run(const QString& program, const QStringList& arguments) {
+// A program's standard output, or a failure naming it; its exit status.
+QString run(const QString& program, const QStringList& arguments, int* status = nullptr) {
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty()) return "(" + program + " is not installed: scripts/deps installs it)";
     QProcess process;
     process.start(path, arguments);
     process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    if (status) *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+// A <text> element as written: its position, or its turn about it, its
+// face's size, colour and anchor, and its content.
+struct SvgText {
+    QString x, y, transform, size, fill, anchor, text;
+};
+
+// Written to a thousandth of a unit.
+bool near(const QString& written, double v) {
+    bool number = false;
+    const double read = written.toDouble(&number);
+    return number && std::fabs(read - v) <= 0.0005 + 1e-9;
 }
 
 }  // namespace
@@ -86,43 +101,115 @@ class FigureExportTest : public QObject {
     QTemporaryDir folder;
 
   private slots:
-    void svgHoldsEveryTextAsText() {
+    void svgHoldsEachTextAsOneElementWhereThePainterPutsIt_data() {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QString>("shown_title");
+        QTest::addColumn<QString>("shown_header");
+        const QByteArray title = flowers().title.c_str(), header = flowers().x_title.c_str();
+        QTest::newRow("names as they come") << title << header << QString(title) << QString(header);
+        // XML forbids a control character even escaped: it is shown as U+FFFD.
+        QTest::newRow("names holding markup and a control character")
+            << QByteArray("R&D <\"x\">\x01.csv, a&b <\"c\">\x01: n = 4")
+            << QByteArray(
+                   "a&b <\"c\">\x01\t(\xC2\xB0"
+                   "F)")
+            << QString::fromUtf8("R&D <\"x\">\uFFFD.csv, a&b <\"c\">\uFFFD: n = 4")
+            << QString::fromUtf8("a&b <\"c\">\uFFFD (°F)");
+    }
+
+    // Each text one element holding the whole string, which any renderer
+    // sets in one run from its anchor as the painter does (runs placed at
+    // fixed positions overlap in another renderer's face); the document
+    // well-formed and rendered by another renderer than Qt's.
+    void svgHoldsEachTextAsOneElementWhereThePainterPutsIt() {
+        QFETCH(QByteArray, title);
+        QFETCH(QByteArray, header);
+        QFETCH(QString, shown_title);
+        QFETCH(QString, shown_header);
+        figure::Figure f = flowers();
+        f.title = title.toStdString();
+        f.x_title = header.toStdString();
         const QSize size(480, 320);
         const QString path = folder.filePath("flowers.svg");
-        QCOMPARE(write_figure(path, flowers(), size), std::nullopt);
-        const std::vector<figure::Text> texts = laid_out_texts(size);
-        check_laid_out(texts);
+        QCOMPARE(write_figure(path, f, size), std::nullopt);
+        const std::vector<figure::Text> texts = laid_out_texts(size, f);
+        QCOMPARE(QString::fromStdString(texts.front().text), shown_title);
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QXmlStreamReader xml(&file);
-        QStringList found;
-        QString width, height, view_box;
+        std::vector<SvgText> found;
+        QString width, height, view_box, document_title;
         while (!xml.atEnd())
             if (xml.readNext() == QXmlStreamReader::StartElement) {
+                const QXmlStreamAttributes a = xml.attributes();
                 if (xml.name() == u"svg") {
-                    width = xml.attributes().value("width").toString();
-                    height = xml.attributes().value("height").toString();
-                    view_box = xml.attributes().value("viewBox").toString();
+                    width = a.value("width").toString();
+                    height = a.value("height").toString();
+                    view_box = a.value("viewBox").toString();
                 }
+                if (xml.name() == u"title") document_title = xml.readElementText();
                 if (xml.name() == u"text")
-                    found << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    found.push_back(
+                        {a.value("x").toString(), a.value("y").toString(),
+                         a.value("transform").toString(), a.value("font-size").toString(),
+                         a.value("fill").toString(), a.value("text-anchor").toString(),
+                         // An element inside (a run) is an error here.
+                         xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement)});
             }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-        // A line of text may be set as several runs, one per script.
-        const QString read = as_read(found.join(""));
-        for (const figure::Text& text : texts)
-            QVERIFY2(read.contains(as_read(QString::fromStdString(text.text))),
-                     qPrintable("no <text> holds \"" + QString::fromStdString(text.text) +
-                                "\"; found: " + found.join(" | ")));
+        QCOMPARE(document_title, shown_title);
+        QCOMPARE(found.size(), texts.size());
+        bool header_shown = false;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const figure::Text& t = texts[i];
+            const SvgText& e = found[i];
+            QCOMPARE(e.text, QString::fromStdString(t.text));
+            header_shown = header_shown || e.text == shown_header;
+            const QString at = QString("%1 at %2, %3 size %4: written %5 %6 %7 size %8")
+                                   .arg(e.text)
+                                   .arg(t.x)
+                                   .arg(t.y)
+                                   .arg(t.size)
+                                   .arg(e.x, e.y, e.transform, e.size);
+            if (t.vertical) {
+                const QRegularExpressionMatch turn =
+                    QRegularExpression("^translate\\(([^,]+),([^)]+)\\) rotate\\(-90\\)$")
+                        .match(e.transform);
+                QVERIFY2(turn.hasMatch() && near(turn.captured(1), t.x) &&
+                             near(turn.captured(2), t.y) && e.x.isEmpty(),
+                         qPrintable(at));
+            } else {
+                QVERIFY2(near(e.x, t.x) && near(e.y, t.y) && e.transform.isEmpty(), qPrintable(at));
+            }
+            QVERIFY2(near(e.size, t.size), qPrintable(at));
+            QCOMPARE(e.fill, QColor::fromRgb(t.colour).name());
+            const char* anchors[] = {"start", "middle", "end"};
+            QCOMPARE(e.anchor, QString(anchors[static_cast<int>(t.anchor)]));
+        }
+        QVERIFY2(header_shown, qPrintable("no <text> is \"" + shown_header + "\""));
         QCOMPARE(view_box, QString("0 0 480 320"));
         // Points, as a PDF of the same size.
-        QCOMPARE(width, QString("169.333mm"));
-        QCOMPARE(height, QString("112.889mm"));
+        QCOMPARE(width, QString("480pt"));
+        QCOMPARE(height, QString("320pt"));
+
+        // librsvg reads it and draws it at its size: 480 points at 96 pixels an inch.
+        const QString png = folder.filePath("flowers-rsvg.png");
+        int status = -1;
+        const QString said = run("rsvg-convert", {"-o", png, path}, &status);
+        QVERIFY2(status == 0, qPrintable(said));
+        QCOMPARE(QImage(png).size(), QSize(640, 427));
+    }
+
+    void pdfReadsBackEveryTextWithItsFontsEmbedded_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("the default size") << default_figure_size(FigureFormat::pdf);
+        QTest::newRow("wide and low") << QSize(610, 250);
     }
 
     void pdfReadsBackEveryTextWithItsFontsEmbedded() {
-        const QSize size(480, 320);
+        QFETCH(QSize, size);
         const QString path = folder.filePath("flowers.pdf");
         QCOMPARE(write_figure(path, flowers(), size), std::nullopt);
         const std::vector<figure::Text> texts = laid_out_texts(size);
@@ -134,8 +221,9 @@ class FigureExportTest : public QObject {
                      qPrintable("the PDF's text lacks \"" + QString::fromStdString(text.text) +
                                 "\"; it reads: " + read));
         const QString info = run("pdfinfo", {path});
-        QVERIFY2(info.contains(QRegularExpression("Page size:\\s+480 x 320 pts")),
-                 qPrintable(info));
+        const QString page =
+            QString("Page size:\\s+%1 x %2 pts").arg(size.width()).arg(size.height());
+        QVERIFY2(info.contains(QRegularExpression(page)), qPrintable(info));
         // pdffonts: a header of two lines, then one line per font whose
         // "emb" column says whether it is embedded.
         const QStringList fonts = run("pdffonts", {path}).split('\n', Qt::SkipEmptyParts);

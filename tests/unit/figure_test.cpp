@@ -17,6 +17,7 @@ using figure::Scene;
 using figure::Text;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kLargest = std::numeric_limits<double>::max();
 
 // ---- ticks ----
 
@@ -58,7 +59,9 @@ TEST_P(Ticks, AtOneTwoFiveStepsWithinTheRangeLabelledByTheirValues) {
         EXPECT_EQ(labels, c.labels);
     }
     const double magnitude = std::max(std::fabs(c.lo), std::fabs(c.hi));
-    const double ulp = std::nextafter(magnitude, INFINITY) - magnitude;
+    // (At the largest double, the unit below it.)
+    const double ulp = magnitude == kLargest ? magnitude - std::nextafter(magnitude, 0.0)
+                                             : std::nextafter(magnitude, INFINITY) - magnitude;
     for (std::size_t i = 0; i < t.size(); ++i) {
         EXPECT_GE(t[i].value, c.lo) << t[i].label;
         EXPECT_LE(t[i].value, c.hi) << t[i].label;
@@ -129,7 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"one_ulp_wide", kOne, std::nextafter(kOne, 2.0), 6, 0, {}},
         TickCase{"two_at_most", 0.13, 9.7, 2, 1, {}},
         TickCase{"decimals_far_from_zero", 1e6, 1e6 + 1, 6, 5, {}},
-        TickCase{"subnormal", 0, 1e-310, 6, 2, {}}),
+        TickCase{"subnormal", 0, 1e-310, 6, 2, {}},
+        // "2e308" names no double: no tick stands for it.
+        TickCase{"the_largest_doubles", -kLargest, kLargest, 6, 3, {"-1e308", "0", "1e308"}},
+        TickCase{"up_to_the_largest_double",
+                 1e308,
+                 kLargest,
+                 6,
+                 4,
+                 {"1e308", "1.2e308", "1.4e308", "1.6e308"}},
+        TickCase{"down_to_the_lowest_double",
+                 -kLargest,
+                 -1e308,
+                 6,
+                 4,
+                 {"-1.6e308", "-1.4e308", "-1.2e308", "-1e308"}}),
     [](const testing::TestParamInfo<TickCase>& row) { return std::string(row.param.name); });
 
 TEST(TicksOfNoRange, AreNone) {
@@ -215,8 +232,9 @@ figure::Series wave(const char* name, canvas::Colour colour, double amplitude, d
                     double lo, double hi) {
     figure::Series s{name, colour, {}, {}};
     for (int i = -20; i <= 220; ++i) {
-        const double t = i / 200.0;
-        s.x.push_back(lo + t * (hi - lo));
+        const long double t = i / 200.0L;
+        // (Beyond the largest double, an infinite x: a gap.)
+        s.x.push_back(static_cast<double>(lo + t * (static_cast<long double>(hi) - lo)));
         s.y.push_back(i == 100 ? kNaN : offset + amplitude * std::sin(21 * t));
     }
     return s;
@@ -233,8 +251,10 @@ figure::Figure three_panels(std::size_t rug, double lo = -1.0, double hi = 2.0) 
                 {"running mean − x (cm)", {wave("running mean", kMean, 3e-4, -1e-4, lo, hi)}},
                 {"running spread (cm²)", {wave("running spread", kSpread, 2e5, 3e6, lo, hi)}}};
     for (std::size_t i = 0; i < rug; ++i)
-        f.rug.push_back(lo + (hi - lo) * static_cast<double>(i) / static_cast<double>(rug));
-    f.rug.push_back(hi + (hi - lo));  // outside the range: not drawn
+        f.rug.push_back(static_cast<double>(lo + (static_cast<long double>(hi) - lo) *
+                                                     static_cast<long double>(i) /
+                                                     static_cast<long double>(rug)));
+    f.rug.push_back(hi + (hi - lo));  // outside the range (or infinite): not drawn
     f.spread = 0.25;
     return f;
 }
@@ -280,7 +300,17 @@ void lay_out_in_place(const figure::Figure& f, double width, double height) {
             t.text != f.x_title)
             x_labels.push_back(t);
     std::sort(x_labels.begin(), x_labels.end(), [](auto& a, auto& b) { return a.x < b.x; });
-    EXPECT_GE(x_labels.size(), width >= 400 ? 3u : 2u);
+    ASSERT_GE(x_labels.size(), width >= 400 ? 3u : 2u);
+    for (const Text& t : x_labels) {
+        // Each reads back as a number within the range, centred where it maps.
+        const long double v = read_back(t.text);
+        EXPECT_TRUE(v >= lowest.x_lo && v <= lowest.x_hi) << t.text;
+        const long double at =
+            lowest.left + (v - lowest.x_lo) /
+                              (static_cast<long double>(lowest.x_hi) - lowest.x_lo) *
+                              (lowest.right - lowest.left);
+        EXPECT_NEAR(t.x, static_cast<double>(at), 1e-9 * width) << t.text;
+    }
     for (std::size_t i = 0; i < x_labels.size(); ++i) {
         EXPECT_GE(left_of(x_labels[i]), 0.0) << x_labels[i].text;
         EXPECT_LE(left_of(x_labels[i]) + monospace(x_labels[i].text, x_labels[i].size), width)
@@ -351,8 +381,10 @@ class Sizes : public testing::TestWithParam<Size> {};
 
 TEST_P(Sizes, LabelsKeepApartAndEverythingStaysInItsPlace) {
     const auto [width, height] = GetParam();
-    // Short x labels, and long ones that leave room for few.
-    for (const auto& [lo, hi] : {std::pair{-1.0, 2.0}, std::pair{1.0, 1.0 + 3e-12}}) {
+    // Short x labels, long ones that leave room for few, and an axis of
+    // every double, whose rug takes all samples.
+    for (const auto& [lo, hi] :
+         {std::pair{-1.0, 2.0}, std::pair{1.0, 1.0 + 3e-12}, std::pair{-kLargest, kLargest}}) {
         SCOPED_TRACE(testing::Message() << "x from " << lo << " to " << hi);
         lay_out_in_place(three_panels(40, lo, hi), width, height);
     }
@@ -476,6 +508,19 @@ std::vector<std::vector<YLabel>> y_labels(const Scene& s) {
         }
     }
     return out;
+}
+
+// Values from the lowest double to the largest: the y range holds them all
+// (its margin stops at the doubles' ends), labelled within it.
+TEST(ValueRange, OfTheLargestDoublesHoldsThemWithLabels) {
+    const Scene s =
+        figure::lay_out(one_panel({{"density", kDensity, {0, 1}, {-kLargest, kLargest}}}, 0, 1),
+                        640, 480, monospace);
+    ASSERT_EQ(s.panels.size(), 1u);
+    EXPECT_EQ(s.panels[0].y_lo, -kLargest);
+    EXPECT_EQ(s.panels[0].y_hi, kLargest);
+    const auto labels = y_labels(s);
+    EXPECT_GE(labels[0].size(), 3u);
 }
 
 class Baselines : public testing::TestWithParam<BaselineCase> {};
@@ -705,6 +750,50 @@ TEST(Rug, ShowsEverySampleUpToItsLimitAndAnEvenSelectionBeyond) {
             EXPECT_GT(*std::max_element(xs.begin(), xs.end()), p.right - 0.01 * (p.right - p.left))
                 << samples;
         }
+    }
+}
+
+// Each legend entry names a curve in that curve's colour, beside a sample
+// of its line, and the curve of that colour is drawn in the entry's panel:
+// three panels of one curve each, and one panel of two.
+TEST(Legend, EachEntryHasTheColourOfItsCurve) {
+    figure::Figure two = one_panel(
+        {wave("exact", kDensity, 0.4, 0.5, 0, 1), wave("sensed", kMean, 0.3, 0.5, 0, 1)}, 0, 1);
+    for (const figure::Figure& f : {three_panels(10), two}) {
+        const Scene s = figure::lay_out(f, 800, 600, monospace);
+        ASSERT_EQ(s.panels.size(), f.panels.size());
+        std::size_t entries = 0;
+        for (std::size_t i = 0; i < f.panels.size(); ++i)
+            for (const figure::Series& curve : f.panels[i].series) {
+                SCOPED_TRACE(curve.name);
+                const auto entry = std::find_if(s.texts.begin(), s.texts.end(), [&](auto& t) {
+                    return t.text == curve.name && t.y < s.panels[0].top;
+                });
+                ASSERT_NE(entry, s.texts.end());
+                ++entries;
+                EXPECT_EQ(entry->colour, curve.colour);
+                // The sample: a level line ending just left of the name, on its line.
+                const auto sample = std::find_if(s.lines.begin(), s.lines.end(), [&](auto& l) {
+                    return l.points.size() == 2 && l.points[0].second == l.points[1].second &&
+                           l.points[1].first < entry->x &&
+                           l.points[1].first > entry->x - entry->size &&
+                           l.points[0].second < entry->y &&
+                           l.points[0].second > entry->y - entry->size;
+                });
+                ASSERT_NE(sample, s.lines.end());
+                EXPECT_EQ(sample->colour, curve.colour);
+                // The curve in its colour inside its own panel, in no other.
+                std::vector<std::size_t> panels_drawn;
+                for (const figure::Polyline& l : lines_of(s, curve.colour))
+                    for (std::size_t j = 0; j < s.panels.size(); ++j)
+                        if (l.points[0].second >= s.panels[j].top &&
+                            l.points[0].second <= s.panels[j].bottom)
+                            panels_drawn.push_back(j);
+                EXPECT_FALSE(panels_drawn.empty());
+                for (const std::size_t j : panels_drawn)
+                    EXPECT_EQ(j, i);
+            }
+        EXPECT_EQ(entries, f.panels.size() == 1 ? 2u : 3u);
     }
 }
 
