@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <filesystem>
 
 #include "app/control_ranges.h"
 #include "app/figure_export.h"
 #include "data/number_text.h"
+#include "data/output_target.h"
 #include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
@@ -45,21 +45,30 @@ const char* const page_names[] = {"discrete", "monte-carlo", "continuous"};
 
 QString quoted(const QString& text) { return '"' + text + '"'; }
 
-// Whether two paths name one file: where both exist, the same device and
-// inode (so a hard or symbolic link to it counts); where neither does yet,
-// the same name in the same folder once the folders' links are resolved.
-bool same_file(const QString& a, const QString& b) {
-    namespace fs = std::filesystem;
-    const fs::path first(QFile::encodeName(a).toStdString());
-    const fs::path second(QFile::encodeName(b).toStdString());
-    std::error_code error;
-    const bool first_exists = fs::exists(first, error), second_exists = fs::exists(second, error);
-    if (first_exists && second_exists) return fs::equivalent(first, second, error);
-    if (first_exists || second_exists) return false;
-    const auto place = [&error](const fs::path& path) {
-        return fs::weakly_canonical(fs::absolute(path, error), error).lexically_normal();
-    };
-    return place(first) == place(second);
+// A file the command line names: the option that names it, the name given,
+// and the file it is, where that can be found (where an output's cannot be,
+// its write says why).
+struct NamedFile {
+    QString option, path;
+    std::optional<output_target::Identity> identity;
+    bool stream = false;  // a device, a FIFO or standard output
+};
+
+// An output, followed as its write follows it.
+NamedFile output_named(const char* option, const std::optional<QString>& path) {
+    if (!path) return {option, {}, std::nullopt};
+    const output_target::Resolved resolved =
+        output_target::resolve(QFile::encodeName(*path).toStdString());
+    if (!resolved.target) return {option, *path, std::nullopt};
+    return {option, *path, resolved.target->identity,
+            resolved.target->kind != output_target::Kind::replaced};
+}
+
+// "--render "a.png" and FILE "a.png" are the same file", where they are.
+QString same_file(const NamedFile& output, const NamedFile& other) {
+    if (!output.identity || output.identity != other.identity) return {};
+    return QString("%1 %2 and %3 %4 are the same file")
+        .arg(output.option, quoted(output.path), other.option, quoted(other.path));
 }
 
 // Whether the chosen item's action reads the setting: an option it would
@@ -187,15 +196,26 @@ class RenderReader {
         request_.derived = ticked;
     }
 
-    // The figure's format by OUT's extension, and its size.
-    void figure(bool figure) {
-        if (!figure) {
+    // What OUT is by its extension: the picture as PNG, or the figure (with
+    // --figure, or as SVG or PDF), and the figure's size. A stream whose name
+    // names none of them ("-", /dev/stdout, a FIFO) takes PNG.
+    void output(bool figure, bool stream) {
+        const QString& out = request_.picture;
+        const std::optional<FigureFormat> format = figure_format(out) ? figure_format(out)
+                                                   : stream ? std::optional(FigureFormat::png)
+                                                            : std::nullopt;
+        if (!format)
+            return fail(
+                (figure
+                     ? QString("--render with --figure takes OUT.svg, OUT.pdf or OUT.png, not %1")
+                     : QString("--render takes OUT.png for the picture, OUT.svg or OUT.pdf for "
+                               "its figure, not %1"))
+                    .arg(quoted(out)));
+        if (figure || *format != FigureFormat::png) request_.figure = format;
+        if (!request_.figure) {
             if (set("size")) fail("--size goes with --render --figure");
             return;
         }
-        if (!figure_format(request_.picture))
-            return fail(QString("--render with --figure takes OUT.svg, OUT.pdf or OUT.png, not %1")
-                            .arg(quoted(request_.picture)));
         if (!set("size")) return;
         static const QRegularExpression pattern("^(\\d{1,9})x(\\d{1,9})$");
         const QRegularExpressionMatch match = pattern.match(value("size"));
@@ -210,6 +230,7 @@ class RenderReader {
         request_.size = QSize(side(1), side(2));
     }
 
+    // The first message stays; an empty one is no failure.
     void fail(const QString& message) {
         if (error_.isEmpty()) error_ = message;
     }
@@ -307,18 +328,23 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "cross-validation), or a positive VALUE in the file's units (ln units with --log), "
          "each used exactly; a VALUE from 1e-6 of the values' range to 10 times it, a rule's "
          "value whatever it is. With --render, one line then says it on standard "
-         "output: spread S (RULE H), S the spread used and H the rule's value.",
+         "output (on standard error where a file written goes there): spread S (RULE H), S "
+         "the spread used and H the rule's value.",
          "RULE|VALUE"},
         {"log",
          "Take the natural logarithms of FILE's values, which must all be positive; --support "
          "stays in FILE's units. The figure's x-axis is then logarithmic."},
         {"render",
-         "Draw one picture without a window and write it to OUT.png; with --figure, its figure "
-         "to OUT.svg, OUT.pdf or OUT.png.",
+         "Draw one picture without a window and write it to OUT: OUT.png the picture, OUT.svg or "
+         "OUT.pdf its figure; with --figure, OUT.png the figure too. - writes the PNG to "
+         "standard output, and so does a device or FIFO whose name ends in none of these. A "
+         "file is written where its links lead, and replaced only once whole; a device or "
+         "FIFO is written into, never replaced.",
          "OUT"},
         {"size",
-         QString("With --render --figure: the figure's width and height, from %1 to %2 each, in "
-                 "points for SVG and PDF (default %3x%4), in pixels for PNG (default %5x%6).")
+         QString("With --render OUT.svg or OUT.pdf, or --figure: the figure's width and height, "
+                 "from %1 to %2 each, in points for SVG and PDF (default %3x%4), in pixels for "
+                 "PNG (default %5x%6).")
              .arg(kFigureSideMin)
              .arg(kFigureSideMax)
              .arg(default_figure_size(FigureFormat::pdf).width())
@@ -327,8 +353,9 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
              .arg(default_figure_size(FigureFormat::png).height()),
          "WxH"},
         {"data",
-         "With --render: also write the picture's curves to OUT.csv; FILE's curves are "
-         "evaluated anew at --points N over the range they are drawn over.",
+         "With --render: also write the picture's curves to OUT.csv as CSV, - to standard "
+         "output; FILE's curves are evaluated anew at --points N over the range they are "
+         "drawn over.",
          "OUT.csv"},
         {"points",
          QString("With --render --data and FILE: the number of evenly spaced points the data "
@@ -469,7 +496,17 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
             return parsed;
         }
     RenderReader read(parser, request, error);
-    read.figure(parsed.line.figure);
+    // Checked before anything is read or written, and before the rest: an
+    // output over the samples or over the other output would lose them.
+    const NamedFile picture = output_named("--render", request.picture),
+                    data = output_named("--data", request.data);
+    const NamedFile file{"FILE", parsed.line.file.value_or(QString()),
+                         parsed.line.file ? output_target::identity_of(
+                                                QFile::encodeName(*parsed.line.file).toStdString())
+                                          : std::nullopt};
+    for (const auto& [output, other] : {std::pair{picture, file}, {data, file}, {picture, data}})
+        read.fail(same_file(output, other));
+    read.output(parsed.line.figure, picture.stream);
     read.page();
     read.whole("item", request.item);
     // Own samples' spread has a slider of its own.
@@ -507,17 +544,6 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
             read.fail(QString("--%1 does not go with --item %2: the item does not use it")
                           .arg(name)
                           .arg(*request.item));
-    // Checked before anything is read or written: an output over the samples
-    // or over the other output would lose them.
-    const auto same = [&](const QString& output_name, const QString& output,
-                          const QString& other_name, const QString& other) {
-        if (same_file(output, other))
-            read.fail(QString("%1 %2 and %3 %4 are the same file")
-                          .arg(output_name, quoted(output), other_name, quoted(other)));
-    };
-    if (parsed.line.file) same("--render", request.picture, "FILE", *parsed.line.file);
-    if (parsed.line.file && request.data) same("--data", *request.data, "FILE", *parsed.line.file);
-    if (request.data) same("--render", request.picture, "--data", *request.data);
     if (error.isEmpty()) parsed.line.render = request;
     return parsed;
 }

@@ -6,6 +6,8 @@
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]
 //           [--derived LIST] [the options of FILE above] [FILE]
 //   kernova --render OUT.svg|OUT.pdf|OUT.png --figure [--size WxH] [the same options]
+// OUT.svg and OUT.pdf are the figure with or without --figure; "-" for OUT
+// or OUT.csv is standard output, the picture there a PNG.
 #pragma once
 
 #include <QSize>
@@ -14,6 +16,7 @@
 #include <array>
 #include <optional>
 
+#include "app/figure_export.h"
 #include "app/samples_dialog.h"
 
 // One picture drawn without a window: the page's controls set as given, the
@@ -21,8 +24,11 @@
 struct RenderRequest {
     enum class Page { discrete, monte_carlo, continuous };
 
-    QString picture;              // the PNG to write; with --figure the SVG, PDF or PNG
-    std::optional<QString> data;  // the CSV to write beside it
+    QString picture;              // the file to write, "-" standard output
+    std::optional<QString> data;  // the CSV to write beside it, "-" standard output
+    // The figure in this format in place of the picture as PNG: with
+    // --figure, or where the picture's name ends in .svg or .pdf.
+    std::optional<FigureFormat> figure;
     Page page = Page::monte_carlo;
     std::optional<int> item, spread, distance, count;
     std::optional<bool> exact, sense;

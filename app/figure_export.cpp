@@ -7,8 +7,8 @@
 #include <QPdfWriter>
 #include <cmath>
 
-#include "app/atomic_write.h"
 #include "app/figure_painter.h"
+#include "app/write_output.h"
 #include "figure/svg.h"
 
 namespace {
@@ -85,6 +85,11 @@ std::optional<QString> write_figure(const QString& path, const figure::Figure& f
                                     double scale) {
     const std::optional<FigureFormat> format = figure_format(path);
     if (!format) return QString("a figure is written as .svg, .pdf or .png");
+    return write_figure(path, *format, figure, size, scale);
+}
+
+std::optional<QString> write_figure(const QString& path, FigureFormat format,
+                                    const figure::Figure& figure, QSize size, double scale) {
     for (const int side : {size.width(), size.height()})
         if (side < kFigureSideMin || side > kFigureSideMax)
             return QString("each side of a figure is from %1 to %2, not %3")
@@ -99,11 +104,11 @@ std::optional<QString> write_figure(const QString& path, const figure::Figure& f
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    const std::optional<QString> failure = *format == FigureFormat::svg ? svg(out, figure, size)
-                                           : *format == FigureFormat::pdf
+    const std::optional<QString> failure = format == FigureFormat::svg ? svg(out, figure, size)
+                                           : format == FigureFormat::pdf
                                                ? pdf(out, figure, size)
                                                : png(out, figure, size, scale);
     if (failure) return failure;
     out.close();
-    return write_atomically(path, bytes);
+    return write_output(path, bytes);
 }

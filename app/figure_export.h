@@ -31,8 +31,13 @@ struct FigureExport {
 };
 
 // Lays the figure out in `size` and writes it to `path` in the format its
-// extension names; `scale` applies to PNG only. Written beside the path and
-// renamed over it only once complete, so a failure leaves no partial file.
-// Why it failed, if it did.
+// extension names; `scale` applies to PNG only. Written as write_output
+// writes (app/write_output.h): a regular file beside the path and renamed
+// over it only once complete, so a failure leaves no partial file. Why it
+// failed, if it did.
 std::optional<QString> write_figure(const QString& path, const figure::Figure& figure, QSize size,
                                     double scale = 1.0);
+// The same in the format given, whatever the path's name: "-", standard
+// output, has none.
+std::optional<QString> write_figure(const QString& path, FigureFormat format,
+                                    const figure::Figure& figure, QSize size, double scale = 1.0);

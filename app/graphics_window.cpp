@@ -21,13 +21,13 @@
 #include <cmath>
 #include <optional>
 
-#include "app/atomic_write.h"
 #include "app/controls.h"
 #include "app/figure_export_dialog.h"
 #include "app/figure_source.h"
 #include "app/figure_view.h"
 #include "app/samples_dialog.h"
 #include "app/window_placement.h"
+#include "app/write_output.h"
 #include "canvas/curve_table.h"
 #include "estimate/curve_units.h"
 #include "estimate/estimate.h"
@@ -342,11 +342,11 @@ std::optional<QString> TForm2::write_picture(const QString& path) const {
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(Image1->image())) return writer.errorString();
-    return write_atomically(path, png);
+    return write_output(path, png);
 }
 
 std::optional<QString> TForm2::write_data(const QString& path) const {
-    return write_atomically(path, QByteArray::fromStdString(data_table(table_writer::csv)));
+    return write_output(path, QByteArray::fromStdString(data_table(table_writer::csv)));
 }
 
 void TForm2::closeEvent(QCloseEvent* event) { niet_doen(event); }

@@ -1,6 +1,7 @@
 #include "app/render.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/spread_words.h"
 #include "data/number_text.h"
+#include "data/output_target.h"
 
 namespace {
 
@@ -27,6 +29,14 @@ struct Failed {
 void say(int status, const QString& text) {
     std::fprintf(stderr, "kernova: %s\n", qPrintable(text));
     throw Failed{status};
+}
+
+// Whether a file written there went to standard output: "-", or a name of
+// the pipe, terminal or file it is.
+bool to_standard_output(const QString& path) {
+    const output_target::Resolved written =
+        output_target::resolve(QFile::encodeName(path).toStdString());
+    return written.target && written.target->kind == output_target::Kind::standard_output;
 }
 
 class Renderer {
@@ -83,14 +93,12 @@ class Renderer {
             // boxes as at start tick the density.
             if (request_.derived || line_.file) press(&TForm1::Button6Click);
         }
-        if (line_.figure) {
-            // The command line has refused any other extension.
-            const QSize size =
-                request_.size.value_or(default_figure_size(*figure_format(request_.picture)));
+        if (const std::optional<FigureFormat> format = request_.figure) {
+            const QSize size = request_.size.value_or(default_figure_size(*format));
             // Own samples' curves at a point for each of the figure's units, a thousand at least.
             const int points = std::max(1000, size.width());
             write(request_.picture,
-                  write_figure(request_.picture,
+                  write_figure(request_.picture, *format,
                                figure_of(form2_.Image1->picture(), form2_.shown(), points), size));
         } else {
             write(request_.picture, form2_.write_picture(request_.picture));
@@ -110,7 +118,9 @@ class Renderer {
 
     // With --bandwidth, the spread used in the file's units, and the rule's
     // own value where a rule chose it, each the shortest text that reads back:
-    // "spread 0.33826914 (sj 0.33826914)". A fallback is said on standard error.
+    // "spread 0.33826914 (sj 0.33826914)". A fallback is said on standard error,
+    // and so is the line where a file written went to standard output, so as
+    // not to land among its bytes.
     void say_spread() const {
         const estimate::OwnSamples* own = form1_.own_samples();
         if (!own || !(line_.samples.spread_rule || line_.samples.spread_value)) return;
@@ -124,7 +134,9 @@ class Renderer {
                              std::string(bandwidth::key(rule->rule)).c_str(),
                              rule->estimate.fallback.c_str());
         }
-        std::printf("%s\n", text.c_str());
+        const bool taken = to_standard_output(request_.picture) ||
+                           (request_.data && to_standard_output(*request_.data));
+        std::fprintf(taken ? stderr : stdout, "%s\n", text.c_str());
     }
 
     template <class Control>

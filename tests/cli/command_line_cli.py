@@ -5,20 +5,22 @@ import csv
 import math
 import os
 import re
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import xml.etree.ElementTree as ElementTree
 
 PROGRAM = os.path.abspath(sys.argv[1])
 
 
-def run(*arguments, cwd):
+def run(*arguments, cwd, text=True):
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     return subprocess.run([PROGRAM, *arguments], cwd=cwd, env=environment, capture_output=True,
-                          text=True, timeout=120)
+                          text=text, timeout=120)
 
 
 def png_size(path):
@@ -54,6 +56,53 @@ def figure_faults(path, arguments):
         if not page or f"{page[1]}x{page[2]}" != size:
             return [f"{path}: {info!r}, not a page of {size} points"]
     return []
+def written_as(path):
+    """What a file holds, read back by its content whatever its name: "PNG
+    WxH", "PDF WxH" (the page in points, as pdfinfo reads it), "SVG" (an XML
+    document whose root is svg), else "other"."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] == b"\x89PNG\r\n\x1a\n":
+        return "PNG %dx%d" % struct.unpack(">II", head[16:24])
+    if head.startswith(b"%PDF-"):
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+        size = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
+        return f"PDF {size[1]}x{size[2]}" if size else "PDF unread"
+    try:
+        if ElementTree.parse(path).getroot().tag == "{http://www.w3.org/2000/svg}svg":
+            return "SVG"
+    except ElementTree.ParseError:
+        pass
+    return "other"
+
+
+def files_under(folder):
+    """Every file and link under the folder, by its path from it."""
+    found = set()
+    for place, folders, files in os.walk(folder):
+        for name in files + [f for f in folders if os.path.islink(os.path.join(place, f))]:
+            found.add(os.path.relpath(os.path.join(place, name), folder))
+    return found
+
+
+def into(path, arguments, folder):
+    """Runs the program writing into a FIFO or device at path (a reader on a
+    FIFO meanwhile); what reached the reader, and what the node is after."""
+    got = bytearray()
+
+    def read():
+        with open(path, "rb") as fifo:
+            got.extend(fifo.read())
+
+    # A daemon: a program that never opens the FIFO leaves it waiting.
+    reader = threading.Thread(target=read, daemon=True)
+    fifo = stat.S_ISFIFO(os.stat(path).st_mode)
+    if fifo:
+        reader.start()
+    done = run(*arguments, cwd=folder)
+    if fifo:
+        reader.join(timeout=60)
+    return done, bytes(got), os.stat(path)
 
 
 def density(values, spread, x, lower=None, method=None):
@@ -83,10 +132,21 @@ def main():
             f.write("2,a\n1,5\n2,6\n")
         with open(os.path.join(folder, "zero.csv"), "w") as f:
             f.write("size\n12\n0\n5\n")
-        os.mkdir(os.path.join(folder, "taken"))
+        os.mkdir(os.path.join(folder, "taken.png"))
         exams = "score\n61\n74\n88\n52\n"
         with open(os.path.join(folder, "exams.csv"), "w") as f:
             f.write(exams)
+        # s leads to elsewhere/inner, so s/.. is elsewhere: out.png leads to
+        # elsewhere/exams.csv (not made), kept.png to elsewhere/kept.csv.
+        os.makedirs(os.path.join(folder, "elsewhere", "inner"))
+        with open(os.path.join(folder, "elsewhere", "kept.csv"), "w") as f:
+            f.write(exams)
+        os.symlink("elsewhere/inner", os.path.join(folder, "s"))
+        os.symlink("s/../exams.csv", os.path.join(folder, "out.png"))
+        os.symlink("s/../kept.csv", os.path.join(folder, "kept.png"))
+        os.symlink("gone/x.png", os.path.join(folder, "gone.png"))
+        # What each row's new files hold, where a row says.
+        holds = {"fig.pdf": "PDF 400x300", "fig.svg": "SVG", "elsewhere/exams.csv": "PNG 532x286"}
         with open(os.path.join(folder, "rain.csv"), "w") as f:
             f.write("year,rain\n2001,1.5\n2002,2.25\n2003,0.75\n")
         # What XML escapes, and a control character, which it forbids even escaped.
@@ -117,9 +177,30 @@ def main():
             (["--render", "missing/a.png"],
              1, "", "kernova: missing/a.png could not be written: No such file or directory\n",
              set()),
-            (["--render", "taken"],
-             1, "", "kernova: taken could not be written: Filename refers to a directory\n",
+            (["--render", "taken.png"],
+             1, "", "kernova: taken.png could not be written: Filename refers to a directory\n",
              set()),
+            # The format follows OUT's name, with or without --figure.
+            (["--render", "fig.pdf", "--size", "400x300"], 0, "", "", {"fig.pdf"}),
+            (["--render", "fig.svg", "exams.csv"], 0, "", "", {"fig.svg"}),
+            (["--render", "results.csv"], 2, "",
+             "kernova: --render takes OUT.png for the picture, OUT.svg or OUT.pdf for its figure, "
+             "not \"results.csv\"\nTry 'kernova --help'.\n", set()),
+            # Written where the link really leads, beside s's target, never
+            # over exams.csv, which its text names; refused where that is FILE.
+            (["--render", "out.png", "exams.csv"], 0, "", "", {"elsewhere/exams.csv"}),
+            (["--render", "kept.png", "elsewhere/kept.csv"], 2, "",
+             "kernova: --render \"kept.png\" and FILE \"elsewhere/kept.csv\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "a.png", "--data", "kept.png", "s/../kept.csv"], 2, "",
+             "kernova: --data \"kept.png\" and FILE \"s/../kept.csv\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "gone.png"], 1, "",
+             "kernova: gone.png could not be written: the symbolic link's target \"gone/x.png\" "
+             "cannot be resolved: No such file or directory\n", set()),
+            (["--render", "-", "--data", "-"], 2, "",
+             "kernova: --render \"-\" and --data \"-\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
             (["--render", "a.png", "--page", "fourier"], 2, "",
              "kernova: --page takes discrete, monte-carlo or continuous, not \"fourier\"\n"
              "Try 'kernova --help'.\n", set()),
@@ -212,22 +293,55 @@ def main():
              "FILE's units, not \"-3\"\nTry 'kernova --help'.\n", set()),
         ]
         for arguments, status, out, err, files in cases:
-            before = set(os.listdir(folder))
+            before = files_under(folder)
             done = run(*arguments, cwd=folder)
-            left = set(os.listdir(folder)) - before
+            left = files_under(folder) - before
             got = (done.returncode, done.stdout, done.stderr, left)
             if got != (status, out, err, files):
                 failures.append(f"{arguments}: expected {(status, out, err, files)}, got {got}")
             if "mc.png" in left and png_size(os.path.join(folder, "mc.png")) != (532, 286):
                 failures.append("the picture is not 532 x 286")
+            for name in left & holds.keys():
+                if written_as(os.path.join(folder, name)) != holds[name]:
+                    failures.append(f"{arguments}: {name} holds "
+                                    f"{written_as(os.path.join(folder, name))}, not {holds[name]}")
             for name in left:
                 failures += figure_faults(os.path.join(folder, name), arguments)
             for name in left:
                 os.remove(os.path.join(folder, name))
-            with open(os.path.join(folder, "exams.csv")) as f:
-                if f.read() != exams:
-                    failures.append(f"{arguments}: the samples file was overwritten")
-                    break
+            if any(open(os.path.join(folder, samples), "rb").read() != exams.encode()
+                   for samples in ("exams.csv", "elsewhere/kept.csv")):
+                failures.append(f"{arguments}: a samples file was overwritten")
+                break
+
+        # A FIFO (with a reader) and a device are written into and stay what
+        # they are; a FIFO's name need not say PNG. Devices are made as root only.
+        os.mkfifo(os.path.join(folder, "pipe"))
+        streams = [("pipe", ["--render", "pipe"], b"\x89PNG\r\n\x1a\n"),
+                   ("pipe", ["--render", "a.png", "--data", "pipe"], b"column,x,test_function\r\n")]
+        if os.geteuid() == 0:
+            os.mknod(os.path.join(folder, "null"), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            streams.append(("null", ["--render", "a.png", "--data", "null"], b""))
+        for node, arguments, start in streams:
+            path = os.path.join(folder, node)
+            kind = stat.S_IFMT(os.stat(path).st_mode)
+            done, got, after = into(path, arguments, folder)
+            if (done.returncode, done.stderr) != (0, "") or not got.startswith(start) or \
+                    (start and len(got) < 1000) or stat.S_IFMT(after.st_mode) != kind or \
+                    (node == "null" and after.st_rdev != os.makedev(1, 3)):
+                failures.append(f"{arguments} into {node}: {done.returncode} {done.stderr!r} "
+                                f"{got[:32]!r}, left mode {after.st_mode:o}")
+            if os.path.exists(os.path.join(folder, "a.png")):
+                os.remove(os.path.join(folder, "a.png"))
+
+        # "-" is standard output: the picture as PNG, or the figure.
+        for arguments, size in [(["--render", "-"], (532, 286)),
+                                (["--render", "-", "--figure", "--size", "400x300"], (400, 300))]:
+            done = run(*arguments, cwd=folder, text=False)
+            head = done.stdout[:24]
+            if done.returncode != 0 or head[:8] != b"\x89PNG\r\n\x1a\n" or \
+                    struct.unpack(">II", head[16:24]) != size or done.stderr:
+                failures.append(f"{arguments}: {done.returncode} {head!r} {done.stderr!r}")
 
         # Each rule sets the spread to its bandwidth exactly, said back as the
         # shortest text that reads back; a declared support changes neither.
@@ -255,21 +369,29 @@ def main():
                                 f"{said_by_support}")
 
         # The data of own samples: x and each curve in the file's units, at
-        # --points evenly over --range, held to the estimate's definition.
+        # --points evenly over --range, held to the estimate's definition;
+        # to a file or to standard output, which then holds nothing else (the
+        # spread's line goes to standard error).
         scores = [61, 74, 88, 52]
         cases = [
             (["--points", "5", "--range", "50:90", "--bandwidth", "5"],
-             "x,density (1/(score units))", [50, 60, 70, 80, 90], None),
+             "x,density (1/(score units))", [50, 60, 70, 80, 90], None, "d.csv"),
             (["--points", "4", "--range", "40:100", "--support", "40:", "--boundary",
               "renormalize", "--bandwidth", "7.5"],
-             "x,density (1/(score units))", [40, 60, 80, 100], "renormalize"),
+             "x,density (1/(score units))", [40, 60, 80, 100], "renormalize", "d.csv"),
+            (["--points", "5", "--range", "50:90", "--bandwidth", "5"],
+             "x,density (1/(score units))", [50, 60, 70, 80, 90], None, "-"),
         ]
-        for options, heading, xs, method in cases:
-            arguments = ["--render", "d.png", "--data", "d.csv", *options, "exams.csv"]
+        for options, heading, xs, method, to in cases:
+            arguments = ["--render", "d.png", "--data", to, *options, "exams.csv"]
             done = run(*arguments, cwd=folder)
-            if done.returncode != 0:
+            said = (done.stdout, done.stderr) if to == "-" else (done.stderr, done.stdout)
+            if done.returncode != 0 or said[1] != f"spread {options[-1]}\n":
                 failures.append(f"{arguments}: {done.returncode} {done.stderr!r}")
                 continue
+            if to == "-":
+                with open(os.path.join(folder, "d.csv"), "w", newline="") as f:
+                    f.write(done.stdout)
             head, rows = data_rows(os.path.join(folder, "d.csv"))
             spread = float(options[options.index("--bandwidth") + 1])
             got = [(float(r[0]), float(r[1])) for r in rows]

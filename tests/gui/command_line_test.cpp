@@ -11,7 +11,9 @@ class CommandLineTest : public QObject {
     Q_OBJECT
 
     // The working folder of the rows that name files: x.csv, a symbolic and
-    // a hard link to it, a folder and a link to that folder.
+    // a hard link to it, a folder and a link to that folder; s, a link to
+    // elsewhere/inner, so that s/.. is elsewhere, with links through it to
+    // elsewhere/y.csv and to elsewhere/x.csv, which is not made.
     QTemporaryDir folder;
 
   private slots:
@@ -26,6 +28,11 @@ class CommandLineTest : public QObject {
         QCOMPARE(::link("x.csv", "hard.csv"), 0);
         QVERIFY(QDir().mkdir("sub"));
         QVERIFY(QFile::link("sub", "linked"));
+        QVERIFY(QDir().mkpath("elsewhere/inner"));
+        QVERIFY(QFile::copy("x.csv", "elsewhere/y.csv"));
+        QVERIFY(QFile::link("elsewhere/inner", "s"));
+        QVERIFY(QFile::link("s/../y.csv", "y.png"));
+        QVERIFY(QFile::link("s/../x.csv", "x.png"));
     }
 
     void acceptedLinesSayWhatToOpen_data() {
@@ -55,9 +62,11 @@ class CommandLineTest : public QObject {
         QTest::newRow("a log scale with --render")
             << QStringList{"--render", "s.png", "--figure", "--log", "d.csv"}
             << "d.csv column '' support default, figure, log";
-        QTest::newRow("a picture of the file's name in another folder")
-            << QStringList{"--render", "sub/x.csv", "--data", "x.csv.csv", "x.csv"}
+        QTest::newRow("data of the file's name in another folder")
+            << QStringList{"--render", "x.csv.png", "--data", "sub/x.csv", "x.csv"}
             << "x.csv column '' support default";
+        QTest::newRow("a picture through a link whose text names the file")
+            << QStringList{"--render", "x.png", "x.csv"} << "x.csv column '' support default";
         QTest::newRow("a figure as PDF")
             << QStringList{"--render", "f.pdf", "--figure"} << "no file, figure";
         QTest::newRow("a figure as SVG of a size, with a file")
@@ -256,6 +265,20 @@ class CommandLineTest : public QObject {
         row("both outputs one new file through a linked folder",
             {"--render", "sub/new.png", "--data", "linked/new.png"},
             "--render \"sub/new.png\" and --data \"linked/new.png\" are the same file");
+        row("the picture over its file beside a linked folder's target",
+            {"--render", "y.png", "elsewhere/y.csv"},
+            "--render \"y.png\" and FILE \"elsewhere/y.csv\" are the same file");
+        row("the data over its file beside a linked folder's target",
+            {"--render", "a.png", "--data", "y.png", "s/../y.csv"},
+            "--data \"y.png\" and FILE \"s/../y.csv\" are the same file");
+        row("both outputs the new file a link leads to",
+            {"--render", "x.png", "--data", "elsewhere/x.csv"},
+            "--render \"x.png\" and --data \"elsewhere/x.csv\" are the same file");
+        row("both outputs standard output", {"--render", "-", "--data", "/dev/stdout"},
+            "--render \"-\" and --data \"/dev/stdout\" are the same file");
+        row("a picture of no format's name", {"--render", "results.csv"},
+            "--render takes OUT.png for the picture, OUT.svg or OUT.pdf for its figure, not "
+            "\"results.csv\"");
         row("a spread the electron does not use",
             {"--render", "a.png", "--page", "continuous", "--item", "4", "--spread", "7"},
             "--spread does not go with --item 4: the item does not use it");
@@ -293,6 +316,38 @@ class CommandLineTest : public QObject {
         const ParsedCommandLine parsed = parse_command_line(QStringList{"kernova"} + arguments);
         QCOMPARE(parsed.usage_error, error);
         QVERIFY(!parsed.line.render);
+    }
+
+    // OUT's name says what is written: the picture, or the figure in a format.
+    void theNameOfOutSaysWhatIsWritten_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("a PNG") << QStringList{"--render", "a.png"} << "picture";
+        QTest::newRow("a PNG with --figure")
+            << QStringList{"--render", "a.PNG", "--figure"} << "figure png";
+        QTest::newRow("an SVG") << QStringList{"--render", "a.svg"} << "figure svg";
+        QTest::newRow("a PDF of a size")
+            << QStringList{"--render", "a.Pdf", "--size", "400x300"} << "figure pdf 400x300";
+        QTest::newRow("standard output") << QStringList{"--render", "-"} << "picture";
+        QTest::newRow("standard output with --figure")
+            << QStringList{"--render", "-", "--figure"} << "figure png";
+        QTest::newRow("standard output by its name")
+            << QStringList{"--render", "/dev/stdout"} << "picture";
+    }
+
+    void theNameOfOutSaysWhatIsWritten() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, written);
+        const ParsedCommandLine parsed = parse_command_line(QStringList{"kernova"} + arguments);
+        QCOMPARE(parsed.usage_error, QString());
+        QVERIFY(parsed.line.render);
+        const RenderRequest& render = *parsed.line.render;
+        const char* const formats[] = {"svg", "pdf", "png"};
+        QString got = render.figure ? QString("figure ") + formats[static_cast<int>(*render.figure)]
+                                    : QString("picture");
+        if (render.size)
+            got += QString(" %1x%2").arg(render.size->width()).arg(render.size->height());
+        QCOMPARE(got, written);
     }
 };
 

@@ -319,6 +319,11 @@ class GraphicsWindowTest : public QObject {
             << "file/kernova.csv" << qint64{-1} << qt_error_string(ENOTDIR);
         QTest::newRow("a folder where the file should be")
             << "folder" << qint64{-1} << QString("Filename refers to a directory");
+        // A link whose target's folder is missing: no file is made anywhere.
+        QTest::newRow("a link that leads nowhere")
+            << "gone.png" << qint64{-1}
+            << QString("the symbolic link's target \"gone/x.png\" cannot be resolved: ") +
+                   qt_error_string(ENOENT);
         // A write that fails part-way must not have touched the earlier file.
         QTest::newRow("a full disk with an earlier file")
             << "full/kernova.png" << qint64{100} << qt_error_string(EFBIG);
@@ -340,6 +345,7 @@ class GraphicsWindowTest : public QObject {
         QFETCH(QString, reason);
         write_file(folder->filePath("file"), "a file");
         QDir(folder->path()).mkdir("folder");
+        QVERIFY(QFile::link("gone/x.png", folder->filePath("gone.png")));
         for (const QString sub : {"full", "locked"}) {
             QDir(folder->path()).mkdir(sub);
             write_file(folder->filePath(sub + "/kernova.png"), "earlier");

@@ -569,10 +569,10 @@ class RenderTest : public QObject {
             }
     }
 
-    // With --figure, the file written is the window's figure after the same
-    // steps, as its Export Figure writes it at the size given or the format's
-    // own: own samples' curves at a point for each of its units, a thousand
-    // at least.
+    // With --figure, or for a name ending in .svg or .pdf, the file written
+    // is the window's figure after the same steps, as its Export Figure
+    // writes it at the size given or the format's own: own samples' curves at
+    // a point for each of its units, a thousand at least.
     void theFigureIsTheWindowsFigure() {
         const QString samples = write_samples();
         struct Case {
@@ -585,7 +585,7 @@ class RenderTest : public QObject {
         const Case cases[] = {
             {"own samples, every derived function, as SVG",
              "own.svg",
-             {"--derived", "density,mean,spread,d1,d2", samples},
+             {"--figure", "--derived", "density,mean,spread,d1,d2", samples},
              default_figure_size(FigureFormat::svg),
              [&](TForm1& f) {
                  if (f.load_file(samples, {})) qFatal("the samples could not be loaded");
@@ -596,22 +596,30 @@ class RenderTest : public QObject {
              }},
             {"a run as PNG of a size",
              "run.png",
-             {"--size", "640x400"},
+             {"--figure", "--size", "640x400"},
              {640, 400},
              [](TForm1& f) { f.Button5->click(); }},
             {"a Continuous item as PNG",
              "continuous.PNG",
-             {"--page", "continuous", "--item", "1"},
+             {"--figure", "--page", "continuous", "--item", "1"},
              default_figure_size(FigureFormat::png),
              [](TForm1& f) {
                  f.PageControl1->setCurrentWidget(f.TabSheet3);
                  f.RadioGroup3->item(1)->click();
                  f.Button3->click();
              }},
+            {"own samples' density as SVG, by the name alone",
+             "named.svg",
+             {samples},
+             default_figure_size(FigureFormat::svg),
+             [&](TForm1& f) {
+                 if (f.load_file(samples, {})) qFatal("the samples could not be loaded");
+                 f.Button6->click();
+             }},
         };
         for (const Case& c : cases) {
             const QString rendered = folder.filePath(c.out), csv = folder.filePath("figure.csv");
-            QCOMPARE(render_to(QStringList{"--figure"} + c.options, rendered, csv), 0);
+            QCOMPARE(render_to(c.options, rendered, csv), 0);
             const QString exported = folder.filePath("window-" + c.out);
             {
                 // "Export Figure…" at the size, at scale 1.
