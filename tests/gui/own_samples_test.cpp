@@ -23,8 +23,10 @@
 #include <QUrl>
 #include <QtTest>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -230,10 +232,12 @@ class OwnSamplesTest : public test_support::WindowsTest {
     }
 
     // The FIFO's writing end, once a load has opened it for reading; closing
-    // it ends the read, also where a test fails early.
+    // it ends the read, also where a test fails early. A cancelled load
+    // closes its end at once, and what it would have read is dropped.
     struct Writer {
         int fd = -1;
         explicit Writer(const QString& path) {
+            std::signal(SIGPIPE, SIG_IGN);  // a write without a reader fails with EPIPE
             if (!QTest::qWaitFor(
                     [&] {
                         fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
@@ -247,7 +251,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
         Writer& operator=(const Writer&) = delete;
         void put(const char* text) const {
             const auto size = static_cast<ssize_t>(std::strlen(text));
-            if (::write(fd, text, static_cast<std::size_t>(size)) != size)
+            const ssize_t written = ::write(fd, text, static_cast<std::size_t>(size));
+            if (written != size && !(written < 0 && errno == EPIPE))
                 qFatal("cannot write to the FIFO");
         }
         void close() {
