@@ -769,7 +769,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
     // A rule chosen in the picture's menu is recorded with the samples and
     // sets the spread to its value exactly; a display shown is drawn again at
     // once, Live or not, and the label, the slider and its tooltip follow.
-    // After a run the menu is gone.
+    // The rules are worked out beside the window's thread: until their end
+    // comes back to it, the entries are disabled and say so, and then fill
+    // in, the menu open or not. After a run the menu is gone.
     void theSpreadMenuSetsTheRulesValueAndRedrawsAtOnce() {
         QVERIFY(form2->actions().contains(form1->spread_menu->menuAction()));
         QVERIFY(!form1->spread_menu->menuAction()->isVisible());
@@ -781,11 +783,23 @@ class OwnSamplesTest : public test_support::WindowsTest {
         const std::vector<canvas::Colour> before = test_support::pixels_of(picture());
 
         emit form1->spread_menu->aboutToShow();
+        QStringList working;
+        for (QAction* entry : form1->spread_menu->actions()) {
+            QVERIFY2(!entry->isEnabled(), qPrintable(entry->text()));
+            working << entry->text();
+        }
+        QCOMPARE(working, QStringList({"Scott  working out…", "Silverman  working out…",
+                                       "Sheather–Jones  working out…",
+                                       "improved Sheather–Jones  working out…",
+                                       "cross-validation  working out…"}));
+        QVERIFY(form1->spread_rules->running());
+        QVERIFY(QTest::qWaitFor([&] { return form1->spread_rules->settled(); }, 60000));
         const QList<QAction*> entries = form1->spread_menu->actions();
         QCOMPARE(entries.size(), 5);
         QStringList checked;
         for (QAction* entry : entries) {
             QVERIFY2(entry->text().endsWith(" value units"), qPrintable(entry->text()));
+            QVERIFY(entry->isEnabled());
             if (entry->isChecked()) checked << entry->text().section("  ", 0, 0);
         }
         QCOMPARE(checked, QStringList{"Silverman"});
