@@ -124,16 +124,17 @@ std::pair<std::uint64_t, std::uint64_t> BackgroundLoad::bytes() const {
     return {current_->progress.bytes_read.load(), current_->progress.total_bytes.load()};
 }
 
-LoadProgress::LoadProgress(BackgroundLoad& load, QWidget* parent)
+LoadProgress::LoadProgress(BackgroundLoad& load, QWidget* parent, const QString& title,
+                           const QString& bar_name)
     : QWidget(parent, Qt::Tool | Qt::WindowDoesNotAcceptFocus), load_(load) {
     setObjectName("LoadProgress");
-    setWindowTitle(tr("Loading Samples"));
+    setWindowTitle(title);
     // Typing goes on in the window the user works in, where Escape cancels.
     setAttribute(Qt::WA_ShowWithoutActivating);
     text_ = new QLabel(this);
     text_->setMinimumWidth(320);
     bar_ = new QProgressBar(this);
-    bar_->setAccessibleName(tr("Loading samples"));
+    bar_->setAccessibleName(bar_name);
     cancel_ = new QPushButton(tr("Cancel"), this);
     auto* row = new QHBoxLayout;
     row->addWidget(bar_, 1);
@@ -168,13 +169,18 @@ void LoadProgress::appear() {
 }
 
 // Bytes of a file as stored; a pipe's total is unknown and its bar runs
-// without an end, as does the sort after the read.
+// without an end, as do the sort after the read and an export, whose
+// encoder does not say how far it has come.
 void LoadProgress::refresh() {
     if (!load_.running()) return;
     const auto [read, total] = load_.bytes();
     const QLocale locale;
-    const bool reading = load_.step() == BackgroundLoad::Step::reading;
-    QString said = load_.file() + ": " + (reading ? tr("reading") : tr("sorting…"));
+    const BackgroundLoad::Step step = load_.step();
+    const bool reading = step == BackgroundLoad::Step::reading;
+    QString said = load_.file() + ": " +
+                   (reading                                   ? tr("reading")
+                    : step == BackgroundLoad::Step::exporting ? tr("painting and encoding…")
+                                                              : tr("sorting…"));
     if (reading)
         said +=
             " " + (total ? tr("%1 of %2")

@@ -45,7 +45,8 @@ class BackgroundLoad : public QObject {
     // window over it.
     using Work = std::function<void(samples_reader::ReadProgress&)>;
     using Done = std::function<void(std::exception_ptr failure)>;
-    enum class Step { reading, sorting };
+    // An export's PNG is painted and encoded as one step.
+    enum class Step { reading, sorting, exporting };
     void start(QString file, Step step, Work work, Done done);
     void cancel();
 
@@ -86,7 +87,11 @@ class BackgroundLoad : public QObject {
 class LoadProgress : public QWidget {
     Q_OBJECT
   public:
-    LoadProgress(BackgroundLoad& load, QWidget* parent);
+    // The window's title and its bar's accessible name, for a job other
+    // than a load of samples.
+    LoadProgress(BackgroundLoad& load, QWidget* parent,
+                 const QString& title = tr("Loading Samples"),
+                 const QString& bar_name = tr("Loading samples"));
     // The window it stands centred on.
     void set_over(QWidget* window) { over_ = window; }
     QProgressBar* bar() const { return bar_; }

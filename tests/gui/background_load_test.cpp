@@ -1,9 +1,10 @@
 // A load beside the window as its owner ends: a job that heeds its cancel is
 // waited for, one stalled in the kernel is left to the end of the process and
-// its end dropped; and its progress window's bar.
+// its end dropped; and its progress window's bar, full once every byte is read.
 #include <QProgressBar>
 #include <QtTest>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -92,6 +93,46 @@ class BackgroundLoadTest : public QObject {
         QVERIFY(ended);
         QCoreApplication::processEvents();
         QCOMPARE(done, 0);
+    }
+
+    // The bar of a read follows its bytes, and a read that has taken every
+    // byte shows a full bar, at its maximum, not short of it.
+    void theBarShowsTheBytesRead_data() {
+        QTest::addColumn<quint64>("read");
+        QTest::addColumn<quint64>("total");
+        QTest::addColumn<double>("fraction");  // of the bar's range
+        QTest::newRow("none yet") << quint64(0) << quint64(1000) << 0.0;
+        QTest::newRow("a quarter") << quint64(2500) << quint64(10000) << 0.25;
+        QTest::newRow("all but a byte") << quint64(999'999) << quint64(1'000'000) << 0.999;
+        QTest::newRow("every byte") << quint64(1000) << quint64(1000) << 1.0;
+        QTest::newRow("every byte of 5 TB") << quint64(5e12) << quint64(5e12) << 1.0;
+    }
+    void theBarShowsTheBytesRead() {
+        QFETCH(quint64, read);
+        QFETCH(quint64, total);
+        QFETCH(double, fraction);
+        QWidget window;
+        BackgroundLoad load;
+        LoadProgress progress(load, &window);
+        StalledRead stalled;
+        load.start(
+            "bytes.csv", BackgroundLoad::Step::reading,
+            [&](samples_reader::ReadProgress& p) {
+                p.total_bytes = total;
+                p.bytes_read = read;
+                stalled.block();
+            },
+            [](std::exception_ptr) {});
+        QTRY_VERIFY(progress.isVisible());
+        QProgressBar& bar = *progress.bar();
+        const int expected =
+            bar.minimum() +
+            static_cast<int>(std::lround(fraction * (bar.maximum() - bar.minimum())));
+        QTRY_COMPARE(bar.value(), expected);
+        QVERIFY(bar.maximum() > bar.minimum());
+        stalled.release();
+        QVERIFY(QTest::qWaitFor([&] { return load.settled(); }, 10000));
+        QVERIFY(!progress.isVisible());
     }
 };
 

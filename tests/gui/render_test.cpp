@@ -627,6 +627,7 @@ class RenderTest : public QObject {
                     return std::optional(FigureExport{exported, c.size, 1.0});
                 });
                 windows.form2->export_figure();
+                QVERIFY(QTest::qWaitFor([&] { return windows.form2->exports->settled(); }, 60000));
                 QCOMPARE(failures, QStringList());
             }
             const QByteArray written = contents(rendered);
