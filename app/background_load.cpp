@@ -8,6 +8,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+std::atomic<std::size_t> threads_left{0};
+
+}  // namespace
 
 struct BackgroundLoad::Job {
     QString file;
@@ -15,16 +25,40 @@ struct BackgroundLoad::Job {
     samples_reader::ReadProgress progress;
     // Written by the job's thread before its end is posted, read after.
     std::exception_ptr failure;
+    bool ended = false;  // under the owner's mutex
 };
 
-BackgroundLoad::BackgroundLoad(QObject* parent) : QObject(parent) {}
+struct BackgroundLoad::Owner {
+    std::mutex mutex;
+    std::condition_variable job_ended;
+    BackgroundLoad* load;  // null once it is destroyed
+};
+
+BackgroundLoad::BackgroundLoad(QObject* parent)
+    : QObject(parent), owner_(std::make_shared<Owner>()) {
+    owner_->load = this;
+}
 
 BackgroundLoad::~BackgroundLoad() {
     for (auto& [job, thread] : jobs_)
         job->progress.cancelled = true;
+    std::unique_lock lock(owner_->mutex);
+    owner_->job_ended.wait_for(lock, std::chrono::milliseconds(500), [this] {
+        return std::all_of(jobs_.begin(), jobs_.end(),
+                           [](const auto& e) { return e.first->ended; });
+    });
+    owner_->load = nullptr;
+    for (auto& [job, thread] : jobs_) {
+        if (job->ended) continue;
+        ++threads_left;
+        thread.detach();
+    }
+    lock.unlock();
     for (auto& [job, thread] : jobs_)
         if (thread.joinable()) thread.join();
 }
+
+std::size_t BackgroundLoad::left_running() { return threads_left; }
 
 void BackgroundLoad::start(QString file, Step step, Work work, Done done) {
     // The job before ends unseen; the window stays in its loading state.
@@ -32,15 +66,20 @@ void BackgroundLoad::start(QString file, Step step, Work work, Done done) {
     auto job = std::make_shared<Job>();
     job->file = std::move(file);
     job->step = step;
-    std::thread thread([this, job, work = std::move(work)] {
+    std::thread thread([owner = owner_, job, work = std::move(work)] {
         try {
             work(job->progress);
         } catch (...) {
             job->failure = std::current_exception();
         }
-        // This object outlives the thread: its destructor joins it.
-        QMetaObject::invokeMethod(
-            this, [this, job] { ended(job); }, Qt::QueuedConnection);
+        const std::lock_guard lock(owner->mutex);
+        job->ended = true;
+        owner->job_ended.notify_all();
+        if (BackgroundLoad* load = owner->load)
+            QMetaObject::invokeMethod(
+                load, [load, job] { load->ended(job); }, Qt::QueuedConnection);
+        else
+            --threads_left;  // left by its load, which has gone
     });
     jobs_.emplace_back(job, std::move(thread));
     current_ = std::move(job);
@@ -85,16 +124,17 @@ std::pair<std::uint64_t, std::uint64_t> BackgroundLoad::bytes() const {
     return {current_->progress.bytes_read.load(), current_->progress.total_bytes.load()};
 }
 
-LoadProgress::LoadProgress(BackgroundLoad& load, QWidget* parent)
+LoadProgress::LoadProgress(BackgroundLoad& load, QWidget* parent, const QString& title,
+                           const QString& bar_name)
     : QWidget(parent, Qt::Tool | Qt::WindowDoesNotAcceptFocus), load_(load) {
     setObjectName("LoadProgress");
-    setWindowTitle(tr("Loading Samples"));
+    setWindowTitle(title);
     // Typing goes on in the window the user works in, where Escape cancels.
     setAttribute(Qt::WA_ShowWithoutActivating);
     text_ = new QLabel(this);
     text_->setMinimumWidth(320);
     bar_ = new QProgressBar(this);
-    bar_->setAccessibleName(tr("Loading samples"));
+    bar_->setAccessibleName(bar_name);
     cancel_ = new QPushButton(tr("Cancel"), this);
     auto* row = new QHBoxLayout;
     row->addWidget(bar_, 1);
@@ -129,13 +169,18 @@ void LoadProgress::appear() {
 }
 
 // Bytes of a file as stored; a pipe's total is unknown and its bar runs
-// without an end, as does the sort after the read.
+// without an end, as do the sort after the read and an export, whose
+// encoder does not say how far it has come.
 void LoadProgress::refresh() {
     if (!load_.running()) return;
     const auto [read, total] = load_.bytes();
     const QLocale locale;
-    const bool reading = load_.step() == BackgroundLoad::Step::reading;
-    QString said = load_.file() + ": " + (reading ? tr("reading") : tr("sorting…"));
+    const BackgroundLoad::Step step = load_.step();
+    const bool reading = step == BackgroundLoad::Step::reading;
+    QString said = load_.file() + ": " +
+                   (reading                                   ? tr("reading")
+                    : step == BackgroundLoad::Step::exporting ? tr("painting and encoding…")
+                                                              : tr("sorting…"));
     if (reading)
         said +=
             " " + (total ? tr("%1 of %2")

@@ -25,8 +25,16 @@ class BackgroundLoad : public QObject {
   public:
     explicit BackgroundLoad(QObject* parent = nullptr);
     // Cancels every job and waits for its thread, which a read notices
-    // within a megabyte.
+    // within a megabyte, a pipe's within a twentieth of a second, for half a
+    // second at most: a thread still running then (a read stalled in the
+    // kernel, a long sort) is left to the end of the process, and its end is
+    // dropped.
     ~BackgroundLoad() override;
+
+    // Threads left running by a destroyed load, that have not yet ended. The
+    // program ends without its static destructors while one is left, since
+    // the thread may still use what they destroy.
+    static std::size_t left_running();
 
     // The work runs on a thread of its own, with a progress it reports to
     // and whose `cancelled` it heeds. Once it has ended, `done` runs on this
@@ -37,7 +45,8 @@ class BackgroundLoad : public QObject {
     // window over it.
     using Work = std::function<void(samples_reader::ReadProgress&)>;
     using Done = std::function<void(std::exception_ptr failure)>;
-    enum class Step { reading, sorting };
+    // An export's PNG is painted and encoded as one step.
+    enum class Step { reading, sorting, exporting };
     void start(QString file, Step step, Work work, Done done);
     void cancel();
 
@@ -61,8 +70,11 @@ class BackgroundLoad : public QObject {
 
   private:
     struct Job;
+    struct Owner;
     void ended(const std::shared_ptr<Job>& job);
 
+    // Shared with the jobs' threads, which post their ends through it.
+    std::shared_ptr<Owner> owner_;
     std::shared_ptr<Job> current_;
     Done done_;
     // Each job with its thread, until its end has come back.
@@ -75,7 +87,11 @@ class BackgroundLoad : public QObject {
 class LoadProgress : public QWidget {
     Q_OBJECT
   public:
-    LoadProgress(BackgroundLoad& load, QWidget* parent);
+    // The window's title and its bar's accessible name, for a job other
+    // than a load of samples.
+    LoadProgress(BackgroundLoad& load, QWidget* parent,
+                 const QString& title = tr("Loading Samples"),
+                 const QString& bar_name = tr("Loading samples"));
     // The window it stands centred on.
     void set_over(QWidget* window) { over_ = window; }
     QProgressBar* bar() const { return bar_; }

@@ -228,6 +228,9 @@ class RenderReader {
                             .arg(kFigureSideMax)
                             .arg(quoted(value("size"))));
         request_.size = QSize(side(1), side(2));
+        if (*figure_format(request_.picture) != FigureFormat::png) return;
+        if (const std::optional<QString> beyond = png_beyond_memory(*request_.size))
+            fail(QString("--size %1: %2").arg(value("size"), *beyond));
     }
 
     // The first message stays; an empty one is no failure.

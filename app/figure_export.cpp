@@ -2,16 +2,39 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLocale>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/figure_painter.h"
 #include "app/write_output.h"
 #include "figure/svg.h"
+#include "numerics/memory.h"
 
 namespace {
+
+// Bytes of a QImage in Format_RGB32.
+constexpr std::uint64_t pixel_bytes = 4;
+
+// The bytes written, refused once the export is cancelled, which stops the
+// encoder at its next write.
+class Output : public QBuffer {
+  public:
+    Output(QByteArray* bytes, const std::atomic<bool>* cancelled)
+        : QBuffer(bytes), cancelled_(cancelled) {}
+
+  protected:
+    qint64 writeData(const char* data, qint64 size) override {
+        return cancelled_ && *cancelled_ ? -1 : QBuffer::writeData(data, size);
+    }
+
+  private:
+    const std::atomic<bool>* cancelled_;
+};
 
 // Lays the figure out on the device's own measure of text and paints it.
 void paint(QPaintDevice& device, const figure::Figure& figure, QSizeF size) {
@@ -49,8 +72,8 @@ std::optional<QString> pdf(QBuffer& out, const figure::Figure& figure, QSize siz
 }
 
 std::optional<QString> png(QBuffer& out, const figure::Figure& figure, QSize size, double scale) {
-    const QSize pixels(static_cast<int>(std::lround(size.width() * scale)),
-                       static_cast<int>(std::lround(size.height() * scale)));
+    const QSize pixels = png_pixels(size, scale);
+    if (const std::optional<QString> beyond = png_beyond_memory(pixels)) return beyond;
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return QString("an image of %1 x %2 pixels does not fit in memory")
@@ -81,15 +104,40 @@ QSize default_figure_size(FigureFormat format) {
     return format == FigureFormat::png ? QSize(1280, 800) : QSize(480, 320);
 }
 
+QSize png_pixels(QSize size, double scale) {
+    return {static_cast<int>(std::lround(size.width() * scale)),
+            static_cast<int>(std::lround(size.height() * scale))};
+}
+
+std::optional<QString> png_beyond_memory(QSize pixels) {
+    const auto count =
+        static_cast<std::uint64_t>(pixels.width()) * static_cast<std::uint64_t>(pixels.height());
+    const std::uint64_t budget = numerics::memory_budget();
+    if (count <= budget / pixel_bytes) return std::nullopt;
+    const double shrink =
+        std::sqrt(static_cast<double>(budget / pixel_bytes) / static_cast<double>(count));
+    const QLocale c = QLocale::c();
+    return QString(
+               "an image of %1 × %2 pixels takes %3, more than the %4 of memory an export "
+               "may take; the largest of its shape is %5 × %6 pixels")
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(c.formattedDataSize(static_cast<qint64>(count * pixel_bytes)),
+             c.formattedDataSize(static_cast<qint64>(std::min<std::uint64_t>(budget, INT64_MAX))))
+        .arg(static_cast<int>(std::floor(pixels.width() * shrink)))
+        .arg(static_cast<int>(std::floor(pixels.height() * shrink)));
+}
+
 std::optional<QString> write_figure(const QString& path, const figure::Figure& figure, QSize size,
-                                    double scale) {
+                                    double scale, const std::atomic<bool>* cancelled) {
     const std::optional<FigureFormat> format = figure_format(path);
     if (!format) return QString("a figure is written as .svg, .pdf or .png");
-    return write_figure(path, *format, figure, size, scale);
+    return write_figure(path, *format, figure, size, scale, cancelled);
 }
 
 std::optional<QString> write_figure(const QString& path, FigureFormat format,
-                                    const figure::Figure& figure, QSize size, double scale) {
+                                    const figure::Figure& figure, QSize size, double scale,
+                                    const std::atomic<bool>* cancelled) {
     for (const int side : {size.width(), size.height()})
         if (side < kFigureSideMin || side > kFigureSideMax)
             return QString("each side of a figure is from %1 to %2, not %3")
@@ -102,12 +150,13 @@ std::optional<QString> write_figure(const QString& path, FigureFormat format,
             .arg(kFigureScaleMax)
             .arg(scale);
     QByteArray bytes;
-    QBuffer out(&bytes);
+    Output out(&bytes, cancelled);
     out.open(QIODevice::WriteOnly);
     const std::optional<QString> failure = format == FigureFormat::svg ? svg(out, figure, size)
                                            : format == FigureFormat::pdf
                                                ? pdf(out, figure, size)
                                                : png(out, figure, size, scale);
+    if (cancelled && *cancelled) return QString("the export was cancelled");
     if (failure) return failure;
     out.close();
     return write_output(path, bytes);

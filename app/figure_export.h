@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 #include "figure/figure.h"
@@ -23,6 +24,13 @@ constexpr double kFigureScaleMin = 0.25, kFigureScaleMax = 8.0;
 // SVG and PDF, a laptop's screen for PNG.
 QSize default_figure_size(FigureFormat format);
 
+// A PNG's pixels: its size times its scale.
+QSize png_pixels(QSize size, double scale);
+// Why an image of these pixels does not fit in the memory budget
+// (numerics/memory.h), naming the largest image of its shape that does;
+// none where it fits.
+std::optional<QString> png_beyond_memory(QSize pixels);
+
 // Where and how to write a figure: write_figure's arguments.
 struct FigureExport {
     QString path;
@@ -34,10 +42,13 @@ struct FigureExport {
 // extension names; `scale` applies to PNG only. Written as write_output
 // writes (app/write_output.h): a regular file beside the path and renamed
 // over it only once complete, so a failure leaves no partial file. Why it
-// failed, if it did.
+// failed, if it did. Once `cancelled` is set, the encoding stops at its next
+// bytes and nothing is written.
 std::optional<QString> write_figure(const QString& path, const figure::Figure& figure, QSize size,
-                                    double scale = 1.0);
+                                    double scale = 1.0,
+                                    const std::atomic<bool>* cancelled = nullptr);
 // The same in the format given, whatever the path's name: "-", standard
 // output, has none.
 std::optional<QString> write_figure(const QString& path, FigureFormat format,
-                                    const figure::Figure& figure, QSize size, double scale = 1.0);
+                                    const figure::Figure& figure, QSize size, double scale = 1.0,
+                                    const std::atomic<bool>* cancelled = nullptr);

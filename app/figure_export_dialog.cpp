@@ -67,7 +67,8 @@ FigureExportDialog::FigureExportDialog(const FigureExport& last, QWidget* parent
     scale_row->addWidget(pixels, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("Export"));
+    export_button = buttons->button(QDialogButtonBox::Ok);
+    export_button->setText(tr("Export"));
     connect(buttons, &QDialogButtonBox::accepted, this, &FigureExportDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &FigureExportDialog::reject);
 
@@ -135,17 +136,21 @@ void FigureExportDialog::show_format() {
     for (QSpinBox* box : {width, height})
         box->setSuffix(png ? tr(" px") : tr(" pt"));
     scale->setEnabled(png);
-    pixels->setText(png ? tr("= %1 × %2 pixels")
-                              .arg(std::lround(width->value() * scale->value()))
-                              .arg(std::lround(height->value() * scale->value()))
-                        : tr("(vector formats have no pixels)"));
+    const QSize made = png_pixels(QSize(width->value(), height->value()), scale->value());
+    const std::optional<QString> beyond = png ? png_beyond_memory(made) : std::nullopt;
+    pixels->setText(beyond ? tr("Too large: %1").arg(*beyond)
+                    : png  ? tr("= %1 × %2 pixels").arg(made.width()).arg(made.height())
+                           : tr("(vector formats have no pixels)"));
+    pixels->setWordWrap(beyond.has_value());
+    pixels->setStyleSheet(beyond ? "color: #b00000;" : "");
+    export_button->setEnabled(!beyond);
 }
 
 // A name without the format's extension gets it; a file that exists is
 // replaced only once confirmed.
 void FigureExportDialog::accept() {
     QString path = file->text().trimmed();
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !export_button->isEnabled()) return;
     if (!figure_format(path)) path += QString('.') + extensions[format->currentIndex()];
     file->setText(path);
     if (QFileInfo::exists(path) &&

@@ -12,6 +12,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 class FigureExportDialog : public QDialog {
@@ -27,7 +28,10 @@ class FigureExportDialog : public QDialog {
     QComboBox* format;  // SVG, PDF, PNG, in FigureFormat's order
     QSpinBox *width, *height;
     QDoubleSpinBox* scale;  // PNG only
-    QLabel* pixels;         // what a PNG's size and scale make
+    // What a PNG's size and scale make, or why they do not fit in memory,
+    // and then the export waits for a smaller choice.
+    QLabel* pixels;
+    QPushButton* export_button;
 
     void accept() override;
 

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/background_load.h"
 #include "app/controls.h"
 #include "app/figure_export_dialog.h"
 #include "app/figure_source.h"
@@ -105,6 +106,10 @@ void TForm2::add_picture_actions() {
     setContextMenuPolicy(Qt::ActionsContextMenu);
     data_actions_ = {copy_numbers, save_numbers};
     // After the picture's save entry, before the data's.
+    exports = new BackgroundLoad(this);
+    export_progress =
+        new LoadProgress(*exports, this, tr("Exporting Figure"), tr("Exporting figure"));
+    export_progress->set_over(this);
     auto* export_figure_action = new QAction(tr("Export Figure…"), this);
     export_figure_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(export_figure_action, &QAction::triggered, this, &TForm2::export_figure);
@@ -251,10 +256,6 @@ void TForm2::export_figure() {
     proposed.path = QDir(save_folder_).filePath(name);
     const std::optional<FigureExport> chosen = choose_export_(proposed);
     if (!chosen) return;
-    const auto failed = [&](const QString& reason) {
-        report_failure_(tr("The figure could not be exported as\n%1\n\n%2")
-                            .arg(QDir::toNativeSeparators(chosen->path), reason));
-    };
     // The view shown, where the Figure is zoomed: its curves at a point for
     // each of the export's device pixels, a thousand at least.
     const int points =
@@ -265,12 +266,36 @@ void TForm2::export_figure() {
                      ? figure_view->view_figure(points)
                      : figure_of(Image1->picture(), shown_, points);
     } catch (const std::exception& e) {
-        return failed(QString::fromUtf8(e.what()));
+        return exported(*chosen, QString::fromUtf8(e.what()));
     }
-    if (const auto reason = write_figure(chosen->path, figure, chosen->size, chosen->scale))
-        return failed(*reason);
-    last_export_ = *chosen;
-    save_folder_ = QFileInfo(chosen->path).absolutePath();
+    if (figure_format(chosen->path) != FigureFormat::png)
+        return exported(*chosen, write_figure(chosen->path, figure, chosen->size, chosen->scale));
+    auto failure = std::make_shared<std::optional<QString>>();
+    exports->start(
+        QFileInfo(chosen->path).fileName(), BackgroundLoad::Step::exporting,
+        [chosen = *chosen, figure = std::move(figure),
+         failure](samples_reader::ReadProgress& progress) {
+            *failure =
+                write_figure(chosen.path, figure, chosen.size, chosen.scale, &progress.cancelled);
+        },
+        [this, chosen = *chosen, failure](std::exception_ptr thrown) {
+            try {
+                if (thrown) std::rethrow_exception(thrown);
+            } catch (const std::bad_alloc&) {
+                *failure = tr("Out of memory");
+            } catch (const std::exception& e) {
+                *failure = QString::fromUtf8(e.what());
+            }
+            exported(chosen, *failure);
+        });
+}
+
+void TForm2::exported(const FigureExport& chosen, const std::optional<QString>& failure) {
+    if (failure)
+        return report_failure_(tr("The figure could not be exported as\n%1\n\n%2")
+                                   .arg(QDir::toNativeSeparators(chosen.path), *failure));
+    last_export_ = chosen;
+    save_folder_ = QFileInfo(chosen.path).absolutePath();
 }
 
 void TForm2::save_as(const QString& what, const QString& suffix,

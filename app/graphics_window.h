@@ -19,6 +19,9 @@ class ImageView;
 class QAction;
 class QLabel;
 
+class BackgroundLoad;
+class LoadProgress;
+
 class TForm2 : public QWidget {
     Q_OBJECT
   public:
@@ -90,6 +93,12 @@ class TForm2 : public QWidget {
     // none cancels. The export dialog unless a test replaces it.
     using ExportChooser = std::function<std::optional<FigureExport>(const FigureExport& proposed)>;
     void set_export_chooser(ExportChooser chooser) { choose_export_ = std::move(chooser); }
+    // A PNG, whose time and memory grow with its pixels, is painted and
+    // encoded beside the window's thread, with a progress window whose
+    // Cancel stops it; export_figure returns at once. The vector formats,
+    // lines and texts at any size, are written before it returns.
+    BackgroundLoad* exports;
+    LoadProgress* export_progress;
 
     // The curves the picture shows as a table: the column, the position x,
     // then each curve's value; for own samples their curves drawn, evaluated
@@ -127,6 +136,8 @@ class TForm2 : public QWidget {
     // the folder.
     void save_as(const QString& what, const QString& suffix,
                  const std::function<std::optional<QString>(const QString&)>& write);
+    // An export's end: its failure reported, or the choice remembered.
+    void exported(const FigureExport& chosen, const std::optional<QString>& failure);
 
     // Where the dialogs and message boxes belong: the main window, which
     // stays on top, so that they open above it rather than beneath.

@@ -8,7 +8,9 @@
 #include <QSettings>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/background_load.h"
 #include "app/command_line.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
@@ -21,6 +23,34 @@ namespace {
 ParsedCommandLine read_command_line(int argc, char* argv[]) {
     const QCoreApplication core(argc, argv);
     return parse_command_line(QCoreApplication::arguments());
+}
+
+// The two windows until the main window closes.
+int run_windows(const ParsedCommandLine& parsed) {
+    TForm1 Form1;
+    TForm2 Form2(Form1);
+    Form1.attach_graphics(Form2);
+    // The menu's choice of live redraw is kept for the next start; --live
+    // turns it on for this one only.
+    // Each choice is written at once: a session that ends the program with a
+    // signal gives no later moment to write it.
+    QSettings settings("kernova", "kernova");
+    const auto keep = [&settings](const char* key, bool on) {
+        settings.setValue(key, on);
+        settings.sync();
+    };
+    Form1.live_action->setChecked(parsed.line.live || settings.value("live", false).toBool());
+    QObject::connect(Form1.live_action, &QAction::triggered, [&](bool on) { keep("live", on); });
+    // So is the view, Picture or Figure; --figure shows the Figure this time.
+    Form2.figure_action->setChecked(parsed.line.figure || settings.value("figure", false).toBool());
+    Form2.set_view_keeper([&](bool figure) { keep("figure", figure); });
+
+    Form2.show();
+    Form1.show();  // last, so it starts above the graphics window
+    // A file from the command line is opened once both windows are up.
+    if (const auto& file = parsed.line.file)
+        QTimer::singleShot(0, &Form1, [&] { Form1.open_named_file(*file, parsed.line.samples); });
+    return QApplication::exec();
 }
 
 }  // namespace
@@ -46,28 +76,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Kernova");
     if (parsed.line.render) return render(parsed.line);
 
-    TForm1 Form1;
-    TForm2 Form2(Form1);
-    Form1.attach_graphics(Form2);
-    // The menu's choice of live redraw is kept for the next start; --live
-    // turns it on for this one only.
-    // Each choice is written at once: a session that ends the program with a
-    // signal gives no later moment to write it.
-    QSettings settings("kernova", "kernova");
-    const auto keep = [&settings](const char* key, bool on) {
-        settings.setValue(key, on);
-        settings.sync();
-    };
-    Form1.live_action->setChecked(parsed.line.live || settings.value("live", false).toBool());
-    QObject::connect(Form1.live_action, &QAction::triggered, [&](bool on) { keep("live", on); });
-    // So is the view, Picture or Figure; --figure shows the Figure this time.
-    Form2.figure_action->setChecked(parsed.line.figure || settings.value("figure", false).toBool());
-    Form2.set_view_keeper([&](bool figure) { keep("figure", figure); });
-
-    Form2.show();
-    Form1.show();  // last, so it starts above the graphics window
-    // A file from the command line is opened once both windows are up.
-    if (const auto& file = parsed.line.file)
-        QTimer::singleShot(0, &Form1, [&] { Form1.open_named_file(*file, parsed.line.samples); });
-    return QApplication::exec();
+    const int status = run_windows(parsed);
+    // A load's read stalled in the kernel was left running: the program ends
+    // at once, without destructors that thread could still run into.
+    if (BackgroundLoad::left_running() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

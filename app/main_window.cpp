@@ -281,7 +281,7 @@ void TForm1::Button5Click() {
         // Only once the run has succeeded: its samples replace own ones.
         ui_flags[enable_display_derived] = true;
         own_.reset();
-        spread_choices_.clear();
+        forget_spread_choices();
         show_spread_controls();
     });
 }

@@ -210,6 +210,11 @@ class TForm1 : public QWidget {
     BackgroundLoad* load;
     LoadProgress* load_progress;
     bool loading() const;
+    // The rules' bandwidths for the "Spread" menu, worked out beside the
+    // window's thread (at 10^7 values they take seconds): once samples have
+    // loaded beside it, or when the menu first opens for samples loaded at
+    // once. Meanwhile the menu's entries are disabled and say so.
+    BackgroundLoad* spread_rules;
     // Reads a file and loads its samples with the given column and support,
     // without asking, and returns once they are loaded: a file for a
     // rendered picture. Returns why it failed; a spread value outside the
@@ -259,6 +264,9 @@ class TForm1 : public QWidget {
     void add_samples_action();
     void add_spread_menu();
     void fill_spread_menu();
+    void work_out_spread_choices();
+    // For samples no longer loaded.
+    void forget_spread_choices();
     void add_boundary_menu();
     void fill_boundary_menu();
     void add_own_spread();
@@ -316,8 +324,10 @@ class TForm1 : public QWidget {
     SamplesAsker ask_samples_;
     std::optional<estimate::OwnSamples> own_;
     std::size_t own_clipped_ = 0;
-    // The rules' bandwidths for the samples loaded, once asked for.
+    // The rules' bandwidths for the samples loaded, once worked out; or why
+    // not (beyond the memory budget, say), and the entries are named only.
     std::vector<estimate::SpreadRule> spread_choices_;
+    bool spread_choices_failed_ = false;
     QWidget* help_ = nullptr;
     std::vector<QShortcut*> cancel_keys_;
 };

@@ -142,6 +142,7 @@ void TForm1::add_samples_action() {
     };
     load = new BackgroundLoad(this);
     load_progress = new LoadProgress(*load, this);
+    spread_rules = new BackgroundLoad(this);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setEnabled(false);
     connect(escape, &QShortcut::activated, load, &BackgroundLoad::cancel);
@@ -270,6 +271,7 @@ void TForm1::after_reading(Opening opening, samples_reader::Table& table,
                 if (refusal) std::rethrow_exception(refusal);
                 take_column(std::move(**prepared), options);
                 if (named) say_own_notes(*own_);
+                work_out_spread_choices();
             });
         });
 }
@@ -316,7 +318,7 @@ void TForm1::take_column(PreparedColumn&& p, const SamplesOptions& options) {
                               own.origin.sample_of(options.range->second)};
     estimate::show_samples(Form2->Image1->picture(), own);
     own_ = std::move(own);
-    spread_choices_.clear();
+    forget_spread_choices();
 
     PageControl1->setCurrentWidget(TabSheet2);
     show_spread_controls();
@@ -442,7 +444,7 @@ QMenu* hidden_menu(const QString& title, QWidget* parent) {
 struct MenuChoice {
     QString caption;
     bool checked;
-    std::function<void()> chosen;
+    std::function<void()> chosen;  // none: the entry is disabled
 };
 
 // A menu's entries made anew: one exclusive, checkable entry per choice.
@@ -451,7 +453,9 @@ void set_choices(QMenu* menu, const std::vector<MenuChoice>& choices) {
     qDeleteAll(menu->findChildren<QActionGroup*>());
     auto* group = new QActionGroup(menu);
     for (const MenuChoice& choice : choices) {
-        QAction* action = menu->addAction(choice.caption, choice.chosen);
+        QAction* action = choice.chosen ? menu->addAction(choice.caption, choice.chosen)
+                                        : menu->addAction(choice.caption);
+        action->setEnabled(bool(choice.chosen));
         action->setCheckable(true);
         action->setChecked(choice.checked);
         group->addAction(action);
@@ -461,8 +465,7 @@ void set_choices(QMenu* menu, const std::vector<MenuChoice>& choices) {
 }  // namespace
 
 // The "Spread" submenu of the picture's menu, while own samples are loaded:
-// each rule with its bandwidth in the samples' units, worked out when the
-// menu first opens for these samples.
+// each rule with its bandwidth in the samples' units, once worked out.
 void TForm1::add_spread_menu() {
     spread_menu = hidden_menu(tr("Spread"), this);
     connect(spread_menu, &QMenu::aboutToShow, this, &TForm1::fill_spread_menu);
@@ -470,19 +473,51 @@ void TForm1::add_spread_menu() {
 
 void TForm1::fill_spread_menu() {
     if (!own_) return set_choices(spread_menu, {});
-    if (spread_choices_.empty()) {
-        const std::span<const double> values = own_->set->values();
-        for (const bandwidth::Rule rule : bandwidth::rules)
-            spread_choices_.push_back(
-                {rule, bandwidth::estimate(rule, values, own_->set->range())});
-    }
+    if (spread_choices_.empty() && !spread_choices_failed_ && !spread_rules->running())
+        work_out_spread_choices();
+    const auto chosen = [&](bandwidth::Rule rule) {
+        return own_->origin.spread_rule && own_->origin.spread_rule->rule == rule;
+    };
     std::vector<MenuChoice> choices;
+    if (spread_choices_.empty()) {
+        const QString working = spread_rules->running() ? "  " + tr("working out…") : QString();
+        for (const bandwidth::Rule rule : bandwidth::rules)
+            choices.push_back(
+                {QString::fromUtf8(bandwidth::name(rule)) + working, chosen(rule), {}});
+    }
     for (const estimate::SpreadRule& choice : spread_choices_)
-        choices.push_back(
-            {rule_choice(choice.rule, choice.estimate, spread_unit(own_->origin)),
-             own_->origin.spread_rule && own_->origin.spread_rule->rule == choice.rule,
-             [this, choice] { choose_spread(choice); }});
+        choices.push_back({rule_choice(choice.rule, choice.estimate, spread_unit(own_->origin)),
+                           chosen(choice.rule), [this, choice] { choose_spread(choice); }});
     set_choices(spread_menu, choices);
+}
+
+// The job holds the sample set, which nothing changes, so the window can go
+// on; its end fills the menu, open or not, unless other samples came since.
+// No progress window shows it.
+void TForm1::work_out_spread_choices() {
+    if (!own_) return;
+    const std::shared_ptr<const estimate::SampleSet> set = own_->set;
+    auto found = std::make_shared<std::vector<estimate::SpreadRule>>();
+    spread_rules->start(
+        QString::fromStdString(own_->origin.file), BackgroundLoad::Step::sorting,
+        [set, found](samples_reader::ReadProgress& progress) {
+            for (const bandwidth::Rule rule : bandwidth::rules) {
+                if (progress.cancelled) throw samples_reader::Cancelled();
+                found->push_back({rule, bandwidth::estimate(rule, set->values(), set->range())});
+            }
+        },
+        [this, set, found](std::exception_ptr failure) {
+            if (!own_ || own_->set != set) return;
+            spread_choices_failed_ = failure != nullptr;
+            if (!failure) spread_choices_ = std::move(*found);
+            fill_spread_menu();
+        });
+}
+
+void TForm1::forget_spread_choices() {
+    spread_rules->cancel();
+    spread_choices_.clear();
+    spread_choices_failed_ = false;
 }
 
 // The rule is recorded, then the spread set to its value, as a user would

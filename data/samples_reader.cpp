@@ -1151,7 +1151,7 @@ std::string decimal_comma_warning(const Table& table) {
 }
 
 Table read(const std::string& path, ReadOptions options, ReadProgress* progress) {
-    TextSource source(path);
+    TextSource source(path, max_file_bytes, progress ? &progress->cancelled : nullptr);
     if (progress) progress->total_bytes = source.stored_bytes();
     TableReader reader(source.name(), source.expected_text_bytes(), options);
     TextAhead text(source);

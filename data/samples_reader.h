@@ -109,7 +109,8 @@ Table parse(std::string_view text, const std::string& file, ReadOptions options 
 // inflated where it is gzip-compressed; also throws FileError for a file
 // that cannot be read (with the system's reason) or whose text is larger
 // than max_file_bytes. With progress, says how far it has come there, and
-// throws Cancelled soon after progress->cancelled is set.
+// throws Cancelled soon after progress->cancelled is set, also while a pipe
+// waits for its writer.
 Table read(const std::string& path, ReadOptions options = {}, ReadProgress* progress = nullptr);
 
 // The index of the column `column` names (a header name, else a number

@@ -1,5 +1,7 @@
 #include "data/text_source.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -50,8 +52,13 @@ struct TextSource::Inflater {
     Inflater& operator=(const Inflater&) = delete;
 };
 
-TextSource::TextSource(const std::string& path, std::uint64_t limit)
-    : name_(file_name(path)), limit_(limit), file_(nullptr, std::fclose) {
+TextSource::File::~File() {
+    if (fd >= 0) ::close(fd);
+}
+
+TextSource::TextSource(const std::string& path, std::uint64_t limit,
+                       const std::atomic<bool>* cancelled)
+    : name_(file_name(path)), limit_(limit), cancelled_(cancelled) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error) throw FileError(name_ + ": " + error.message());
@@ -63,12 +70,12 @@ TextSource::TextSource(const std::string& path, std::uint64_t limit)
         if (error) throw FileError(name_ + ": " + error.message());
     }
     if (stored_bytes_ > limit_) throw FileError(name_ + ": larger than " + size_text(limit_));
-    file_.reset(std::fopen(path.c_str(), "rb"));
-    if (!file_) throw FileError(name_ + ": " + std::strerror(errno));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, past any cancel.
+    file_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file_.fd < 0) throw FileError(name_ + ": " + std::strerror(errno));
+    stream_ = !std::filesystem::is_regular_file(status);
 
-    head_end_ = std::fread(head_, 1, sizeof head_, file_.get());
-    if (head_end_ < sizeof head_ && std::ferror(file_.get()))
-        throw FileError(name_ + ": " + std::strerror(errno));
+    head_end_ = read_file(head_);
     consumed_bytes_ = head_end_;
     expected_text_bytes_ = stored_bytes_;
     if (head_end_ < 2 || head_[0] != '\x1F' || head_[1] != '\x8B') return;
@@ -83,7 +90,7 @@ TextSource::TextSource(const std::string& path, std::uint64_t limit)
     // members it is the last one's, mostly less than the file as stored.
     expected_text_bytes_ = std::min(stored_bytes_ * guessed_ratio, limit_);
     unsigned char trailer[4];
-    if (stored_bytes_ >= 18 && ::pread(::fileno(file_.get()), trailer, sizeof trailer,
+    if (stored_bytes_ >= 18 && ::pread(file_.fd, trailer, sizeof trailer,
                                        static_cast<off_t>(stored_bytes_ - sizeof trailer)) == 4) {
         const std::uint64_t size = trailer[0] | std::uint64_t{trailer[1]} << 8 |
                                    std::uint64_t{trailer[2]} << 16 |
@@ -106,11 +113,36 @@ std::size_t TextSource::read_stored(std::span<char> buffer) {
     std::memcpy(buffer.data(), head_ + head_begin_, head);
     head_begin_ += head;
     const std::span<char> rest = buffer.subspan(head);
-    const std::size_t got = std::fread(rest.data(), 1, rest.size(), file_.get());
-    if (got < rest.size() && std::ferror(file_.get()))
-        throw FileError(name_ + ": " + std::strerror(errno));
+    const std::size_t got = read_file(rest);
     consumed_bytes_ += got;
     return head + got;
+}
+
+// Fills the buffer, short only at the end; a stream's bytes are waited for.
+std::size_t TextSource::read_file(std::span<char> buffer) {
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        if (stream_) wait_for_bytes();
+        const ssize_t n = ::read(file_.fd, buffer.data() + got, buffer.size() - got);
+        if (n == 0) break;
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (errno != EINTR && errno != EAGAIN)
+            throw FileError(name_ + ": " + std::strerror(errno));
+    }
+    return got;
+}
+
+// Until a read would not wait (bytes, the writer's end or an error), a
+// twentieth of a second at a time, so that a cancel is seen while no writer
+// writes; a FIFO opened before any writer reports no end until one has come.
+void TextSource::wait_for_bytes() const {
+    pollfd file{file_.fd, POLLIN, 0};
+    for (;;) {
+        if (cancelled_ && *cancelled_) throw Cancelled();
+        const int ready = ::poll(&file, 1, 50);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // the read tells an error
+    }
 }
 
 // Members follow each other as gzip -d reads them, their texts one text;
@@ -123,9 +155,8 @@ std::size_t TextSource::inflate(std::span<char> buffer) {
     stream.avail_out = room;
     while (stream.avail_out == room && room > 0) {
         if (stream.avail_in == 0) {
-            const std::size_t got = std::fread(z.input.data(), 1, z.input.size(), file_.get());
-            if (got == 0 && std::ferror(file_.get()))
-                throw FileError(name_ + ": " + std::strerror(errno));
+            const std::size_t got =
+                read_file({reinterpret_cast<char*>(z.input.data()), z.input.size()});
             if (got == 0) {
                 if (z.in_member) throw FileError(name_ + ": not a complete gzip file");
                 break;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -23,8 +23,11 @@ class TextSource {
   public:
     // Opens the file and looks at its first two bytes; throws FileError
     // ("name: reason") where it cannot be opened or read, is a folder, or is
-    // larger than the limit as stored.
-    explicit TextSource(const std::string& path, std::uint64_t limit = max_file_bytes);
+    // larger than the limit as stored. A pipe or a device is waited for with
+    // `cancelled` looked at: once it is set, the constructor and read() throw
+    // Cancelled within a twentieth of a second, with or without a writer.
+    explicit TextSource(const std::string& path, std::uint64_t limit = max_file_bytes,
+                        const std::atomic<bool>* cancelled = nullptr);
     ~TextSource();
     TextSource(const TextSource&) = delete;
     TextSource& operator=(const TextSource&) = delete;
@@ -47,10 +50,20 @@ class TextSource {
   private:
     std::size_t read_stored(std::span<char> buffer);
     std::size_t inflate(std::span<char> buffer);
+    std::size_t read_file(std::span<char> buffer);
+    void wait_for_bytes() const;
 
     std::string name_;
     std::uint64_t limit_;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+    const std::atomic<bool>* cancelled_;
+    struct File {  // its descriptor, closed with the source
+        int fd = -1;
+        File() = default;
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
+        ~File();
+    } file_;
+    bool stream_ = false;  // a pipe or a device, whose bytes may be long in coming
     std::uint64_t stored_bytes_ = 0;
     std::uint64_t consumed_bytes_ = 0;
     std::uint64_t text_bytes_ = 0;  // given out so far
@@ -68,7 +81,8 @@ class TextSource {
 class TextAhead {
   public:
     explicit TextAhead(TextSource& source);
-    // Waits for the thread, which ends after the read it is in.
+    // Waits for the thread, which ends after the read it is in (a pipe's
+    // read ends once the source's `cancelled` is set).
     ~TextAhead();
     TextAhead(const TextAhead&) = delete;
     TextAhead& operator=(const TextAhead&) = delete;

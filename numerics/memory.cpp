@@ -23,6 +23,8 @@ std::uint64_t budget = half_of_physical_memory();
 
 }  // namespace
 
+std::uint64_t memory_budget() { return budget; }
+
 void require_memory(std::uint64_t count, std::uint64_t element_size) {
     if (element_size != 0 && count > budget / element_size) throw std::bad_alloc();
 }

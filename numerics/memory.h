@@ -9,6 +9,9 @@
 
 namespace numerics {
 
+// The budget in bytes.
+std::uint64_t memory_budget();
+
 // Throws std::bad_alloc when count elements of element_size bytes exceed the
 // budget, so that nothing of the step that would need them has happened.
 void require_memory(std::uint64_t count, std::uint64_t element_size);

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
+#include "numerics/testing.h"
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -308,6 +309,36 @@ class CommandLineTest : public QObject {
                        "--size takes WxH, two whole numbers from 100 to 10000 such as "
                        "1280x800, not \"%1\"")
                        .arg(size);
+    }
+
+    // A PNG's --size must fit in the memory budget (four bytes a pixel),
+    // and the error names the largest of its shape; a vector figure has no
+    // pixels.
+    void aPngSizeBeyondTheMemoryBudgetIsAUsageError_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("beyond it") << "a.png"
+                                   << "2000x1000"
+                                   << "--size 2000x1000: an image of 2000 × 1000 pixels takes "
+                                      "7.63 MiB, more than the 4.00 MiB of memory an export may "
+                                      "take; the largest of its shape is 1448 × 724 pixels";
+        QTest::newRow("the largest of that shape") << "a.png"
+                                                   << "1448x724"
+                                                   << "";
+        QTest::newRow("a PDF beyond it") << "a.pdf"
+                                         << "2000x1000"
+                                         << "";
+    }
+    void aPngSizeBeyondTheMemoryBudgetIsAUsageError() {
+        QFETCH(QString, out);
+        QFETCH(QString, size);
+        QFETCH(QString, error);
+        numerics::set_memory_budget(4 << 20);
+        const ParsedCommandLine parsed =
+            parse_command_line({"kernova", "--render", out, "--figure", "--size", size});
+        numerics::set_memory_budget(0);
+        QCOMPARE(parsed.usage_error, error);
     }
 
     void usageErrorsNameTheOptionAndWhatItTakes() {

@@ -4,14 +4,18 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/background_load.h"
 #include "app/figure_export_dialog.h"
+#include "numerics/testing.h"
 #include "support/windows.h"
 
 class FigureExportDialogTest : public QObject {
@@ -95,6 +99,67 @@ class FigureExportDialogTest : public QObject {
         QCOMPARE(state(dialog), outcome);
     }
 
+    // A PNG whose pixels do not fit in the memory budget cannot be
+    // exported: the dialog says so, naming the largest of its shape, until
+    // a smaller size or scale, or a vector format, is chosen.
+    void aPngBeyondTheMemoryBudgetWaitsForASmallerChoice() {
+        numerics::set_memory_budget(4 << 20);  // a million pixels of four bytes
+        const struct Restore {
+            ~Restore() { numerics::set_memory_budget(0); }
+        } restore;
+        QTemporaryDir folder;
+        FigureExportDialog dialog({folder.filePath("a.png"), {1000, 500}, 2.0}, nullptr);
+        QVERIFY(!dialog.export_button->isEnabled());
+        QCOMPARE(dialog.pixels->text(),
+                 QString("Too large: an image of 2000 × 1000 pixels takes 7.63 MiB, more than "
+                         "the 4.00 MiB of memory an export may take; the largest of its shape "
+                         "is 1448 × 724 pixels"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        dialog.scale->setValue(1.0);
+        QVERIFY(dialog.export_button->isEnabled());
+        QCOMPARE(dialog.pixels->text(), QString("= 1000 × 500 pixels"));
+        dialog.width->setValue(3000);
+        QVERIFY(!dialog.export_button->isEnabled());
+        dialog.format->setCurrentIndex(int(FigureFormat::pdf));
+        QVERIFY(dialog.export_button->isEnabled());
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // A PNG is painted and encoded beside the window's thread: the entry
+    // returns before the file is there, the file comes whole once the
+    // export ends, and the progress window's Cancel stops it, leaving no
+    // file and nothing to report.
+    void aPngIsExportedBesideTheWindow() {
+        test_support::Windows w;
+        QTemporaryDir folder;
+        TForm2& form2 = *w.form2;
+        w.form1->Button5Click();
+        QString path = folder.filePath("large.png");
+        form2.set_export_chooser([&](const FigureExport&) {
+            return std::optional(FigureExport{path, {4000, 3000}, 1});
+        });
+        QStringList failures;
+        form2.set_failure_reporter([&](const QString& text) { failures << text; });
+
+        form2.export_figure();
+        QVERIFY(form2.exports->running());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(QTest::qWaitFor([&] { return form2.exports->settled(); }, 60000));
+        QCOMPARE(failures, QStringList());
+        QCOMPARE(QImage(path).size(), QSize(4000, 3000));
+
+        path = folder.filePath("cancelled.png");
+        form2.export_figure();
+        QVERIFY(form2.exports->running());
+        form2.export_progress->cancel_button()->click();
+        QVERIFY(!form2.exports->running());
+        QVERIFY(QTest::qWaitFor([&] { return form2.exports->settled(); }, 60000));
+        QCOMPARE(failures, QStringList());
+        QVERIFY(!QFile::exists(path));
+    }
+
     void theEntryWritesTheChosenFigure() {
         test_support::Windows w;
         QTemporaryDir folder;
@@ -115,7 +180,8 @@ class FigureExportDialogTest : public QObject {
         });
         form2.set_failure_reporter([&](const QString& text) { failures << text; });
 
-        entry->trigger();
+        entry->trigger();  // a PNG: painted beside the window's thread
+        QVERIFY(QTest::qWaitFor([&] { return form2.exports->settled(); }, 60000));
         QCOMPARE(proposals.size(), 1);
         QVERIFY2(proposals[0].path.endsWith(".pdf"), qPrintable(proposals[0].path));
         QCOMPARE(proposals[0].size, default_figure_size(FigureFormat::pdf));

@@ -13,10 +13,13 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "app/figure_export.h"
 #include "app/figure_painter.h"
+#include "numerics/testing.h"
 
 namespace {
 
@@ -318,6 +321,40 @@ class FigureExportTest : public QObject {
         QFETCH(int, format);
         const std::optional<FigureFormat> got = figure_format(path);
         QCOMPARE(got ? int(*got) : -1, format);
+    }
+
+    // A PNG's pixels must fit in the memory budget: beyond it the export is
+    // refused before any memory is taken, naming the largest image of its
+    // shape, which is written; one pixel more each way is not. The vector
+    // formats have no pixels.
+    void aPngBeyondTheMemoryBudgetIsRefusedNamingTheLargest() {
+        constexpr std::uint64_t budget = 4 << 20;  // a million pixels of four bytes
+        numerics::set_memory_budget(budget);
+        const struct Restore {
+            ~Restore() { numerics::set_memory_budget(0); }
+        } restore;
+        const QString path = folder.filePath("large.png");
+        QCOMPARE(write_figure(path, flowers(), QSize(1000, 500), 2.0),
+                 QString("an image of 2000 × 1000 pixels takes 7.63 MiB, more than the 4.00 MiB "
+                         "of memory an export may take; the largest of its shape is 1448 × 724 "
+                         "pixels"));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(1448 * 724 * 4 <= budget && 1449 * 725 * 4 > budget);
+        QCOMPARE(png_beyond_memory(QSize(1448, 724)), std::nullopt);
+        QVERIFY(png_beyond_memory(QSize(1449, 725)));
+        QCOMPARE(write_figure(path, flowers(), QSize(1448, 724), 1.0), std::nullopt);
+        QCOMPARE(QImage(path).size(), QSize(1448, 724));
+        QCOMPARE(write_figure(folder.filePath("large.pdf"), flowers(), QSize(2000, 1000), 1.0),
+                 std::nullopt);
+    }
+
+    // Once cancelled, an export stops and writes nothing.
+    void aCancelledExportWritesNothing() {
+        const std::atomic<bool> cancelled = true;
+        const QString path = folder.filePath("cancelled.png");
+        QCOMPARE(write_figure(path, flowers(), QSize(800, 600), 1.0, &cancelled),
+                 QString("the export was cancelled"));
+        QVERIFY(!QFile::exists(path));
     }
 };
 

@@ -21,6 +21,7 @@
 
 #include <sys/resource.h>
 
+#include "app/background_load.h"
 #include "app/controls.h"
 #include "app/figure_painter.h"
 #include "app/figure_source.h"
@@ -879,6 +880,7 @@ class GraphicsWindowTest : public QObject {
         const auto exported = [&](const QString& name, QSize size, double scale) {
             choice = FigureExport{folder->filePath(name), size, scale};
             form2->export_figure();
+            if (!QTest::qWaitFor([&] { return form2->exports->settled(); }, 60000)) return QImage();
             return QImage(choice->path);
         };
         const auto drawn = [&](const figure::Figure& figure, QSize size, double scale) {

@@ -23,8 +23,10 @@
 #include <QUrl>
 #include <QtTest>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -230,10 +232,12 @@ class OwnSamplesTest : public test_support::WindowsTest {
     }
 
     // The FIFO's writing end, once a load has opened it for reading; closing
-    // it ends the read, also where a test fails early.
+    // it ends the read, also where a test fails early. A cancelled load
+    // closes its end at once, and what it would have read is dropped.
     struct Writer {
         int fd = -1;
         explicit Writer(const QString& path) {
+            std::signal(SIGPIPE, SIG_IGN);  // a write without a reader fails with EPIPE
             if (!QTest::qWaitFor(
                     [&] {
                         fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
@@ -247,7 +251,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
         Writer& operator=(const Writer&) = delete;
         void put(const char* text) const {
             const auto size = static_cast<ssize_t>(std::strlen(text));
-            if (::write(fd, text, static_cast<std::size_t>(size)) != size)
+            const ssize_t written = ::write(fd, text, static_cast<std::size_t>(size));
+            if (written != size && !(written < 0 && errno == EPIPE))
                 qFatal("cannot write to the FIFO");
         }
         void close() {
@@ -764,7 +769,9 @@ class OwnSamplesTest : public test_support::WindowsTest {
     // A rule chosen in the picture's menu is recorded with the samples and
     // sets the spread to its value exactly; a display shown is drawn again at
     // once, Live or not, and the label, the slider and its tooltip follow.
-    // After a run the menu is gone.
+    // The rules are worked out beside the window's thread: until their end
+    // comes back to it, the entries are disabled and say so, and then fill
+    // in, the menu open or not. After a run the menu is gone.
     void theSpreadMenuSetsTheRulesValueAndRedrawsAtOnce() {
         QVERIFY(form2->actions().contains(form1->spread_menu->menuAction()));
         QVERIFY(!form1->spread_menu->menuAction()->isVisible());
@@ -776,11 +783,23 @@ class OwnSamplesTest : public test_support::WindowsTest {
         const std::vector<canvas::Colour> before = test_support::pixels_of(picture());
 
         emit form1->spread_menu->aboutToShow();
+        QStringList working;
+        for (QAction* entry : form1->spread_menu->actions()) {
+            QVERIFY2(!entry->isEnabled(), qPrintable(entry->text()));
+            working << entry->text();
+        }
+        QCOMPARE(working, QStringList({"Scott  working out…", "Silverman  working out…",
+                                       "Sheather–Jones  working out…",
+                                       "improved Sheather–Jones  working out…",
+                                       "cross-validation  working out…"}));
+        QVERIFY(form1->spread_rules->running());
+        QVERIFY(QTest::qWaitFor([&] { return form1->spread_rules->settled(); }, 60000));
         const QList<QAction*> entries = form1->spread_menu->actions();
         QCOMPARE(entries.size(), 5);
         QStringList checked;
         for (QAction* entry : entries) {
             QVERIFY2(entry->text().endsWith(" value units"), qPrintable(entry->text()));
+            QVERIFY(entry->isEnabled());
             if (entry->isChecked()) checked << entry->text().section("  ", 0, 0);
         }
         QCOMPARE(checked, QStringList{"Silverman"});

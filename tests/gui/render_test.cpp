@@ -300,6 +300,9 @@ class RenderTest : public QObject {
              [=](TForm1& f, bool with) {
                  open_in_dialog(f, samples, "");
                  if (with) {
+                     // Worked out beside the window since the load ended.
+                     if (!QTest::qWaitFor([&] { return f.spread_rules->settled(); }, 60000))
+                         qFatal("the rules' bandwidths were not worked out");
                      emit f.spread_menu->aboutToShow();
                      const QList<QAction*> rules = f.spread_menu->actions();
                      if (rules.size() != 5 || !rules[2]->text().startsWith("Sheather–Jones"))
@@ -632,6 +635,7 @@ class RenderTest : public QObject {
                     return std::optional(FigureExport{exported, c.size, 1.0});
                 });
                 windows.form2->export_figure();
+                QVERIFY(QTest::qWaitFor([&] { return windows.form2->exports->settled(); }, 60000));
                 QCOMPARE(failures, QStringList());
             }
             const QByteArray written = contents(rendered);

@@ -13,12 +13,15 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <new>
 #include <optional>
@@ -573,6 +576,44 @@ class Folder {
   private:
     std::filesystem::path path_;
 };
+
+// A pipe's read stops once it is cancelled, whether it waits for a writer to
+// open the pipe or for a silent writer's next bytes: the program can end
+// while nothing is written.
+TEST(FileOnDisk, APipeWaitingForBytesIsCancelled) {
+    const Folder folder("pipe_cancel_test");
+    for (const char* written : {"", "x\n1\n"}) {
+        SCOPED_TRACE(std::string("written first: ") + written);
+        const std::string path = folder.write("pipe.csv", "");
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        samples_reader::ReadProgress progress;
+        auto read = std::async(std::launch::async, [&] {
+            try {
+                samples_reader::read(path, {}, &progress);
+                return std::string("read to the end");
+            } catch (const samples_reader::Cancelled&) {
+                return std::string("cancelled");
+            } catch (const FileError& e) {
+                return std::string(e.what());
+            }
+        });
+        int writer = -1;
+        if (*written) {
+            while ((writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0)
+                std::this_thread::yield();  // until the read has opened the pipe
+            ASSERT_EQ(::write(writer, written, std::strlen(written)),
+                      static_cast<ssize_t>(std::strlen(written)));
+        }
+        progress.cancelled = true;
+        const bool stopped = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!stopped && writer < 0) writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);  // ends a read that did not stop
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(read.get(), "cancelled");
+        std::filesystem::remove(path);
+    }
+}
 
 // The text as one gzip member; with Z_FULL_FLUSH, a run of blocks that
 // refers to nothing before it, so that copies of it can follow each other.
