@@ -141,6 +141,40 @@ TEST(BandwidthRules, ExtremeMagnitudes) {
     }
 }
 
+// A thousand values in four steps at the foot of the subnormal numbers: the
+// bins are sized in extended precision, so the binned sums still see every
+// step and give the spread and the fallback summed pair by pair (within the
+// binned sums' 2e-4). With steps of the smallest double the spreads
+// themselves round to 0; where the pilot bandwidths round to 0 as well
+// (nine values in ten at 0), both ways find nothing to sum and fall back alike.
+TEST(BandwidthRules, SubnormalSteps) {
+    const auto steps = [](double step, int zeros) {
+        std::vector<double> x;  // `zeros` values at 0, the rest spread evenly over three steps up
+        for (int i = 0; i < 1000; ++i)
+            x.push_back(i < zeros ? 0 : (1 + 3 * (i - zeros) / (1000 - zeros)) * step);
+        return x;
+    };
+    const double smallest = std::ldexp(1, -1074);
+    const struct {
+        const char* name;
+        std::vector<double> x;
+    } cases[] = {{"steps of 2^-1066", steps(std::ldexp(1, -1066), 250)},
+                 {"steps of the smallest double", steps(smallest, 250)},
+                 {"nine in ten at 0, the rest one to three steps up", steps(smallest, 900)}};
+    for (const auto& c : cases)
+        for (const Rule rule : {Rule::sheather_jones, Rule::cross_validation}) {
+            const std::string what =
+                std::string(c.name) + ", " + std::string(bandwidth::name(rule));
+            const double width = 1.2 * c.x.back();
+            const bandwidth::Estimate exact =
+                bandwidth::estimate(rule, c.x, width, bandwidth::Sums::exact);
+            const bandwidth::Estimate binned =
+                bandwidth::estimate(rule, c.x, width, bandwidth::Sums::binned);
+            EXPECT_NEAR(binned.value, exact.value, 2e-4 * exact.value) << what;
+            EXPECT_EQ(binned.fallback, exact.fallback) << what;
+        }
+}
+
 // Ten million values, more than a test can sum pair by pair: every rule
 // still gives a finite positive spread.
 TEST(BandwidthRules, TenMillionValues) {
