@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "oracle/bandwidth_oracle.h"
 #include "support/uniform.h"
 
 namespace {
@@ -186,6 +187,37 @@ TEST(BandwidthRules, TenMillionValues) {
         const bandwidth::Estimate e = bandwidth::estimate(rule, x, 2e4);
         EXPECT_TRUE(std::isfinite(e.value) && e.value > 0)
             << bandwidth::name(rule) << ": " << e.value;
+    }
+}
+
+// Three tight crowds of six values, 0.05 apart, at a fifth, a half and four
+// fifths of [0, 8.5], over 36 values drawn uniformly on it: the score has a
+// minimum near 0.18, where the crowds are resolved, and a shallower one near
+// 0.54, where the background is; only the score's leave-one-out term tells
+// the two apart, the integral of the squared estimate alone falling all the way.
+TEST(BandwidthRules, CrossValidationTakesTheDeeperOfTwoMinima) {
+    std::vector<double> x =
+        sorted_sample(36, 71, [](test_support::Uniform& u) { return 8.5 * u(); });
+    for (const double centre : {1.7, 4.25, 6.8})
+        for (int j = 0; j < 6; ++j)
+            x.push_back(centre + 0.05 * (j - 2.5));
+    std::ranges::sort(x);
+    const long double deeper = oracle::cross_validation_minimum(x, 0.02L, 2, 600);
+    const long double shallower = oracle::cross_validation_minimum(x, 0.45L, 2, 200);
+    ASSERT_NEAR(deeper, 0.18, 0.01);
+    ASSERT_NEAR(shallower, 0.54, 0.02);
+    ASSERT_LT(oracle::cross_validation_score(x, deeper),
+              oracle::cross_validation_score(x, shallower));
+    const struct {
+        bandwidth::Sums sums;
+        double tolerance;  // relative: the exact search's, and that of the binned sums
+    } cases[] = {{bandwidth::Sums::exact, 1e-7}, {bandwidth::Sums::binned, 2e-4}};
+    for (const auto& c : cases) {
+        const bandwidth::Estimate e =
+            bandwidth::estimate(Rule::cross_validation, x, width_of(x), c.sums);
+        EXPECT_EQ(e.fallback, "");
+        EXPECT_NEAR(e.value, deeper, c.tolerance * deeper)
+            << (c.sums == bandwidth::Sums::exact ? "exact sums" : "binned sums");
     }
 }
 
