@@ -135,20 +135,27 @@ struct PairTerm {
 // Where linear binning puts each of sorted values on bins of width `bin`,
 // for counts that take pairs up to `reach` bins apart. Values further apart
 // than that share no pair the counts take, so the values fall into runs with
-// no wider gap; each run's places are taken from its own first value in
-// extended precision, and each run starts more than the reach above the last
-// bin of the run before. So a far value neither rounds away the places of
-// the rest nor carries the bins' numbers past what an integer holds.
+// no wider gap; each run's places are taken from its own first value, and
+// each run starts more than the reach above the last bin of the run before.
+// So a far value neither rounds away the places of the rest nor carries the
+// bins' numbers past what an integer holds. The places are worked out in
+// double, as fast as the values are read, unless the bins are subnormal or
+// the values span more than the double range: then in extended precision.
 class BinPlaces {
   public:
     BinPlaces(std::span<const double> sorted, long double bin, std::int64_t reach)
-        : sorted_(sorted), bin_(bin) {
+        : sorted_(sorted),
+          bin_(bin),
+          narrow_bin_(static_cast<double>(bin)),
+          narrow_(std::isnormal(narrow_bin_) && std::isfinite(sorted.back() - sorted.front())) {
         const auto n = static_cast<std::int64_t>(sorted.size());
         const long double gap = reach * bin;
+        const double narrow_gap = static_cast<double>(gap);
         std::vector<std::vector<std::int64_t>> breaks(chunks);
         for_each_chunk(n, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
             for (std::int64_t i = std::max<std::int64_t>(begin, 1); i < end; ++i)
-                if (static_cast<long double>(sorted[i]) - sorted[i - 1] > gap)
+                if (narrow_ ? sorted[i] - sorted[i - 1] > narrow_gap
+                            : static_cast<long double>(sorted[i]) - sorted[i - 1] > gap)
                     breaks[chunk].push_back(i);
         });
         start_ = {0};
@@ -172,15 +179,23 @@ class BinPlaces {
         return run + 1 < start_.size() ? start_[run + 1]
                                        : static_cast<std::int64_t>(sorted_.size());
     }
+    // t >= 0 in both: the values are sorted.
     Place at(std::int64_t i, std::size_t run) const {
+        if (narrow_) {
+            const double t = (sorted_[i] - sorted_[start_[run]]) / narrow_bin_;
+            const auto below = static_cast<std::int64_t>(t);
+            return {first_bin_[run] + below, t - static_cast<double>(below)};
+        }
         const long double t = (static_cast<long double>(sorted_[i]) - sorted_[start_[run]]) / bin_;
-        const long double below = std::floor(t);
-        return {first_bin_[run] + static_cast<std::int64_t>(below), static_cast<double>(t - below)};
+        const auto below = static_cast<std::int64_t>(t);
+        return {first_bin_[run] + below, static_cast<double>(t - static_cast<long double>(below))};
     }
 
   private:
     std::span<const double> sorted_;
     long double bin_;
+    double narrow_bin_;
+    bool narrow_;                          // places in double
     std::vector<std::int64_t> start_;      // each run's first value
     std::vector<std::int64_t> first_bin_;  // the bin of each run's first value
 };
