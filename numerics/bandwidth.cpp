@@ -132,6 +132,74 @@ struct PairTerm {
     double reach;
 };
 
+// Where linear binning puts each of sorted values on bins of width `bin`,
+// for counts that take pairs up to `reach` bins apart. Values further apart
+// than that share no pair the counts take, so the values fall into runs with
+// no wider gap; each run's places are taken from its own first value, and
+// each run starts more than the reach above the last bin of the run before.
+// So a far value neither rounds away the places of the rest nor carries the
+// bins' numbers past what an integer holds. The places are worked out in
+// double, as fast as the values are read, unless the bins are subnormal or
+// the values span more than the double range: then in extended precision.
+class BinPlaces {
+  public:
+    BinPlaces(std::span<const double> sorted, long double bin, std::int64_t reach)
+        : sorted_(sorted),
+          bin_(bin),
+          narrow_bin_(static_cast<double>(bin)),
+          narrow_(std::isnormal(narrow_bin_) && std::isfinite(sorted.back() - sorted.front())) {
+        const auto n = static_cast<std::int64_t>(sorted.size());
+        const long double gap = reach * bin;
+        const double narrow_gap = static_cast<double>(gap);
+        std::vector<std::vector<std::int64_t>> breaks(chunks);
+        for_each_chunk(n, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
+            for (std::int64_t i = std::max<std::int64_t>(begin, 1); i < end; ++i)
+                if (narrow_ ? sorted[i] - sorted[i - 1] > narrow_gap
+                            : static_cast<long double>(sorted[i]) - sorted[i - 1] > gap)
+                    breaks[chunk].push_back(i);
+        });
+        start_ = {0};
+        for (const auto& b : breaks)
+            start_.insert(start_.end(), b.begin(), b.end());
+        first_bin_ = {0};
+        for (std::size_t r = 1; r < start_.size(); ++r)
+            first_bin_.push_back(at(start_[r] - 1, r - 1).bin + 1 + reach + 1);
+    }
+
+    struct Place {
+        std::int64_t bin;  // the bin at or below the value
+        double fraction;   // how far along it to the next, in [0, 1)
+    };
+    // The run that holds value i.
+    std::size_t run_of(std::int64_t i) const {
+        return static_cast<std::size_t>(std::ranges::upper_bound(start_, i) - start_.begin()) - 1;
+    }
+    // The run after `run` begins at value next_start(run).
+    std::int64_t next_start(std::size_t run) const {
+        return run + 1 < start_.size() ? start_[run + 1]
+                                       : static_cast<std::int64_t>(sorted_.size());
+    }
+    // t >= 0 in both: the values are sorted.
+    Place at(std::int64_t i, std::size_t run) const {
+        if (narrow_) {
+            const double t = (sorted_[i] - sorted_[start_[run]]) / narrow_bin_;
+            const auto below = static_cast<std::int64_t>(t);
+            return {first_bin_[run] + below, t - static_cast<double>(below)};
+        }
+        const long double t = (static_cast<long double>(sorted_[i]) - sorted_[start_[run]]) / bin_;
+        const auto below = static_cast<std::int64_t>(t);
+        return {first_bin_[run] + below, static_cast<double>(t - static_cast<long double>(below))};
+    }
+
+  private:
+    std::span<const double> sorted_;
+    long double bin_;
+    double narrow_bin_;
+    bool narrow_;                          // places in double
+    std::vector<std::int64_t> start_;      // each run's first value
+    std::vector<std::int64_t> first_bin_;  // the bin of each run's first value
+};
+
 // Sums over the pairs i < j of a term of (x_j - x_i) / g: pair by pair, or
 // from linear-binned counts. Linear binning splits each value between the two
 // bin centres around it in proportion to its distance, which keeps each
@@ -139,9 +207,13 @@ struct PairTerm {
 // taken once, and a sum at any g in the range they were made for is a sum
 // over bin distances. Bins a sixteenth of the smallest g asked for move the
 // Sheather–Jones and cross-validation spreads by up to about 2e-4 relative
-// on a few hundred to a few thousand values (less on more), where the
-// search for the cross-validation minimum is flattest
-// (tests/sweep/bandwidth_sweep_test.cpp holds them to exact sums on 10^4).
+// on a few hundred to a few thousand values (less on more), and up to about
+// 4e-4 where the cross-validation minimum lies near the lower end of its
+// search (3.7e-4 seen on a thousand normal values, at twice that end)
+// (tests/sweep/bandwidth_sweep_test.cpp holds them to exact sums on 10^4
+// values and on a thousand beside values far out). The values' places on
+// the bins are taken as BinPlaces says, so that values far out change
+// nothing of the rest.
 class PairSums {
   public:
     static constexpr double bins_per_bandwidth = 16;
@@ -150,12 +222,17 @@ class PairSums {
 
     // Makes the counts serve every g in [low, high] for terms of reach up to
     // `reach`, counting anew unless they already do.
-    void prepare(double low, double high, double reach) {
+    void prepare(long double low, long double high, double reach) {
         if (!binned_) return;
         if (!counts_.empty() && low >= low_ && high <= high_ && reach <= reach_) return;
         low_ = low;
         high_ = high;
         reach_ = reach;
+        counts_.clear();
+        // In extended precision, so that bandwidths among the subnormal
+        // numbers still have bins of their own; a bandwidth that rounded to 0
+        // leaves nothing to count, its sums NaN as pair by pair.
+        if (!(low > 0)) return;
         count(low / bins_per_bandwidth,
               static_cast<std::int64_t>(std::ceil(reach * (high / low) * bins_per_bandwidth)));
     }
@@ -163,13 +240,15 @@ class PairSums {
     long double sum(const PairTerm& term, double g) {
         if (!binned_) return exact(term, g);
         // A search that left the prepared range goes on near g.
-        if (!(g >= low_ && g <= high_ && term.reach <= reach_)) prepare(g / 2, g * 2, term.reach);
+        if (!(g >= low_ && g <= high_ && term.reach <= reach_))
+            prepare(g / 2.0L, g * 2.0L, term.reach);
+        if (counts_.empty()) return std::numeric_limits<long double>::quiet_NaN();
         const auto last =
             std::min<std::int64_t>(static_cast<std::int64_t>(counts_.size()) - 1,
                                    static_cast<std::int64_t>(term.reach * (g / bin_)));
         long double total = 0;
         for (std::int64_t k = 0; k <= last; ++k)
-            if (counts_[k] != 0) total += counts_[k] * term.of(static_cast<double>(k) * (bin_ / g));
+            if (counts_[k] != 0) total += counts_[k] * term.of(static_cast<double>(k * (bin_ / g)));
         return total;
     }
 
@@ -216,27 +295,22 @@ class PairSums {
 
     // counts_[k]: the weight of the pairs of values whose bins lie k apart,
     // for k up to `width` bins.
-    void count(double bin, std::int64_t width) {
+    void count(long double bin, std::int64_t width) {
         bin_ = bin;
-        const double origin = sorted_.front();
         const auto n = static_cast<std::int64_t>(sorted_.size());
+        const BinPlaces places(sorted_, bin, width);
         std::vector<Binned> pieces(chunks);
-        // In halves where the values span more than the double range.
-        const double half = std::isfinite(sorted_.back() - origin) ? 1 : 0.5;
-        const auto position = [&](std::int64_t i) {
-            return (sorted_[i] * half - origin * half) / (bin * half);
-        };
         for_each_chunk(n, chunks, [&](std::int64_t begin, std::int64_t end, std::int64_t chunk) {
             Binned& b = pieces[chunk];
             double self0 = 0, self1 = 0;
-            const auto first = static_cast<std::int64_t>(position(begin));
-            const std::int64_t span = static_cast<std::int64_t>(position(end - 1)) - first + 2;
+            std::size_t run = places.run_of(begin);
+            const std::int64_t first = places.at(begin, run).bin;
+            const std::int64_t span = places.at(end - 1, places.run_of(end - 1)).bin - first + 2;
             // Where the values crowd their bins, into an array over the chunk's bins.
             std::vector<double> dense(span <= 4 * (end - begin) ? span : 0);
-            for (std::int64_t i = begin; i < end; ++i) {
-                const double t = position(i);
-                const auto j = static_cast<std::int64_t>(t);  // t >= 0: the values are sorted
-                const double f = t - static_cast<double>(j);
+            for (std::int64_t i = begin, next = places.next_start(run); i < end; ++i) {
+                if (i == next) next = places.next_start(++run);
+                const auto [j, f] = places.at(i, run);
                 if (dense.empty()) {
                     b.add(j, 1 - f);
                     b.add(j + 1, f);
@@ -282,7 +356,8 @@ class PairSums {
 
     std::span<const double> sorted_;
     bool binned_;
-    double low_ = 0, high_ = 0, reach_ = 0, bin_ = 0;
+    long double low_ = 0, high_ = 0, bin_ = 0;
+    double reach_ = 0;
     std::vector<long double> counts_;
 };
 

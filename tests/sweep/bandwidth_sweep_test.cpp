@@ -2,12 +2,14 @@
 // sums over pairs from linear-binned counts, bins a sixteenth of the smallest
 // bandwidth the rule asks for. Here the spreads from binned counts are held
 // to the same rules summed pair by pair on ten thousand values, two peaks
-// and a long tail: within 2e-4 relative (4e-5 seen).
+// and a long tail, and on a thousand normal values beside one or two hundred
+// far out (to 1e300): within 2e-4 relative (4e-5 seen).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,21 @@ TEST(BandwidthSweep, BinnedSumsAgreeWithExactOnes) {
         sets[0].x.push_back(u() < 0.4 ? 2 + 0.3 * normal() : 4.5 + 0.5 * normal());
         sets[1].x.push_back(std::exp(normal()));
     }
+    // A thousand normal values beside values far out, whose distances from
+    // the rest round the bulk's positions away unless each crowd is placed
+    // from its own values; at 1e300 the far value's bin would be past what
+    // an integer holds.
+    u = {1};  // a draw on which cross-validation finds its minimum
+    std::vector<double> bulk(1000);
+    for (double& v : bulk)
+        v = normal();
+    for (const char* far : {"1e15", "-1e15", "1e300", "-1e300"}) {
+        sets.push_back({std::string("normal, 1000, and one at ") + far, bulk});
+        sets.back().x.push_back(std::strtod(far, nullptr));
+    }
+    sets.push_back({"normal, 800, and 200 more at 1e15", {}});
+    for (int i = 0; i < 1000; ++i)
+        sets.back().x.push_back(bulk[i] + (i < 800 ? 0 : 1e15));
     for (Set& set : sets) {
         std::ranges::sort(set.x);
         const double width = 1.2 * (set.x.back() - set.x.front());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "oracle/bandwidth_oracle.h"
 #include "support/uniform.h"
 
 namespace {
@@ -141,6 +142,40 @@ TEST(BandwidthRules, ExtremeMagnitudes) {
     }
 }
 
+// A thousand values in four steps at the foot of the subnormal numbers: the
+// bins are sized in extended precision, so the binned sums still see every
+// step and give the spread and the fallback summed pair by pair (within the
+// binned sums' 2e-4). With steps of the smallest double the spreads
+// themselves round to 0; where the pilot bandwidths round to 0 as well
+// (nine values in ten at 0), both ways find nothing to sum and fall back alike.
+TEST(BandwidthRules, SubnormalSteps) {
+    const auto steps = [](double step, int zeros) {
+        std::vector<double> x;  // `zeros` values at 0, the rest spread evenly over three steps up
+        for (int i = 0; i < 1000; ++i)
+            x.push_back(i < zeros ? 0 : (1 + 3 * (i - zeros) / (1000 - zeros)) * step);
+        return x;
+    };
+    const double smallest = std::ldexp(1, -1074);
+    const struct {
+        const char* name;
+        std::vector<double> x;
+    } cases[] = {{"steps of 2^-1066", steps(std::ldexp(1, -1066), 250)},
+                 {"steps of the smallest double", steps(smallest, 250)},
+                 {"nine in ten at 0, the rest one to three steps up", steps(smallest, 900)}};
+    for (const auto& c : cases)
+        for (const Rule rule : {Rule::sheather_jones, Rule::cross_validation}) {
+            const std::string what =
+                std::string(c.name) + ", " + std::string(bandwidth::name(rule));
+            const double width = 1.2 * c.x.back();
+            const bandwidth::Estimate exact =
+                bandwidth::estimate(rule, c.x, width, bandwidth::Sums::exact);
+            const bandwidth::Estimate binned =
+                bandwidth::estimate(rule, c.x, width, bandwidth::Sums::binned);
+            EXPECT_NEAR(binned.value, exact.value, 2e-4 * exact.value) << what;
+            EXPECT_EQ(binned.fallback, exact.fallback) << what;
+        }
+}
+
 // Ten million values, more than a test can sum pair by pair: every rule
 // still gives a finite positive spread.
 TEST(BandwidthRules, TenMillionValues) {
@@ -152,6 +187,37 @@ TEST(BandwidthRules, TenMillionValues) {
         const bandwidth::Estimate e = bandwidth::estimate(rule, x, 2e4);
         EXPECT_TRUE(std::isfinite(e.value) && e.value > 0)
             << bandwidth::name(rule) << ": " << e.value;
+    }
+}
+
+// Three tight crowds of six values, 0.05 apart, at a fifth, a half and four
+// fifths of [0, 8.5], over 36 values drawn uniformly on it: the score has a
+// minimum near 0.18, where the crowds are resolved, and a shallower one near
+// 0.54, where the background is; only the score's leave-one-out term tells
+// the two apart, the integral of the squared estimate alone falling all the way.
+TEST(BandwidthRules, CrossValidationTakesTheDeeperOfTwoMinima) {
+    std::vector<double> x =
+        sorted_sample(36, 71, [](test_support::Uniform& u) { return 8.5 * u(); });
+    for (const double centre : {1.7, 4.25, 6.8})
+        for (int j = 0; j < 6; ++j)
+            x.push_back(centre + 0.05 * (j - 2.5));
+    std::ranges::sort(x);
+    const long double deeper = oracle::cross_validation_minimum(x, 0.02L, 2, 600);
+    const long double shallower = oracle::cross_validation_minimum(x, 0.45L, 2, 200);
+    ASSERT_NEAR(deeper, 0.18, 0.01);
+    ASSERT_NEAR(shallower, 0.54, 0.02);
+    ASSERT_LT(oracle::cross_validation_score(x, deeper),
+              oracle::cross_validation_score(x, shallower));
+    const struct {
+        bandwidth::Sums sums;
+        double tolerance;  // relative: the exact search's, and that of the binned sums
+    } cases[] = {{bandwidth::Sums::exact, 1e-7}, {bandwidth::Sums::binned, 2e-4}};
+    for (const auto& c : cases) {
+        const bandwidth::Estimate e =
+            bandwidth::estimate(Rule::cross_validation, x, width_of(x), c.sums);
+        EXPECT_EQ(e.fallback, "");
+        EXPECT_NEAR(e.value, deeper, c.tolerance * deeper)
+            << (c.sums == bandwidth::Sums::exact ? "exact sums" : "binned sums");
     }
 }
 
