@@ -39,8 +39,13 @@ struct PointSums {
 // each path to the definition).
 enum class SumsPath { chosen, direct, binned };
 
-// The sums at each point for a spread > 0, the cores sharing the points.
-// std::bad_alloc beyond the memory budget.
+// The narrowest spread the sums take: bins half a spread wide are then still
+// normal doubles.
+inline constexpr double narrowest_spread = 1e-307;
+
+// The sums at each point for a spread of at least narrowest_spread (else
+// numerics::ActionError), the cores sharing the points. std::bad_alloc
+// beyond the memory budget.
 std::vector<PointSums> kernel_sums(const SampleSet& set, double spread,
                                    const Reflection& reflection, std::span<const double> points,
                                    SumsPath path = SumsPath::chosen);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "estimate/rounding.h"
@@ -39,7 +40,9 @@ SampleSet::SampleSet(std::vector<double> sorted) : values_(std::move(sorted)) {
     rounding_step_ = common_step(values_, range_);
     if (size() <= unbinned_up_to) return;
     const std::int64_t bins = finest_bins(size());
-    const int exponent = finest_exponent(smallest(), largest(), bins);
+    // No finer than the normal doubles, whose inverse widths are finite.
+    const int exponent = std::max(finest_exponent(smallest(), largest(), bins),
+                                  std::numeric_limits<double>::min_exponent - 1);
     const double width = std::ldexp(1.0, exponent);
     levels_.reserve(20);
     levels_.push_back(
