@@ -174,7 +174,9 @@ void require_spreads(const SampleSet& set) {
         "values within " + number_text::shortest(set.range()) +
         " of each other are too close together to estimate: 10 times their range is narrower "
         "than " +
-        number_text::shortest(narrowest_spread) + ", the narrowest spread the sums take");
+        number_text::shortest(narrowest_spread) +
+        ", the smallest normal double, which the sums "
+        "need");
 }
 
 namespace {

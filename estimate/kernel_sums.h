@@ -12,6 +12,7 @@
 // not underflow where their ratios (the running mean and spread) are read.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -39,9 +40,10 @@ struct PointSums {
 // each path to the definition).
 enum class SumsPath { chosen, direct, binned };
 
-// The narrowest spread the sums take: bins half a spread wide are then still
-// normal doubles.
-inline constexpr double narrowest_spread = 1e-307;
+// The narrowest spread the sums take, the smallest normal double: their bins,
+// powers of two a quarter to half a spread wide, then have widths whose
+// inverses the doubles hold.
+inline constexpr double narrowest_spread = std::numeric_limits<double>::min();
 
 // The sums at each point for a spread of at least narrowest_spread (else
 // numerics::ActionError), the cores sharing the points. std::bad_alloc

@@ -157,19 +157,20 @@ def main():
         # Values of 1e-200, whose derivatives pass the largest double at
         # their spreads, and whole multiples 1 to 6 of the smallest double,
         # too close together for any spread the sums take.
-        random.seed(3)
-        small = [random.gauss(0, 1) * 1e-200 for _ in range(1000)]
+        draws = random.Random(3)
+        small = [draws.gauss(0, 1) * 1e-200 for _ in range(1000)]
         with open(os.path.join(folder, "small.csv"), "w") as f:
             f.write("v\n" + "".join(f"{v!r}\n" for v in small))
-        random.seed(3)
-        subnormal = [random.randint(1, 6) * 5e-324 for _ in range(1000)]
+        draws = random.Random(3)
+        subnormal = [draws.randint(1, 6) * 5e-324 for _ in range(1000)]
         with open(os.path.join(folder, "sub.csv"), "w") as f:
             f.write("v\n" + "".join(f"{v!r}\n" for v in subnormal))
         with open(os.path.join(folder, "two.csv"), "w") as f:
             f.write("v\n0\n9.87654321e-99\n")
         too_close = (f"kernova: values within {max(subnormal) - min(subnormal)!r} of each other "
                      "are too close together to estimate: 10 times their range is narrower than "
-                     "1e-307, the narrowest spread the sums take\n")
+                     "2.2250738585072014e-308, the smallest normal double, which the sums "
+                     "need\n")
         cases = [
             # arguments, status, standard output, standard error, files left
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],

@@ -1102,7 +1102,8 @@ class OwnSamplesTest : public test_support::WindowsTest {
             row("values too close together")
                 << QByteArray("v\n5e-324\n1e-323\n2.5e-323\n1.5e-323\n") << "" << none
                 << "values within 2e-323 of each other are too close together to estimate: 10 "
-                   "times their range is narrower than 1e-307, the narrowest spread the sums take"
+                   "times their range is narrower than 2.2250738585072014e-308, the smallest "
+                   "normal double, which the sums need"
                 << quint64{0};
         }
     }

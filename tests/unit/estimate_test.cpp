@@ -303,10 +303,11 @@ std::vector<double> sorted_normal(int n, double scale, std::uint64_t stream) {
 // Curves the doubles cannot hold at a tiny spread: with values of 1e-200 the
 // derivatives, which grow as 1/s^2 and 1/s^3, pass the largest double, and
 // the running spread, s^2 times a number of order one, falls below the
-// normal doubles; a spread narrower than the sums take cannot be summed at
-// all. Each is refused, naming the curves and the spread, before the picture
-// changes; the extended-precision definitions confirm that the curves do
-// leave the doubles there. The curves that fit, at 1e-200 and at 1e-30, are
+// normal doubles; a spread below the smallest normal double cannot be summed
+// at all. Each is refused, naming the curves and the spread, before the
+// picture changes; the extended-precision definitions confirm that the
+// curves do leave the doubles there. The curves that fit, at 1e-200, at
+// 1e-30 and at the smallest normal spread (bins of a subnormal width), are
 // drawn as the definitions give them (within 1e-10 of their largest value).
 TEST(OwnSamplesPicture, ACurveTheDoublesCannotHoldIsRefusedAndThePictureKept) {
     using Ticked = std::array<bool, estimate::curve_types>;
@@ -331,11 +332,17 @@ TEST(OwnSamplesPicture, ACurveTheDoublesCannotHoldIsRefusedAndThePictureKept) {
          {false, false, true, false, false},
          "Running Spread s^2(x) falls below the normal doubles at spread 2e-201: its values scale "
          "as s², below 2.2250738585072014e-308"},
-        {"1e-300, a spread narrower than the sums take",
-         1e-300,
-         5e-308,
+        {"1e-305, the narrowest spread the sums take",
+         1e-305,
+         std::numeric_limits<double>::min(),
          {true, false, false, false, false},
-         "spread 5e-308 is narrower than 1e-307, the narrowest the sums take"},
+         ""},
+        {"1e-305, a spread narrower than the sums take",
+         1e-305,
+         1e-308,
+         {true, false, false, false, false},
+         "spread 1e-308 is narrower than 2.2250738585072014e-308, the smallest normal double, "
+         "which the sums need"},
     };
     for (const auto& c : cases) {
         const std::vector<double> values = sorted_normal(1000, c.scale, 31);
@@ -405,13 +412,14 @@ TEST(OwnSamplesPicture, ACurveTheDoublesCannotHoldIsRefusedAndThePictureKept) {
 
 // The spreads a user can set reach from 1e-6 of the values' range to 10
 // times it, none narrower than the sums take; values whose range leaves
-// them none are refused. Five thousand values, enough to be binned, at 1e-303
-// and among the subnormal doubles make their bins all the same.
+// them none are refused. Five thousand values, enough to be binned, at 1e-305
+// and among the subnormal doubles make normal bins all the same.
 TEST(SpreadRange, NoNarrowerThanTheSumsTake) {
     std::vector<double> multiples;  // 1 to 6 times the smallest double
     for (int i = 0; i < 5000; ++i)
         multiples.push_back((1 + i % 6) * std::ldexp(1.0, -1074));
     std::sort(multiples.begin(), multiples.end());
+    const double smallest_normal = std::numeric_limits<double>::min();
     const struct {
         const char* name;
         std::vector<double> values;
@@ -419,10 +427,11 @@ TEST(SpreadRange, NoNarrowerThanTheSumsTake) {
         std::string refusal;
     } cases[] = {
         {"a range of 36", {52, 61, 74, 88}, 36e-6, 360, ""},
-        {"a range of 1e-303", sorted_uniform(5000, 0, 1e-303, 4), 1e-307, 0, ""},
-        {"1 to 6 times the smallest double", multiples, 1e-307, 0,
+        {"a range of 1e-305", sorted_uniform(5000, 0, 1e-305, 4), smallest_normal, 0, ""},
+        {"1 to 6 times the smallest double", multiples, smallest_normal, 0,
          "values within 2.5e-323 of each other are too close together to estimate: 10 times "
-         "their range is narrower than 1e-307, the narrowest spread the sums take"},
+         "their range is narrower than 2.2250738585072014e-308, the smallest normal double, "
+         "which the sums need"},
     };
     for (const auto& c : cases) {
         const estimate::SampleSet set(c.values);
