@@ -110,7 +110,15 @@ std::size_t TextSource::read_stored(std::span<char> buffer) {
     if (got < rest.size() && std::ferror(file_.get()))
         throw FileError(name_ + ": " + std::strerror(errno));
     consumed_bytes_ += got;
+    if (got < rest.size()) check_whole();
     return head + got;
+}
+
+// At the end of a file that had a size when it was opened: all of it came.
+void TextSource::check_whole() const {
+    if (consumed_bytes_ < stored_bytes_)
+        throw FileError(name_ + ": ended after " + std::to_string(consumed_bytes_) + " of its " +
+                        std::to_string(stored_bytes_) + " bytes; it changed while it was read");
 }
 
 // Members follow each other as gzip -d reads them, their texts one text;
@@ -128,6 +136,7 @@ std::size_t TextSource::inflate(std::span<char> buffer) {
                 throw FileError(name_ + ": " + std::strerror(errno));
             if (got == 0) {
                 if (z.in_member) throw FileError(name_ + ": not a complete gzip file");
+                check_whole();
                 break;
             }
             consumed_bytes_ += got;

@@ -60,10 +60,13 @@ void expect_same(const Outcome& one, const Outcome& other) {
     EXPECT_EQ(p.read_with.decimal_comma, g.read_with.decimal_comma);
     EXPECT_EQ(p.decimal_comma, g.decimal_comma);
     EXPECT_EQ(p.two_digit_columns, g.two_digit_columns);
+    EXPECT_EQ(p.windows_1252, g.windows_1252);
+    ASSERT_EQ(p.names.size(), g.names.size());
+    for (std::size_t i = 0; i < p.names.size(); ++i)
+        EXPECT_EQ(p.names[i], g.names[i]);
     ASSERT_EQ(p.columns.size(), g.columns.size());
     for (std::size_t i = 0; i < p.columns.size(); ++i) {
         SCOPED_TRACE("column " + std::to_string(i + 1));
-        EXPECT_EQ(p.columns[i].name, g.columns[i].name);
         EXPECT_TRUE(same_bits(p.columns[i].values, g.columns[i].values));
         EXPECT_EQ(p.columns[i].missing, g.columns[i].missing);
         EXPECT_EQ(p.columns[i].fault, g.columns[i].fault);
@@ -124,7 +127,7 @@ TEST_P(Reads, TheChosenColumnHoldsItsNumbers) {
          {samples_reader::parse(r.text, "data.csv", options), bytes.finish()}) {
         const std::size_t index = samples_reader::choose(table, r.column);
         const samples_reader::Column& c = table.columns[index];
-        EXPECT_EQ(c.label(index), r.label);
+        EXPECT_EQ(table.label(index), r.label);
         EXPECT_EQ(c.values, r.values);
         EXPECT_EQ(c.missing, r.missing);
         EXPECT_EQ(table.two_digit_columns, r.two_digit_columns);
