@@ -192,6 +192,10 @@ Line split_line(std::string_view text, std::size_t start, char separator) {
 std::vector<Line> first_lines(std::string_view text, char separator) {
     std::vector<Line> lines;
     for (std::size_t start = 0; start < text.size() && lines.size() < 2;) {
+        // Empty lines, as they most often come, passed at once.
+        start = static_cast<std::size_t>(
+            pass_line_feeds(text.data() + start, text.data() + text.size()) - text.data());
+        if (start == text.size()) break;
         const Line line = split_line(text, start, separator);
         if (line.text.starts_with('#') ||
             line.text.find_first_not_of(" \t") == std::string_view::npos) {
