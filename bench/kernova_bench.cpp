@@ -564,9 +564,9 @@ void register_own_samples(bool huge) {
         add("own_samples_load/" + to_string(count),
             [=](benchmark::State& s) { own_samples_load(s, count); });
         if (count == 10'000'000)
-            for (const auto& [name, lines] : {std::pair{"cr", Lines::cr},
-                                              std::pair{"crlf", Lines::crlf},
-                                              std::pair{"blank_led", Lines::blank_led}})
+            for (const auto& [name, lines] :
+                 {std::pair{"cr", Lines::cr}, std::pair{"crlf", Lines::crlf},
+                  std::pair{"blank_led", Lines::blank_led}})
                 add("own_samples_load/" + to_string(count) + "/" + name,
                     [=](benchmark::State& s) { own_samples_load(s, count, lines); });
         // One process a run, five runs: their median.

@@ -405,7 +405,8 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
             }
         }
         // The text ends at a line's end.
-        const auto stop = static_cast<std::size_t>(find_line_end(text.data() + at, end) - text.data());
+        const auto stop =
+            static_cast<std::size_t>(find_line_end(text.data() + at, end) - text.data());
         const std::string_view line = text.substr(at, stop - at);
         std::uint8_t told = 0;
         for (const char c : line)
@@ -655,11 +656,11 @@ void Parser::take_lines(std::string_view lines, std::size_t size) {
     const char* const lines_end = lines.data() + lines.size();
     for (std::size_t at = 0; at < lines.size();) {
         const auto stop = [&] {
-            return static_cast<std::size_t>(
-                find_line_end(lines.data() + at + size - 1, lines_end) - lines.data());
+            return static_cast<std::size_t>(find_line_end(lines.data() + at + size - 1, lines_end) -
+                                            lines.data());
         };
-        const std::size_t end = at + size >= lines.size() ? lines.size()
-                                                          : after_line_end(lines, stop());
+        const std::size_t end =
+            at + size >= lines.size() ? lines.size() : after_line_end(lines, stop());
         texts.push_back(lines.substr(at, end - at));
         at = end;
     }
@@ -1022,8 +1023,7 @@ void Parser::data_cell(std::size_t column, std::string_view text) {
 
 // The column is no numbers: it says why, from its first cell that is none,
 // and gives back the memory of its numbers.
-void Parser::break_column(std::size_t column, std::int64_t line, std::string_view text,
-                          Kind kind) {
+void Parser::break_column(std::size_t column, std::int64_t line, std::string_view text, Kind kind) {
     Column& c = table_.columns[column];
     std::string why = fault(text, kind);
     c.fault = message(line, in_quotes(text) + why);

@@ -1,12 +1,11 @@
 // Samples from a text file: one number per line, one line of numbers, or a
 // table as CSV writes it (RFC 4180 quoting, an optional header line, cells
 // separated by commas, semicolons, tabs or blanks; lines end at LF, CR LF or
-// CR), in UTF-8 or else read as Windows-1252. Numbers are C-locale decimals with an optional sign and exponent,
-// whatever the user's locale; where cells are separated by semicolons or
-// tabs, or where the reader is told so, the decimal sign may be a comma, as
-// spreadsheets write them where that is the custom. Lines starting with '#'
-// and empty lines are skipped; an empty cell, NA or NaN (in any case, NaN
-// with a sign too) is a missing value, skipped and counted.
+// CR), in UTF-8 or else read as Windows-1252. Numbers are C-locale decimals with an optional sign
+// and exponent, whatever the user's locale; where cells are separated by semicolons or tabs, or
+// where the reader is told so, the decimal sign may be a comma, as spreadsheets write them where
+// that is the custom. Lines starting with '#' and empty lines are skipped; an empty cell, NA or NaN
+// (in any case, NaN with a sign too) is a missing value, skipped and counted.
 #pragma once
 
 #include <algorithm>
@@ -136,8 +135,8 @@ Table parse(std::string_view text, const std::string& file, ReadOptions options 
 // The same for a file on disk or a stream (a pipe), read piece by piece,
 // inflated where it is gzip-compressed; also throws FileError for a file
 // that cannot be read (with the system's reason), that ends before the size
-// it had when opened, or whose text is larger than max_file_bytes. With progress, says how far it has come there, and
-// throws Cancelled soon after progress->cancelled is set.
+// it had when opened, or whose text is larger than max_file_bytes. With progress, says how far it
+// has come there, and throws Cancelled soon after progress->cancelled is set.
 Table read(const std::string& path, ReadOptions options = {}, ReadProgress* progress = nullptr);
 
 // The index of the column `column` names (a header name, else a number

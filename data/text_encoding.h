@@ -25,7 +25,7 @@ class Utf8Check {
     void feed_character_bytes(std::string_view piece);
 
     bool valid_ = true;
-    int need_ = 0;  // continuation bytes the last character still needs
+    int need_ = 0;                            // continuation bytes the last character still needs
     unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next of them
 };
 

@@ -39,8 +39,8 @@ bool same_tables(const Table& a, const Table& b) {
         if (a.names[i] != b.names[i]) return false;
     for (std::size_t i = 0; i < a.columns.size(); ++i) {
         const auto &x = a.columns[i], &y = b.columns[i];
-        if (x.missing != y.missing || x.fault != y.fault ||
-            x.not_positive != y.not_positive || !same_values(x.values, y.values))
+        if (x.missing != y.missing || x.fault != y.fault || x.not_positive != y.not_positive ||
+            !same_values(x.values, y.values))
             return false;
     }
     return true;

@@ -1485,8 +1485,14 @@ class OwnSamplesTest : public test_support::WindowsTest {
             QByteArray text;
             QString seen;
         } cases[] = {
-            {"cp1252.csv", "temperature \xB0" "F\n61.5\n74\n", "temperature °F, note shown"},
-            {"utf8.csv", "temperature \xC2\xB0" "F\n61.5\n74\n", "temperature °F, note hidden"},
+            {"cp1252.csv",
+             "temperature \xB0"
+             "F\n61.5\n74\n",
+             "temperature °F, note shown"},
+            {"utf8.csv",
+             "temperature \xC2\xB0"
+             "F\n61.5\n74\n",
+             "temperature °F, note hidden"},
         };
         for (const auto& c : cases) {
             QStringList seen;

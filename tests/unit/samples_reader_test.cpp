@@ -216,12 +216,20 @@ INSTANTIATE_TEST_SUITE_P(
              {1, 2},
              0},
         Read{"BlankLinesFirstWithTabs", "\n \n\na\tb\n\n1\t2\n", "", "a", {1}, 0},
-        Read{"AUTF8Header", "temp\xC3\xA9rature \xC2\xB0" "F\n1\n2\n", "", "temp\xC3\xA9rature \xC2\xB0" "F",
-             {1, 2}, 0},
-        Read{"AWindows1252Header",
-             "temp\xE9rature \xB0" "F\n1\n2\n",
+        Read{"AUTF8Header",
+             "temp\xC3\xA9rature \xC2\xB0"
+             "F\n1\n2\n",
              "",
-             "temp\xC3\xA9rature \xC2\xB0" "F",
+             "temp\xC3\xA9rature \xC2\xB0"
+             "F",
+             {1, 2},
+             0},
+        Read{"AWindows1252Header",
+             "temp\xE9rature \xB0"
+             "F\n1\n2\n",
+             "",
+             "temp\xC3\xA9rature \xC2\xB0"
+             "F",
              {1, 2},
              0,
              false,
@@ -371,7 +379,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ALongWindows1252CellCutBetweenCharacters",
                 "x\n1\n" + std::string(39, 'a') + "\xE9\xE9\n", "",
                 "data.csv, line 3: \"" + std::string(39, 'a') + "\xC3\xA9…\" is not a number"},
-        Refusal{"NoUTF8InAColumnNameShownEscaped", "a,b\n1,2\n", "\xB0" "C",
+        Refusal{"NoUTF8InAColumnNameShownEscaped", "a,b\n1,2\n",
+                "\xB0"
+                "C",
                 "data.csv: no column \"\\xB0C\"; its columns are \"a\" and \"b\""}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -396,7 +406,9 @@ TEST(Notes, NameTheColumnTakenAndTheMarkOfDecimalCommas) {
     // Bytes that are not UTF-8, wherever they are: a character cut at the
     // end, an overlong form, a surrogate; UTF-8 of every length is none.
     for (const auto& [text, said] : {
-             std::pair<std::string, std::string>{"\xB0" "F\n1\n2\n", "read as Windows-1252, not UTF-8"},
+             std::pair<std::string, std::string>{"\xB0"
+                                                 "F\n1\n2\n",
+                                                 "read as Windows-1252, not UTF-8"},
              {"x\n1\n2\n# \xE2\x82", "read as Windows-1252, not UTF-8"},
              {"\xC0\xB0\n1\n2\n", "read as Windows-1252, not UTF-8"},
              {"\xED\xA0\x80\n1\n2\n", "read as Windows-1252, not UTF-8"},
@@ -438,7 +450,6 @@ TEST(WideFirstRow, CountsAgainstTheMemoryBudget) {
     ASSERT_EQ(table.columns.size(), 1u);  // one line: a sample to a cell
     EXPECT_EQ(table.columns[0].values.size(), 100'001u);
 }
-
 
 // Enough values for the radix sort, its passes shared by the cores: the
 // order of std::sort, -0 before 0, on values that differ in every digit, in
@@ -855,10 +866,9 @@ TEST(FileOnDisk, ThatShrinksWhileReadIsRefused) {
             }
             ADD_FAILURE() << "read without a fault";
         } catch (const FileError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string(c.name) + ": ended after " +
-                                                 std::to_string(c.kept) + " of its " +
-                                                 std::to_string(c.bytes.size()) +
-                                                 " bytes; it changed while it was read");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string(c.name) + ": ended after " + std::to_string(c.kept) + " of its " +
+                          std::to_string(c.bytes.size()) + " bytes; it changed while it was read");
         }
     }
 }
