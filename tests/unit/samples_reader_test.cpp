@@ -667,6 +667,13 @@ class Folder {
     std::filesystem::path path_;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps up to 256 MiB of freed memory resident, to catch its use.
+constexpr std::uint64_t freed_but_kept = std::uint64_t{256} << 20;
+#else
+constexpr std::uint64_t freed_but_kept = 0;
+#endif
+
 // The process's peak resident memory so far.
 std::uint64_t peak_resident_bytes() {
     rusage usage{};
@@ -707,7 +714,7 @@ TEST(WideFirstRow, AHeaderOfTenMillionNamesTakesLittleMoreThanItsText) {
             const bool read = table.names.size() == 10'000'000 &&
                               table.names[9'999'999] == "c9999999" && table.columns.empty() &&
                               said == "wide.csv: no numbers";
-            std::exit(read && grown < 4 * bytes ? 0 : 1);
+            std::exit(read && grown < 4 * bytes + freed_but_kept ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
