@@ -153,6 +153,11 @@ def main():
         markup = "R&D <\"x\">\x01.csv"
         with open(os.path.join(folder, markup), "w") as f:
             f.write("a&b <\"c\">\x01 (°F)\n61\n74\n88\n52\n")
+        # A spreadsheet's export on Windows: its header in Windows-1252.
+        with open(os.path.join(folder, "fahrenheit.csv"), "wb") as f:
+            f.write("temperature °F\n61.5\n74\n88.25\n52\n".encode("cp1252"))
+        with open(os.path.join(folder, "nan.csv"), "w") as f:
+            f.write("x\n1\n-nan\n2.5\nnan\n3\n")
         cases = [
             # arguments, status, standard output, standard error, files left
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
@@ -266,6 +271,11 @@ def main():
              "kernova: took \"year\" (column 1 of 2 with numbers; --column names another)\n",
              {"r.png"}),
             (["--render", "r.png", "--column", "rain", "rain.csv"], 0, "", "", {"r.png"}),
+            # Text that is not UTF-8 is read as Windows-1252, and said so; a
+            # signed NaN, as C's printf writes one, is a missing value.
+            (["--render", "w.png", "fahrenheit.csv"], 0, "",
+             "kernova: read as Windows-1252, not UTF-8\n", {"w.png"}),
+            (["--render", "n.png", "nan.csv"], 0, "", "", {"n.png"}),
             # A boundary only where a bound is declared; a range and points.
             (["--render", "b.png", "--boundary", "linear", "exams.csv"], 2, "",
              "kernova: --boundary goes with --support: without a bound there is no boundary\n"
@@ -424,6 +434,23 @@ def main():
             if not ok:
                 failures.append(f"{arguments}: {head} {rows}")
             for name in ("l.png", "l.csv"):
+                os.remove(os.path.join(folder, name))
+
+        # The header of a Windows-1252 file comes out as UTF-8 in the data's
+        # heading and in the figure.
+        arguments = ["--render", "w.svg", "--figure", "--data", "w.csv", "fahrenheit.csv"]
+        done = run(*arguments, cwd=folder)
+        if done.returncode != 0:
+            failures.append(f"{arguments}: {done.returncode} {done.stderr!r}")
+        else:
+            with open(os.path.join(folder, "w.csv"), encoding="utf-8", errors="replace") as f:
+                heading = f.readline()
+            drawn = "".join(ElementTree.parse(os.path.join(folder, "w.svg"))
+                            .getroot().itertext())
+            if heading != "x,density (1/(temperature °F units))\n" or \
+                    "temperature °F" not in drawn or "\ufffd" in drawn:
+                failures.append(f"{arguments}: heading {heading!r}, figure {drawn[:200]!r}")
+            for name in ("w.svg", "w.csv"):
                 os.remove(os.path.join(folder, name))
 
         helped = run("--help", cwd=folder)
