@@ -1,5 +1,6 @@
 #include "estimate/estimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,7 @@ constexpr long double kSqrt2Pi = 2.506628274631000502415765284811045253L;
 constexpr long double kSqrt1_2 = 0.707106781186547524400844362104849039L;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+constexpr long double kLargest = std::numeric_limits<double>::max();
 
 long double Phi(long double z) { return std::erfc(-z * kSqrt1_2) / 2; }
 long double phi(long double z) { return std::isinf(z) ? 0 : std::exp(-z * z / 2) / kSqrt2Pi; }
@@ -142,8 +144,11 @@ Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
 
 std::pair<double, double> default_range(const SampleSet& set, double spread,
                                         const Boundary& boundary) {
-    const double lo = boundary.lower ? *boundary.lower : set.smallest() - 3.0L * spread;
-    const double hi = boundary.upper ? *boundary.upper : set.largest() + 3.0L * spread;
+    // No further than the doubles reach: beyond them no point can be drawn.
+    const long double below = std::max(set.smallest() - 3.0L * spread, -kLargest);
+    const long double above = std::min(set.largest() + 3.0L * spread, kLargest);
+    const double lo = boundary.lower ? *boundary.lower : static_cast<double>(below);
+    const double hi = boundary.upper ? *boundary.upper : static_cast<double>(above);
     return {lo, hi};
 }
 
@@ -158,7 +163,12 @@ std::vector<double> even_points(double from, double to, std::int64_t count) {
 }
 
 SpreadRange spread_range(const SampleSet& set) {
-    return {static_cast<double>(1e-6L * set.range()), static_cast<double>(10.0L * set.range())};
+    // Values that span more than the doubles do keep their range in extended
+    // precision here; the widest spread is then the largest double.
+    const long double extent = static_cast<long double>(set.largest()) - set.smallest();
+    const long double range = std::isinf(static_cast<double>(extent)) ? extent : set.range();
+    return {static_cast<double>(1e-6L * range),
+            static_cast<double>(std::min(10.0L * range, kLargest))};
 }
 
 }  // namespace estimate

@@ -2,6 +2,7 @@
 status with its message, the files written or not, and --help and
 --version. Usage: command_line_cli.py path/to/kernova"""
 import csv
+import fractions
 import math
 import os
 import re
@@ -158,6 +159,14 @@ def main():
             f.write("temperature °F\n61.5\n74\n88.25\n52\n".encode("cp1252"))
         with open(os.path.join(folder, "nan.csv"), "w") as f:
             f.write("x\n1\n-nan\n2.5\nnan\n3\n")
+        # Values up to the largest doubles: their range, and the curves' range
+        # three spreads beyond them, pass the doubles.
+        huge = [-1.7e308, -1e308, -5e307, 0.0, 3e307, 1e308, 1.7e308]
+        largest = sys.float_info.max
+        for name, values in [("huge.csv", huge), ("limits.csv", [-largest, largest]),
+                             ("many.csv", [1.7e308 * (2 * k / 2999 - 1) for k in range(3000)])]:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write("x\n" + "".join(f"{v!r}\n" for v in values))
         cases = [
             # arguments, status, standard output, standard error, files left
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
@@ -293,6 +302,16 @@ def main():
             (["--render", "p.png", "--data", "p.csv", "--points", "1", "exams.csv"], 2, "",
              "kernova: --points takes a whole number from 2 to 1000000, not \"1\"\n"
              "Try 'kernova --help'.\n", set()),
+            (["--render", "h.png", "--derived", "density,mean,spread,d1,d2", "huge.csv"], 0, "",
+             "", {"h.png"}),
+            (["--render", "h.svg", "--figure", "--derived", "density,mean,spread,d1,d2",
+              "limits.csv"], 0, "", "", {"h.svg"}),
+            (["--render", "h.png", "--figure", "many.csv"], 0, "", "", {"h.png"}),
+            (["--render", "h.png", "--range", "-1.6e308:1.6e308", "many.csv"], 0, "", "",
+             {"h.png"}),
+            (["--render", "h.png", "--bandwidth", "1", "huge.csv"], 2, "",
+             "kernova: --bandwidth 1 lies outside the spread's range 3.4e+302 to 1.798e+308 x "
+             "units for this file\nTry 'kernova --help'.\n", set()),
             (["--render", "a.png", "--bandwidth", "sj"], 2, "",
              "kernova: --bandwidth goes with a FILE\nTry 'kernova --help'.\n", set()),
             (["--render", "own.png", "--bandwidth", "sj", "--spread", "9", "exams.csv"], 2, "",
@@ -411,6 +430,45 @@ def main():
                     for (gx, gy), (wx, wy) in zip(got, want)):
                 failures.append(f"{arguments}: {head} {got}, expected {want}")
             for name in ("d.png", "d.csv"):
+                os.remove(os.path.join(folder, name))
+
+        # At the largest doubles: the curves' range stops at them, the density
+        # and the running mean are the definition's (their distances taken
+        # exactly, as no double holds them), the running spread, a variance
+        # past the doubles, is infinite; the figure's rug has every sample
+        # where the axis puts it.
+        arguments = ["--render", "h.png", "--data", "h.csv", "--points", "5", "--bandwidth",
+                     "1e308", "--derived", "density,mean,spread", "huge.csv"]
+        done = run(*arguments, cwd=folder)
+        head, rows = data_rows(os.path.join(folder, "h.csv")) if done.returncode == 0 else ([], [])
+        ok = len(rows) == 5
+        for k, row in enumerate(rows):
+            x = fractions.Fraction(-largest) + 2 * fractions.Fraction(largest) * k / 4
+            us = [float((fractions.Fraction(v) - x) / fractions.Fraction(1e308)) for v in huge]
+            weights = [math.exp(-u * u / 2) for u in us]
+            f = sum(weights) / (len(huge) * math.sqrt(2 * math.pi)) / 1e308
+            mean = sum(u * w for u, w in zip(us, weights)) / sum(weights) * 1e308
+            got_x, got_f, got_mean = (float(c) for c in row[:3])
+            ok = ok and got_x == float(x) and abs(got_f - f) <= 1e-10 * f \
+                and abs(got_mean - mean) <= 1e-8 * 1e308 and row[3] == "inf"
+        if not ok:
+            failures.append(f"{arguments}: {done.returncode} {done.stderr!r} {head} {rows}")
+        arguments = ["--render", "h.svg", "--figure", "huge.csv"]
+        done = run(*arguments, cwd=folder)
+        rug = []
+        if done.returncode == 0:
+            for line in ElementTree.parse(os.path.join(folder, "h.svg")).getroot().iter(
+                    "{http://www.w3.org/2000/svg}polyline"):
+                if line.get("stroke") == "#505050":  # the rug's gray
+                    rug.append(float(line.get("points").split(",")[0]))
+        # Where the rug's first and last ticks put the ends of the values.
+        ok = len(rug) == len(huge) and all(
+            abs((x - rug[0]) / (rug[-1] - rug[0]) - (v / 2 - huge[0] / 2) / 1.7e308) <= 1e-3
+            for x, v in zip(rug, huge))
+        if not ok:
+            failures.append(f"{arguments}: {done.returncode} {done.stderr!r}, rug at {rug}")
+        for name in ("h.png", "h.csv", "h.svg"):
+            if os.path.exists(os.path.join(folder, name)):
                 os.remove(os.path.join(folder, name))
 
         # On a log scale x stays in the file's units, with ln_x beside it, and
