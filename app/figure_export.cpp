@@ -47,13 +47,16 @@ void paint(QPaintDevice& device, const figure::Figure& figure, QSizeF size) {
 // Written by hand, each text as one string that any renderer sets as the
 // painter would (Qt's SVG generator places a line's runs at fixed
 // positions, which other renderers' faces overlap); one user unit is one
-// point, and the texts are measured as the PDF's are.
+// point, and the texts are measured and sized as the PDF draws them (a face
+// is set at whole points there).
 std::optional<QString> svg(QBuffer& out, const figure::Figure& figure, QSize size) {
     QBuffer unused;
     QPdfWriter points(&unused);
     points.setResolution(72);
-    const figure::Scene scene =
+    figure::Scene scene =
         figure::lay_out(figure, size.width(), size.height(), figure_text_width(&points));
+    for (figure::Text& text : scene.texts)
+        text.size = figure_drawn_size(text.size, &points);
     out.write(QByteArray::fromStdString(figure::svg_document(
         scene, figure.title, "Drawn by Kernova", figure_font().family().toStdString())));
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "app/figure_painter.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainterPath>
 
@@ -27,6 +28,10 @@ figure::TextWidth figure_text_width(QPaintDevice* device) {
         return QFontMetricsF(sized(size, device), device)
             .horizontalAdvance(QString::fromStdString(text));
     };
+}
+
+double figure_drawn_size(double size, QPaintDevice* device) {
+    return QFontInfo(QFont(sized(size, device), device)).pixelSize() * 72.0 / device->logicalDpiY();
 }
 
 void paint_scene(QPainter& painter, const figure::Scene& scene) {

@@ -11,5 +11,8 @@
 QFont figure_font();
 // Text widths as paint_scene will draw them on `device`.
 figure::TextWidth figure_text_width(QPaintDevice* device);
+// The size, in the scene's units, a text of `size` is drawn in on `device`:
+// a face is set at whole device pixels, so at whole points on a 72-dpi one.
+double figure_drawn_size(double size, QPaintDevice* device);
 // Antialiased lines, and texts as text (selectable in SVG and PDF).
 void paint_scene(QPainter& painter, const figure::Scene& scene);

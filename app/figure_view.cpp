@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <system_error>
 
@@ -29,6 +30,27 @@ constexpr double kZoomPerNotch = 1.25;
 // ticks would part by few units in the last place; wider, the figure would
 // be a speck.
 constexpr long double kNarrowest = 1e-9L, kWidest = 10.0L;
+constexpr long double kLargest = std::numeric_limits<double>::max();
+
+// hi - lo as the doubles give it; where that leaves them (a view near both
+// their ends), in extended precision.
+long double span(double lo, double hi) {
+    const double width = hi - lo;
+    return std::isfinite(width) ? width : static_cast<long double>(hi) - lo;
+}
+
+// A width as the view holds it: a double, unless it is beyond the doubles.
+long double held(long double width) {
+    const double w = static_cast<double>(width);
+    return std::isfinite(w) ? w : width;
+}
+
+// lo + t (hi - lo), the x a fraction t across [lo, hi].
+double across(double lo, double hi, double t) {
+    const double width = hi - lo;
+    if (std::isfinite(width)) return lo + t * width;
+    return static_cast<double>(lo + t * (static_cast<long double>(hi) - lo));
+}
 
 }  // namespace
 
@@ -50,7 +72,7 @@ void FigureView::show_figure(figure::Figure figure, bool keep_view) {
     figure_ = std::move(figure);
     evaluated_.reset();
     if (keep) {
-        place(view_lo_, view_hi_ - view_lo_);
+        place(view_lo_, span(view_lo_, view_hi_));
     } else {
         std::tie(view_lo_, view_hi_) = whole_range();
     }
@@ -72,7 +94,7 @@ bool FigureView::zoomed() const { return view_range() != whole_range(); }
 
 void FigureView::set_view_range(double lo, double hi) {
     if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return;
-    if (place(lo, hi - lo)) request();
+    if (place(lo, span(lo, hi))) request();
 }
 
 void FigureView::show_whole_range() {
@@ -82,15 +104,20 @@ void FigureView::show_whole_range() {
     request();
 }
 
-bool FigureView::place(double lo, double width) {
+bool FigureView::place(double lo, long double width) {
     const auto [a, b] = whole_range();
     // A figure of no range (or none that is finite) cannot be zoomed.
     if (!(a < b) || !std::isfinite(a) || !std::isfinite(b)) return false;
     const long double whole = static_cast<long double>(b) - a;
-    const long double w = std::clamp<long double>(width, kNarrowest * whole, kWidest * whole);
-    // Within ten whole ranges about the figure's centre.
-    const long double bound_lo = a - (kWidest - 1) / 2 * whole,
-                      bound_hi = b + (kWidest - 1) / 2 * whole;
+    // Within ten whole ranges about the figure's centre, and the doubles,
+    // which end the widest view where they end before those do.
+    const long double lowest = a - (kWidest - 1) / 2 * whole,
+                      highest = b + (kWidest - 1) / 2 * whole;
+    const long double bound_lo = std::max(lowest, -kLargest),
+                      bound_hi = std::min(highest, kLargest);
+    const long double widest =
+        bound_lo == lowest && bound_hi == highest ? kWidest * whole : bound_hi - bound_lo;
+    const long double w = std::clamp<long double>(width, kNarrowest * whole, widest);
     const long double start = std::clamp<long double>(lo, bound_lo, bound_hi - w);
     const double new_lo = static_cast<double>(start), new_hi = static_cast<double>(start + w);
     if (new_lo == view_lo_ && new_hi == view_hi_) return false;
@@ -100,7 +127,7 @@ bool FigureView::place(double lo, double width) {
     return true;
 }
 
-void FigureView::place_at(double width, double x, double view_x) {
+void FigureView::place_at(long double width, double x, double view_x) {
     const auto [a, b] = whole_range();
     const long double whole = static_cast<long double>(b) - a;
     if (!(whole > 0)) return;
@@ -116,7 +143,7 @@ void FigureView::place_at(double width, double x, double view_x) {
             right = laid_out.panels[0].right;
         }
         const long double t = (view_x - left) / (right - left);
-        if (!place(static_cast<double>(x - t * w), static_cast<double>(w))) break;
+        if (!place(static_cast<double>(x - t * w), held(w))) break;
         moved = true;
     }
     if (moved) request();
@@ -209,9 +236,9 @@ double FigureView::x_at(double view_x) const {
     const figure::Scene laid_out = scene();
     // The panels share the x-axis; a figure without panels spans the view.
     if (laid_out.panels.empty() || !(laid_out.panels[0].right > laid_out.panels[0].left))
-        return shown_.x_lo + view_x / width() * (shown_.x_hi - shown_.x_lo);
+        return across(shown_.x_lo, shown_.x_hi, view_x / width());
     const figure::PanelArea& area = laid_out.panels[0];
-    return area.x_lo + (view_x - area.left) / (area.right - area.left) * (area.x_hi - area.x_lo);
+    return across(area.x_lo, area.x_hi, (view_x - area.left) / (area.right - area.left));
 }
 
 void FigureView::paintEvent(QPaintEvent*) {
@@ -221,7 +248,7 @@ void FigureView::paintEvent(QPaintEvent*) {
 
 void FigureView::mouseMoveEvent(QMouseEvent* event) {
     if (drag_x_ && (event->buttons() & Qt::LeftButton)) {
-        place_at(view_hi_ - view_lo_, *drag_x_, event->position().x());
+        place_at(span(view_lo_, view_hi_), *drag_x_, event->position().x());
         return;
     }
     QString text = figure_readout(shown_, x_at(event->position().x()));
@@ -258,7 +285,10 @@ void FigureView::wheelEvent(QWheelEvent* event) {
     const double notches = (pixels.isNull() ? event->angleDelta().y() : pixels.y()) / kNotch;
     if (notches == 0.0) return event->ignore();
     const double view_x = event->position().x();
-    place_at((view_hi_ - view_lo_) / std::pow(kZoomPerNotch, notches), x_at(view_x), view_x);
+    const double factor = std::pow(kZoomPerNotch, notches);
+    const double width = (view_hi_ - view_lo_) / factor;
+    place_at(std::isfinite(width) ? width : span(view_lo_, view_hi_) / factor, x_at(view_x),
+             view_x);
     event->accept();
 }
 

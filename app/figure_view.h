@@ -91,9 +91,9 @@ class FigureView : public QWidget {
     // The range a view may show: the figure's whole one, and the bounds.
     std::pair<double, double> whole_range() const;
     // The view [lo, lo + width] held within the limits, shown at once.
-    bool place(double lo, double width);
+    bool place(double lo, long double width);
     // A view `width` wide with x under the horizontal position view_x.
-    void place_at(double width, double x, double view_x);
+    void place_at(long double width, double x, double view_x);
     // The view's figure: asked of the source, else the given one's.
     void request();
     void start();

@@ -15,6 +15,7 @@
 #include "app/graphics_window.h"
 #include "app/main_window.h"
 #include "app/render.h"
+#include "data/output_target.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ ParsedCommandLine read_command_line(int argc, char* argv[]) {
 
 // The two windows until the main window closes.
 int run_windows(const ParsedCommandLine& parsed) {
+    // A save into a FIFO nothing reads from fails at once: waiting for a
+    // reader would freeze the windows.
+    output_target::wait_for_readers(false);
     TForm1 Form1;
     TForm2 Form2(Form1);
     Form1.attach_graphics(Form2);

@@ -42,7 +42,7 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
         const auto [low, high] = std::minmax_element(c.values.begin(), c.values.end());
         offers_.push_back({i, static_cast<std::int64_t>(c.values.size()), c.missing, *low, *high,
                            c.not_positive});
-        column_->addItem(QString::fromStdString(c.label(i)));
+        column_->addItem(QString::fromStdString(table.label(i)));
     }
     column_->setEnabled(offers_.size() > 1);
     summary_ = new QLabel(this);
@@ -79,6 +79,10 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
         tr("Every line is two whole numbers separated by a comma, read as two columns. "
            "If the comma is a decimal sign, tick \"Decimal comma\"."));
     note->setVisible(table.two_digit_columns);
+    // Bytes that are not UTF-8 read as the Windows code page most such files use.
+    auto* encoding = new QLabel(tr("Read as Windows-1252, not UTF-8."), this);
+    encoding->setObjectName("EncodingNote");
+    encoding->setVisible(table.windows_1252);
     spread_ = new QComboBox(this);
     spread_->setAccessibleName(tr("Spread"));
     spread_->setToolTip(tr("The rule the spread starts at, with its bandwidth for this column"));
@@ -102,6 +106,7 @@ SamplesDialog::SamplesDialog(const samples_reader::Table& table, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(note);
+    layout->addWidget(encoding);
     layout->addWidget(problem_);
     layout->addWidget(buttons_);
 
@@ -192,7 +197,7 @@ void SamplesDialog::show_spreads() {
         return;  // beyond the memory budget, say: the rules stay named only
     }
     estimate::SamplesOrigin column;
-    column.column_name = table_.columns[offered().column].name;
+    column.column_name = table_.name(offered().column);
     column.logarithmic = spreads_logarithmic_;
     for (std::size_t i = 0; i < estimates.size(); ++i)
         spread_->setItemText(static_cast<int>(i),

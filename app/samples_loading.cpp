@@ -51,7 +51,8 @@ void say_notes(const samples_reader::Table& table, const SamplesOptions& options
     std::string taken;
     if (!options.index && !options.named_column.empty())
         samples_reader::choose(table, options.named_column, &taken);
-    for (const std::string& note : {samples_reader::decimal_comma_warning(table), taken})
+    for (const std::string& note : {samples_reader::encoding_note(table),
+                                    samples_reader::decimal_comma_warning(table), taken})
         if (!note.empty()) say_on_standard_error(QString::fromStdString(note));
 }
 
@@ -85,7 +86,7 @@ PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions
         p.note = samples_reader::column_note(table, p.column);
         if (!p.note.empty()) p.columns_with_numbers = samples_reader::numeric_columns(table);
     }
-    p.name = table.columns[p.column].name;
+    p.name = table.name(p.column);
     if (options.logarithmic) samples_reader::check_positive(table, p.column);
     samples_reader::Samples samples = samples_reader::take_sorted(table, p.column);
     p.file = samples.file;

@@ -2,7 +2,9 @@
 // main window. Names: monte_carlo_run/{count}/{spread}, derived_display/{spread},
 // discrete/{item}/{spread}/{distance or count}, continuous/{item}/{spread},
 // electron, startup; kernel_sums/{count}/{spread} times the sums alone;
-// own_samples_load/{count} opens a one-column CSV file, and
+// own_samples_load/{count} opens a one-column CSV file (with /cr or /crlf its
+// lines end so, with /blank_led as many blank lines and comments come
+// first), and
 // own_samples_display/{count}/{spread} draws all five curves of its samples
 // at a new spread, each with the process's peak resident memory so far;
 // live_step/{discrete|continuous|derived}/{item} is one step of a spread drag
@@ -160,33 +162,42 @@ void continuous(benchmark::State& state, int item, int spread) {
         w->form1.Button3Click();
 }
 
+// How the lines of a samples file end, and what comes before its header.
+enum class Lines { lf, cr, crlf, blank_led };
+
 // A one-column CSV file of count values, made once per run: measurements
 // around 12 over an even spread from 3 to 21, so that no window of the
 // smallest spread is empty at 10 000 samples, each written as the shortest
-// text that reads back to it.
-void write_samples(const QString& path, int count) {
+// text that reads back to it. Blank-led, as many blank lines come first,
+// every thousandth a comment.
+void write_samples(const QString& path, int count, Lines lines = Lines::lf) {
     std::mt19937_64 random(count);
     std::normal_distribution<double> measured(12, 2);
     std::uniform_real_distribution<double> even(3, 21);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(
         std::fopen(QFile::encodeName(path).constData(), "w"), std::fclose);
-    std::fputs("value\n", out.get());
+    const std::string ends = lines == Lines::cr ? "\r" : lines == Lines::crlf ? "\r\n" : "\n";
+    if (lines == Lines::blank_led)
+        for (int i = 0; i < count; ++i)
+            std::fputs(i % 1000 == 999 ? "# a comment\n" : "\n", out.get());
+    std::fputs(("value" + ends).c_str(), out.get());
     char text[32];
     for (int i = 0; i < count; ++i) {
         const double x = i % 2 ? std::clamp(measured(random), 3.0, 21.0) : even(random);
-        char* end = std::to_chars(text, text + sizeof text - 1, x).ptr;
-        *end++ = '\n';
+        char* end = std::to_chars(text, text + sizeof text - ends.size(), x).ptr;
+        end = std::copy(ends.begin(), ends.end(), end);
         std::fwrite(text, 1, static_cast<std::size_t>(end - text), out.get());
     }
 }
 
-QString samples_file(int count) {
+QString samples_file(int count, Lines lines = Lines::lf) {
     static QTemporaryDir folder;
-    static std::map<int, QString> made;
-    if (const auto it = made.find(count); it != made.end()) return it->second;
-    const QString path = folder.filePath(QStringLiteral("samples-%1.csv").arg(count));
-    write_samples(path, count);
-    return made[count] = path;
+    static std::map<std::pair<int, Lines>, QString> made;
+    if (const auto it = made.find({count, lines}); it != made.end()) return it->second;
+    const QString path = folder.filePath(
+        QStringLiteral("samples-%1-%2.csv").arg(count).arg(static_cast<int>(lines)));
+    write_samples(path, count, lines);
+    return made[{count, lines}] = path;
 }
 
 double peak_resident_mb() {
@@ -198,8 +209,8 @@ double peak_resident_mb() {
 // Each load opens the file in fresh windows, as the first load after start
 // does: samples loaded before would stay until the new ones are taken, and
 // the peak would be that of the two.
-void own_samples_load(benchmark::State& state, int count) {
-    const QString path = samples_file(count);
+void own_samples_load(benchmark::State& state, int count, Lines lines = Lines::lf) {
+    const QString path = samples_file(count, lines);
     for (auto _ : state) {
         state.PauseTiming();
         auto w = fresh_windows();
@@ -552,6 +563,12 @@ void register_own_samples(bool huge) {
     for (int count : {10'000'000, 1'000'000, 10'000}) {
         add("own_samples_load/" + to_string(count),
             [=](benchmark::State& s) { own_samples_load(s, count); });
+        if (count == 10'000'000)
+            for (const auto& [name, lines] :
+                 {std::pair{"cr", Lines::cr}, std::pair{"crlf", Lines::crlf},
+                  std::pair{"blank_led", Lines::blank_led}})
+                add("own_samples_load/" + to_string(count) + "/" + name,
+                    [=](benchmark::State& s) { own_samples_load(s, count, lines); });
         // One process a run, five runs: their median.
         if (count == 10'000'000)
             benchmark::RegisterBenchmark(("load_process/" + to_string(count)).c_str(),

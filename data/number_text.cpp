@@ -51,6 +51,8 @@ Kind classify(std::string_view s, double& value, bool decimal_comma) {
     if (s.empty()) return Kind::missing;
     if ((s[0] | 0x20) == 'n' && (same_letters(s, "NA") || same_letters(s, "NaN")))
         return Kind::missing;
+    // A signed NaN, as C's printf writes a negative one ("-nan").
+    if ((s[0] == '-' || s[0] == '+') && same_letters(s.substr(1), "NaN")) return Kind::missing;
     std::string_view digits = s;
     if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+')
         digits.remove_prefix(1);

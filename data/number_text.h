@@ -10,7 +10,7 @@
 namespace number_text {
 
 // What a cell of a table holds: a number; a missing value (an empty cell,
-// NA or NaN in any case); text that is no number; or a number beyond the
+// NA or NaN in any case, NaN with a sign too); text that is no number; or a number beyond the
 // largest double. A number below the smallest double reads as 0. With a
 // decimal comma ("-0,5", "1,5e3") a point makes the text no number.
 enum class Kind { number, missing, not_number, not_finite };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,6 +18,8 @@
 namespace output_target {
 
 namespace {
+
+std::atomic<bool> readers_waited_for{true};
 
 Resolved failure(int error) { return {std::nullopt, std::strerror(error)}; }
 
@@ -155,6 +158,8 @@ std::optional<Identity> identity_of(const std::string& path) {
     return identity(status);
 }
 
+void wait_for_readers(bool wait) { readers_waited_for = wait; }
+
 std::optional<std::string> write_in_place(const Target& target, std::string_view bytes) {
     int out = STDOUT_FILENO;
     if (target.kind == Kind::standard_output) {
@@ -162,7 +167,10 @@ std::optional<std::string> write_in_place(const Target& target, std::string_view
         std::fflush(stdout);
     } else {
         // No O_CREAT: a device or FIFO gone meanwhile is not made a plain file.
-        out = ::open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // Non-blocking, a FIFO's open fails at once where nothing reads it.
+        const int waits = readers_waited_for ? 0 : O_NONBLOCK;
+        out = ::open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | waits);
+        if (out < 0 && errno == ENXIO && waits) return "no program reads from the pipe";
         if (out < 0) return std::strerror(errno);
     }
     std::optional<std::string> failed;

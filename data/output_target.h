@@ -52,7 +52,13 @@ Resolved resolve(const std::string& path);
 std::optional<Identity> identity_of(const std::string& path);
 
 // Writes every byte to an in-place target or to standard output; why it
-// failed, if it did.
+// failed, if it did. A FIFO no program reads from yet is waited for, as a
+// shell's redirection waits, unless waiting is refused.
 std::optional<std::string> write_in_place(const Target& target, std::string_view bytes);
+
+// Whether this process waits for a FIFO's reader (it does unless told): a
+// program with windows may not (its window would freeze until one came), so
+// there a FIFO nothing reads from is refused at once.
+void wait_for_readers(bool wait);
 
 }  // namespace output_target

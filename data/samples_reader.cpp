@@ -1,5 +1,7 @@
 #include "data/samples_reader.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -18,6 +20,7 @@
 
 #include "data/number_text.h"
 #include "data/plain_decimal.h"
+#include "data/text_encoding.h"
 #include "data/text_source.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
@@ -33,29 +36,69 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 bool line_end(char c) { return c == '\n' || c == '\r'; }
 bool has(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
-// A cell as a message shows it: on one line, its control bytes escaped, and
-// not too long, cut between characters.
+// Where the first line end (a CR or an LF) at or after p lies, or end: 16
+// bytes a look, whatever ends the lines.
+const char* find_line_end(const char* p, const char* end) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int ends =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+        if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
+    }
+    return std::find_if(p, end, line_end);
+}
+
+// Where the first byte at or after p that is no LF lies, or end.
+const char* pass_line_feeds(const char* p, const char* end) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int feeds = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf));
+        if (feeds != 0xFFFF) return p + std::countr_zero(static_cast<unsigned>(~feeds));
+    }
+    return std::find_if(p, end, [](char c) { return c != '\n'; });
+}
+
+// Where the line that ends at `at` (a CR or an LF) is followed by the next.
+std::size_t after_line_end(std::string_view text, std::size_t at) {
+    return at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+}
+
+// Where the whole lines a text begins with end, a line's end being sure:
+// a CR at the very end may be the first half of a CR LF. 0 without one.
+std::size_t whole_lines(std::string_view text) {
+    std::size_t last = text.find_last_of("\r\n");
+    if (last != std::string_view::npos && last + 1 == text.size() && text[last] == '\r')
+        last = last == 0 ? std::string_view::npos : text.find_last_of("\r\n", last - 1);
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+
+// A cell as a message shows it: on one line, its control bytes and the
+// bytes that are no UTF-8 escaped, and not too long, cut between characters.
 std::string shown(std::string_view text) {
     constexpr std::size_t longest = 40;
     std::string s;
     std::size_t i = 0;
-    for (; i < text.size() && i < longest; ++i) {
+    while (i < text.size() && i < longest) {
         const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = text_encoding::character_length(text.substr(i));
         if (c == '\n') {
             s += "\\n";
         } else if (c == '\r') {
             s += "\\r";
         } else if (c == '\t') {
             s += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (c < 0x20 || c == 0x7F || length == 0) {
             constexpr char hex[] = "0123456789ABCDEF";
             s += {'\\', 'x', hex[c >> 4], hex[c & 15]};
         } else {
-            s += static_cast<char>(c);
+            s += text.substr(i, length);  // a character, of several bytes perhaps
+            i += length;
+            continue;
         }
+        ++i;
     }
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-        s += text[i++];  // the rest of a character of several bytes
     if (i < text.size()) s += "…";
     return s;
 }
@@ -75,14 +118,20 @@ constexpr std::size_t sniffed_bytes = 4 << 20;
 constexpr std::size_t least_piece_bytes = 64 << 10;
 // Where a test sets it, the size of the pieces, whatever the text's size.
 std::atomic<std::size_t> testing_piece_bytes = 0;
+// A test has the one scan read every text, without the shortcuts beside it.
+bool scan_alone() { return testing_piece_bytes == SIZE_MAX; }
 
-// The size of the pieces that `bytes` bytes of whole lines are read in, one
-// for each core; 0 where they are too few to share.
-std::size_t piece_size(std::size_t bytes) {
+// The size of the pieces that `bytes` bytes of whole lines of a table of
+// `columns` columns are read in, one for each core; 0 where they are too
+// few to share, or where a piece's columns would cost it more than its
+// text: rows so wide that it holds few of them.
+std::size_t piece_size(std::size_t bytes, std::size_t columns) {
     if (const std::size_t testing = testing_piece_bytes) return bytes < testing ? 0 : testing;
     if (bytes < least_piece_bytes) return 0;
     const auto cores = static_cast<std::size_t>(numerics::worker_threads()) + 1;
-    return std::max(least_piece_bytes, bytes / cores + 1);
+    const std::size_t size = std::max(least_piece_bytes, bytes / cores + 1);
+    constexpr std::size_t bytes_a_column = 256;
+    return size / bytes_a_column < columns ? 0 : size;
 }
 
 // A line as the scan splits it, found before the scan by the same rule: a
@@ -143,6 +192,10 @@ Line split_line(std::string_view text, std::size_t start, char separator) {
 std::vector<Line> first_lines(std::string_view text, char separator) {
     std::vector<Line> lines;
     for (std::size_t start = 0; start < text.size() && lines.size() < 2;) {
+        // Empty lines, as they most often come, passed at once.
+        start = static_cast<std::size_t>(
+            pass_line_feeds(text.data() + start, text.data() + text.size()) - text.data());
+        if (start == text.size()) break;
         const Line line = split_line(text, start, separator);
         if (line.text.starts_with('#') ||
             line.text.find_first_not_of(" \t") == std::string_view::npos) {
@@ -189,9 +242,8 @@ bool utf16_mark(std::string_view text) {
 // A stretch of whole lines parsed apart from the scan, on its own core: the
 // lines of plain cells that most files are made of, with what the scan
 // would have noted about them. The piece stops before the first line whose
-// reading needs the scan's state (a quote, a CR alone, a NUL, a row short
-// of cells, the first number that decides the decimal sign); the scan
-// takes over there.
+// reading needs the scan's state (a quote, a NUL, a row short of cells, the
+// first number that decides the decimal sign); the scan takes over there.
 struct PieceRules {
     Separator separator = Separator::none;
     char separator_char = 0;
@@ -219,7 +271,8 @@ struct Piece {
 };
 
 // Calls cell(text) for each cell of a line without quotes, CR or NUL, split
-// as the scan splits it, the blanks around an unquoted cell trimmed.
+// as the scan splits it, the blanks around an unquoted cell trimmed, while
+// it returns true.
 template <class Cell>
 void split_plain_line(std::string_view line, Separator separator, char separator_char,
                       const Cell& cell) {
@@ -237,7 +290,7 @@ void split_plain_line(std::string_view line, Separator separator, char separator
             if (first == std::string_view::npos) break;
             line.remove_prefix(first);
             const std::size_t last = std::min(line.find_first_of(" \t"), line.size());
-            cell(line.substr(0, last));
+            if (!cell(line.substr(0, last))) return;
             line.remove_prefix(last);
         }
     } else if (separator_char == 0) {
@@ -245,8 +298,7 @@ void split_plain_line(std::string_view line, Separator separator, char separator
     } else {
         for (;;) {
             const std::size_t cut = std::min(line.find(separator_char), line.size());
-            cell(trimmed(line.substr(0, cut)));
-            if (cut == line.size()) break;
+            if (!cell(trimmed(line.substr(0, cut))) || cut == line.size()) return;
             line.remove_prefix(cut + 1);
         }
     }
@@ -271,11 +323,15 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
     const bool undecided = rules.comma_possible && rules.decimal_sign == 0;
     std::vector<std::string_view> cells;
     std::vector<std::pair<Kind, double>> read(rules.columns);
+    // Cells beyond the columns are not read; one more tells that there are.
+    const std::size_t told_cells = std::max<std::size_t>(rules.columns, 2) + 1;
     // One line's cells; false, with nothing taken, where the scan must read it.
     const auto read_line = [&](std::string_view line) {
         cells.clear();
-        split_plain_line(line, rules.separator, rules.separator_char,
-                         [&](std::string_view cell) { cells.push_back(cell); });
+        split_plain_line(line, rules.separator, rules.separator_char, [&](std::string_view cell) {
+            cells.push_back(cell);
+            return cells.size() < told_cells;
+        });
         if (cells.size() < rules.columns) return false;
         // A comma matters only where it may be the decimal sign.
         const auto comma_in = [&](std::size_t c) {
@@ -322,13 +378,12 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
             if (error != std::errc() || !std::isfinite(value)) return nullptr;
             stop = last;
         }
-        const char* line_end = stop < end && *stop == '\r' ? stop + 1 : stop;
-        if (line_end == end || *line_end != '\n') return nullptr;
+        if (stop == end || !line_end(*stop)) return nullptr;
         values[0].push_back(value);
         if (!(value > 0) && not_positive[0].line < 0)
             not_positive[0] = {lines, std::string(p, stop), Kind::number};
         digit_pairs = false;
-        return line_end + 1;
+        return text.data() + after_line_end(text, static_cast<std::size_t>(stop - text.data()));
     };
     // What a byte tells of its line, in one look at each: that the scan must
     // read the line, or that the line is more than blanks (a separating tab
@@ -338,7 +393,7 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
     tells.fill(not_blank);
     tells[' '] = 0;
     tells['\t'] = rules.separator_char == '\t' ? not_blank : 0;
-    for (const char c : {'"', '\r', '\0'})
+    for (const char c : {'"', '\0'})
         tells[static_cast<unsigned char>(c)] = scanned;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -349,16 +404,17 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
                 continue;
             }
         }
-        const std::size_t line_end = text.find('\n', at);  // the text ends at a line's end
-        std::string_view line = text.substr(at, line_end - at);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+        // The text ends at a line's end.
+        const auto stop =
+            static_cast<std::size_t>(find_line_end(text.data() + at, end) - text.data());
+        const std::string_view line = text.substr(at, stop - at);
         std::uint8_t told = 0;
         for (const char c : line)
             told |= tells[static_cast<unsigned char>(c)];
         if (told & scanned) break;
         if ((told & not_blank) && line[0] != '#' && !read_line(line)) break;
         ++lines;
-        at = line_end + 1;
+        at = after_line_end(text, stop);
     }
     piece = {text,
              std::move(values),
@@ -390,6 +446,9 @@ class Parser {
 
   private:
     void take(std::string_view text);
+    void pass_lf_after_cr(std::string_view& text);
+    std::size_t pass_empty_lines(std::string_view text);
+    bool at_record_start() const;
     bool at_line_start() const;
     void take_lines(std::string_view lines, std::size_t size);
     void merge(const Piece& piece);
@@ -405,11 +464,12 @@ class Parser {
     void end_line();
     void end_cell();
     void end_record();
-    std::string_view first_cell(std::size_t i) const;
     void make_columns(bool only_row);
     Kind kind_of(std::string_view text, double& value) const;
     void data_cell(std::size_t column, std::string_view text);
+    void break_column(std::size_t column, std::int64_t line, std::string_view text, Kind kind);
     std::string fault(std::string_view text, Kind kind) const;
+    void read_as_windows_1252();
     std::string message(std::int64_t line, const std::string& what) const;
     [[noreturn]] void fail(std::int64_t line, const std::string& what) const;
 
@@ -422,6 +482,7 @@ class Parser {
     std::string pending_;  // what came before the separator was known
     bool bom_checked_ = false;
     bool nul_ = false;  // the text being scanned holds a NUL byte
+    text_encoding::Utf8Check utf8_;
 
     std::int64_t line_ = 1;         // of the character being read
     std::int64_t record_line_ = 1;  // where the record began
@@ -437,10 +498,9 @@ class Parser {
     std::string_view cell_view_;
     std::size_t cells_ = 0;  // of the record so far
     bool header_decided_ = false;
-    // The first record's cells, end to end, until the second record shows
-    // whether the file is a table or one line of samples.
-    std::string first_text_;
-    std::vector<std::size_t> first_ends_;
+    // The first record's cells, until the second record shows whether the
+    // file is a table or one line of samples.
+    Names first_row_;
     std::int64_t first_record_line_ = 0;
     bool columns_made_ = false;
     std::int64_t values_ = 0;
@@ -453,6 +513,16 @@ class Parser {
     char decimal_sign_ = 0;  // '.', ',', or 0 before any fraction
     std::int64_t decimal_line_ = 0;
     bool digit_pairs_ = true;  // every record so far is two cells of digits only
+
+    // A cell that broke its column, kept as it came where it is not ASCII,
+    // so that its message can show it as Windows-1252 where the file turns
+    // out to be so: no more of it than the message shows.
+    struct Broken {
+        std::size_t column;
+        std::int64_t line;
+        std::string text, why;
+    };
+    std::vector<Broken> not_ascii_;
 };
 
 std::string Parser::message(std::int64_t line, const std::string& what) const {
@@ -464,6 +534,7 @@ void Parser::fail(std::int64_t line, const std::string& what) const {
 }
 
 void Parser::feed(std::string_view chunk) {
+    utf8_.feed(chunk);
     if (separator_ != Separator::unknown) {
         take(chunk);
         return;
@@ -504,17 +575,25 @@ void Parser::begin_scanning(bool complete) {
 
 // The whole lines of a text are read in pieces on every core where the
 // scan stands at a line's start; the rest, and whatever a piece leaves, by
-// the scan.
+// the scan. Blank lines and comments before the columns are passed at once.
 void Parser::take(std::string_view text) {
     while (!text.empty()) {
+        pass_lf_after_cr(text);
+        if (!columns_made_ && at_record_start() && !scan_alone())
+            text.remove_prefix(pass_empty_lines(text));
+        if (text.empty()) return;
         if (!at_line_start()) {  // the scan ends the line it is in
-            const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+            const char* stop = find_line_end(text.data(), text.data() + text.size());
+            const std::size_t end =
+                stop == text.data() + text.size()
+                    ? text.size()
+                    : after_line_end(text, static_cast<std::size_t>(stop - text.data()));
             scan(text.substr(0, end));
             text.remove_prefix(end);
             continue;
         }
-        const std::size_t lines = text.rfind('\n') + 1;  // 0 without a line's end
-        const std::size_t size = piece_size(lines);
+        const std::size_t lines = whole_lines(text);
+        const std::size_t size = piece_size(lines, table_.columns.size());
         // Each value takes two bytes at least: no piece can pass the limit.
         if (size == 0 || values_ + static_cast<std::int64_t>(lines / 2 + 1) > max_values) {
             scan(text);
@@ -525,10 +604,47 @@ void Parser::take(std::string_view text) {
     }
 }
 
-bool Parser::at_line_start() const {
-    return columns_made_ && record_start_ && !comment_ && !quotes_ && !quote_ended_ && !quoted_ &&
-           !after_cr_ && cells_ == 0 && cell().empty();
+// The LF of a CR LF that a piece's end parted belongs to the line before.
+void Parser::pass_lf_after_cr(std::string_view& text) {
+    if (!after_cr_ || quotes_ || text.empty()) return;
+    after_cr_ = false;
+    if (text.front() == '\n') text.remove_prefix(1);
 }
+
+// How many bytes of blank lines and comments the text begins with, counted
+// as the scan counts them, which would take them a line at a time. Stops
+// before a line that does not end in the text, or that holds a NUL byte.
+std::size_t Parser::pass_empty_lines(std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;  // at a line's start
+    while (p < end) {
+        const char* feeds = pass_line_feeds(p, end);  // empty lines, as most are
+        line_ += feeds - p;
+        p = feeds;
+        const char* stop = p;
+        if (p < end && *p == '#') {
+            stop = find_line_end(p, end);
+            if (std::find(p, stop, '\0') != stop) break;
+        } else {
+            while (stop < end && blank(*stop) && *stop != separator_char_)
+                ++stop;
+        }
+        if (stop == end || !line_end(*stop)) break;
+        ++line_;
+        p = stop + 1;
+        if (*stop == '\r' && p == end) after_cr_ = true;
+        if (*stop == '\r' && p < end && *p == '\n') ++p;
+    }
+    return static_cast<std::size_t>(p - begin);
+}
+
+bool Parser::at_record_start() const {
+    return record_start_ && !comment_ && !quotes_ && !quote_ended_ && !quoted_ && !after_cr_ &&
+           cells_ == 0 && cell().empty();
+}
+
+bool Parser::at_line_start() const { return columns_made_ && at_record_start(); }
 
 // Pieces of about `size` bytes, each ending at a line's end.
 void Parser::take_lines(std::string_view lines, std::size_t size) {
@@ -537,9 +653,14 @@ void Parser::take_lines(std::string_view lines, std::size_t size) {
     for (const Column& c : table_.columns)
         rules.faulted.push_back(!c.fault.empty());
     std::vector<std::string_view> texts;
+    const char* const lines_end = lines.data() + lines.size();
     for (std::size_t at = 0; at < lines.size();) {
+        const auto stop = [&] {
+            return static_cast<std::size_t>(find_line_end(lines.data() + at + size - 1, lines_end) -
+                                            lines.data());
+        };
         const std::size_t end =
-            at + size >= lines.size() ? lines.size() : lines.find('\n', at + size - 1) + 1;
+            at + size >= lines.size() ? lines.size() : after_line_end(lines, stop());
         texts.push_back(lines.substr(at, end - at));
         at = end;
     }
@@ -562,6 +683,10 @@ void Parser::take_lines(std::string_view lines, std::size_t size) {
     // quotes; else the scan reads it too.
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const Piece& piece = pieces_[i];
+        // A piece never begins with the LF of a CR LF: only the scan's
+        // mark of a CR that ended the last piece goes.
+        std::string_view rest = piece.text;
+        pass_lf_after_cr(rest);
         if (!at_line_start()) {
             scan(piece.text);
             continue;
@@ -583,10 +708,7 @@ void Parser::merge(const Piece& piece) {
             c.not_positive = message(first + below.line,
                                      below.text + " is not positive, so it has no logarithm");
         if (broken.line >= 0) {
-            c.fault = message(first + broken.line,
-                              in_quotes(broken.text) + fault(broken.text, broken.kind));
-            values_ -= static_cast<std::int64_t>(c.values.size());
-            c.values = std::vector<double>();  // its memory too
+            break_column(i, first + broken.line, broken.text, broken.kind);
         } else {
             c.values.insert(c.values.end(), piece.values[i].begin(), piece.values[i].end());
             values_ += static_cast<std::int64_t>(piece.values[i].size());
@@ -722,24 +844,26 @@ void Parser::scan(std::string_view text) {
 // character. Returns where the next line begins, or nullptr for a line that
 // must be scanned.
 const char* Parser::plain_line(const char* p, const char* end) {
-    const auto* line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
-    if (!line_end) return nullptr;
-    std::string_view line(p, line_end - p);
+    const char* stop = find_line_end(p, end);
+    if (stop == end) return nullptr;
+    const std::string_view line(p, stop - p);
     if (line.find('"') != std::string_view::npos) return nullptr;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find('\r') != std::string_view::npos) return nullptr;
     if (nul_ && line.find('\0') != std::string_view::npos) return nullptr;
     record_line_ = line_++;
+    const char* next = stop + 1;
+    if (*stop == '\r' && next == end) after_cr_ = true;  // an LF may follow
+    if (*stop == '\r' && next < end && *next == '\n') ++next;
     // Blanks alone make an empty line, but a separating tab makes cells.
     const bool empty = std::all_of(line.begin(), line.end(),
                                    [this](char c) { return blank(c) && c != separator_char_; });
-    if (empty || line[0] == '#') return line_end + 1;
+    if (empty || line[0] == '#') return next;
     split_plain_line(line, separator_, separator_char_, [this](std::string_view cell) {
         cell_view_ = cell;
         end_cell();
+        return true;
     });
     end_record();
-    return line_end + 1;
+    return next;
 }
 
 void Parser::append(const char* first, const char* last) {
@@ -790,38 +914,35 @@ void Parser::end_cell() {
         if (!columns_made_) make_columns(false);
         data_cell(cells_, text);
     } else {
-        first_text_.append(text);
-        first_ends_.push_back(first_text_.size());
-        // A very wide first row counts against the memory budget: each cell
-        // becomes a column.
-        if (const std::size_t n = first_ends_.size(); n >= 4096 && (n & (n - 1)) == 0)
-            numerics::require_memory(2 * n, sizeof(Column) + sizeof(std::size_t));
+        // A very wide first row counts against the memory budget before it
+        // grows: where it begins a table, each cell becomes a column.
+        if (const std::size_t n = first_row_.size(); n >= 4096 && (n & (n - 1)) == 0)
+            numerics::require_memory(2 * n, sizeof(std::size_t));
+        first_row_.push_back(text);
     }
     ++cells_;
     clear_cell();
     quoted_ = false;
 }
 
-std::string_view Parser::first_cell(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : first_ends_[i - 1];
-    return std::string_view(first_text_).substr(begin, first_ends_[i] - begin);
-}
-
 // The columns, once a second record shows the first is one row of a table,
 // or at the end: a file of one line of several numbers without a header is
-// read as one sample to a cell.
+// read as one sample to a cell, and a header alone makes no columns.
 void Parser::make_columns(bool only_row) {
     columns_made_ = true;
-    const std::size_t n = first_ends_.size();
+    const std::size_t n = first_row_.size();
     const std::int64_t line = std::exchange(record_line_, first_record_line_);
     if (only_row && !table_.header && n > 1) {
         numerics::require_memory(n, sizeof(double));
         table_.columns.resize(1);
         table_.columns[0].values.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
-            data_cell(0, first_cell(i));
+            data_cell(0, first_row_[i]);
+    } else if (only_row && table_.header) {
+        table_.names = std::move(first_row_);
     } else {
-        numerics::require_memory(n, sizeof(Column));
+        // With its first numbers, or the pieces' counts of it.
+        numerics::require_memory(n, sizeof(Column) + 4 * sizeof(double));
         table_.columns.resize(n);
         if (n == 1) {
             // A quarter more than the lines the file seems to hold, in
@@ -831,16 +952,15 @@ void Parser::make_columns(bool only_row) {
             values.reserve(std::min<std::uint64_t>(lines + lines / 4 + 16, max_values + 1));
             numerics::advise_huge_pages(values.data(), values.capacity() * sizeof(double));
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (table_.header)
-                table_.columns[i].name = first_cell(i);
-            else
-                data_cell(i, first_cell(i));
+        if (table_.header) {
+            table_.names = std::move(first_row_);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                data_cell(i, first_row_[i]);
         }
     }
     record_line_ = line;
-    first_text_ = std::string();  // `= {}` would keep the memory
-    first_ends_ = std::vector<std::size_t>();
+    first_row_ = Names();  // its memory too
 }
 
 void Parser::end_record() {
@@ -854,9 +974,9 @@ void Parser::end_record() {
     if (!header_decided_) {
         header_decided_ = true;
         first_record_line_ = record_line_;
-        for (std::size_t i = 0; i < first_ends_.size(); ++i) {
+        for (std::size_t i = 0; i < first_row_.size() && !table_.header; ++i) {
             double value = 0;
-            table_.header |= kind_of(first_cell(i), value) == Kind::not_number;
+            table_.header = kind_of(first_row_[i], value) == Kind::not_number;
         }
         if (table_.header) digit_pairs_ = false;
         return;
@@ -898,9 +1018,21 @@ void Parser::data_cell(std::size_t column, std::string_view text) {
             throw FileError(table_.file + ": more than " + std::to_string(max_values) + " values");
         return;
     }
-    c.fault = message(record_line_, in_quotes(text) + fault(text, kind));
+    break_column(column, record_line_, text, kind);
+}
+
+// The column is no numbers: it says why, from its first cell that is none,
+// and gives back the memory of its numbers.
+void Parser::break_column(std::size_t column, std::int64_t line, std::string_view text, Kind kind) {
+    Column& c = table_.columns[column];
+    std::string why = fault(text, kind);
+    c.fault = message(line, in_quotes(text) + why);
     values_ -= static_cast<std::int64_t>(c.values.size());
-    c.values = std::vector<double>();  // its memory too
+    c.values = std::vector<double>();
+    constexpr std::size_t shown_bytes = 41;  // in_quotes shows 40 and tells of more
+    if (std::any_of(text.begin(), text.end(), [](char b) { return b & 0x80; }))
+        not_ascii_.push_back(
+            {column, line, std::string(text.substr(0, shown_bytes)), std::move(why)});
 }
 
 // Why a cell is no number, with what its decimal sign suggests.
@@ -931,7 +1063,21 @@ Table Parser::finish() {
     if (header_decided_ && !columns_made_) make_columns(true);
     table_.decimal_comma = decimal_sign_ == ',';
     table_.two_digit_columns = digit_pairs_ && header_decided_;
+    if (!utf8_.valid()) read_as_windows_1252();
     return std::move(table_);
+}
+
+// What the table holds of the file's text, its names and the cells its
+// messages show, read as Windows-1252; its numbers are ASCII, alike in both.
+void Parser::read_as_windows_1252() {
+    table_.windows_1252 = true;
+    Names names;
+    for (std::size_t i = 0; i < table_.names.size(); ++i)
+        names.push_back(text_encoding::from_windows_1252(table_.names[i]));
+    table_.names = std::move(names);
+    for (const Broken& b : not_ascii_)
+        table_.columns[b.column].fault =
+            message(b.line, in_quotes(text_encoding::from_windows_1252(b.text)) + b.why);
 }
 
 namespace {
@@ -1124,8 +1270,19 @@ void sort_values(std::vector<double>& values) {
     });
 }
 
-std::string Column::label(std::size_t index) const {
-    return name.empty() ? "column " + std::to_string(index + 1) : name;
+std::string_view Names::operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+}
+
+void Names::push_back(std::string_view name) {
+    text_.append(name);
+    ends_.push_back(text_.size());
+}
+
+std::string Table::label(std::size_t column) const {
+    const std::string_view named = name(column);
+    return named.empty() ? "column " + std::to_string(column + 1) : std::string(named);
 }
 
 TableReader::TableReader(std::string file, std::uint64_t expected_bytes, ReadOptions options)
@@ -1141,6 +1298,10 @@ Table parse(std::string_view text, const std::string& file, ReadOptions options)
     TableReader reader(file, text.size(), options);
     reader.feed(text);
     return reader.finish();
+}
+
+std::string encoding_note(const Table& table) {
+    return table.windows_1252 ? "read as Windows-1252, not UTF-8" : "";
 }
 
 std::string decimal_comma_warning(const Table& table) {
@@ -1169,35 +1330,35 @@ namespace {
 // "its columns are "a", "b" and "c"", or "it has 2 columns": what a column
 // that is not there could have been.
 std::string columns_there(const Table& table) {
-    const auto& columns = table.columns;
+    const std::size_t width = table.width();
     if (!table.header)
-        return columns.size() == 1 ? "it has 1 column"
-                                   : "it has columns 1 to " + std::to_string(columns.size());
+        return width == 1 ? "it has 1 column" : "it has columns 1 to " + std::to_string(width);
     constexpr std::size_t listed = 10;
     std::string names;
-    for (std::size_t i = 0; i < columns.size() && i < listed; ++i) {
-        if (i > 0) names += i + 1 == columns.size() ? " and " : ", ";
-        names += in_quotes(columns[i].name);
+    for (std::size_t i = 0; i < width && i < listed; ++i) {
+        if (i > 0) names += i + 1 == width ? " and " : ", ";
+        names += in_quotes(table.name(i));
     }
-    if (columns.size() > listed)
-        names += " and " + std::to_string(columns.size() - listed) + " more";
-    return (columns.size() == 1 ? "its column is " : "its columns are ") + names;
+    if (width > listed) names += " and " + std::to_string(width - listed) + " more";
+    return (width == 1 ? "its column is " : "its columns are ") + names;
 }
 
 }  // namespace
 
 std::size_t choose(const Table& table, const std::string& column, std::string* note) {
     const auto& columns = table.columns;
+    const std::size_t width = table.width();
     if (!column.empty()) {
-        auto named = std::find_if(columns.begin(), columns.end(),
-                                  [&](const Column& c) { return c.name == column; });
-        std::size_t index = static_cast<std::size_t>(named - columns.begin());
+        std::size_t index = 0;
+        while (index < table.names.size() && table.names[index] != column)
+            ++index;
+        const bool named = index < table.names.size();
         std::size_t number = 0;
         const auto [stop, error] =
             std::from_chars(column.data(), column.data() + column.size(), number);
         const bool a_number = error == std::errc() && stop == column.data() + column.size() &&
-                              number >= 1 && number <= columns.size();
-        if (named == columns.end()) {
+                              number >= 1 && number <= width;
+        if (!named) {
             if (!a_number)
                 throw FileError(table.file + ": no column " + in_quotes(column) + "; " +
                                 columns_there(table));
@@ -1205,12 +1366,12 @@ std::size_t choose(const Table& table, const std::string& column, std::string* n
         } else if (a_number && number - 1 != index && note) {
             *note = table.file + ": took the column named " + in_quotes(column) + " (column " +
                     std::to_string(index + 1) + "), not column " + std::to_string(number) + " (" +
-                    shown(columns[number - 1].label(number - 1)) + ")";
+                    shown(table.label(number - 1)) + ")";
         }
-        const Column& c = columns[index];
-        if (!c.fault.empty()) throw FileError(c.fault);
-        if (c.values.empty())
-            throw FileError(table.file + ": no numbers in " + shown(c.label(index)));
+        if (index < columns.size() && !columns[index].fault.empty())
+            throw FileError(columns[index].fault);
+        if (index >= columns.size() || columns[index].values.empty())
+            throw FileError(table.file + ": no numbers in " + shown(table.label(index)));
         return index;
     }
     for (std::size_t i = 0; i < columns.size(); ++i)
@@ -1272,8 +1433,8 @@ std::size_t numeric_columns(const Table& table) {
 std::string column_note(const Table& table, std::size_t column) {
     const std::size_t numeric = numeric_columns(table);
     if (numeric < 2) return {};
-    const Column& c = table.columns.at(column);
-    const std::string name = c.name.empty() ? c.label(column) : '"' + c.name + '"';
+    const std::string_view named = table.name(column);
+    const std::string name = named.empty() ? table.label(column) : '"' + std::string(named) + '"';
     return "took " + name + " (column " + std::to_string(column + 1) + " of " +
            std::to_string(numeric) + " with numbers; --column names another)";
 }

@@ -1,14 +1,14 @@
 // Samples from a text file: one number per line, one line of numbers, or a
 // table as CSV writes it (RFC 4180 quoting, an optional header line, cells
 // separated by commas, semicolons, tabs or blanks; lines end at LF, CR LF or
-// CR). Numbers are C-locale decimals with an optional sign and exponent,
-// whatever the user's locale; where cells are separated by semicolons or
-// tabs, or where the reader is told so, the decimal sign may be a comma, as
-// spreadsheets write them where that is the custom. Lines starting with '#'
-// and empty lines are skipped; an empty cell, NA or NaN (in any case) is a
-// missing value, skipped and counted.
+// CR), in UTF-8 or else read as Windows-1252. Numbers are C-locale decimals with an optional sign
+// and exponent, whatever the user's locale; where cells are separated by semicolons or tabs, or
+// where the reader is told so, the decimal sign may be a comma, as spreadsheets write them where
+// that is the custom. Lines starting with '#' and empty lines are skipped; an empty cell, NA or NaN
+// (in any case, NaN with a sign too) is a missing value, skipped and counted.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,7 +32,6 @@ inline constexpr std::uint64_t max_file_bytes = std::uint64_t{2} << 30;
 inline constexpr std::int64_t max_values = 100'000'000;
 
 struct Column {
-    std::string name;            // from the header; empty without one
     std::vector<double> values;  // its numbers in file order, while all its cells are numbers
     std::int64_t missing = 0;    // empty cells, NA and NaN
     std::string fault;           // the message for its first cell that is no number, if any
@@ -42,8 +41,19 @@ struct Column {
 
     // Every non-empty cell is a number, and there is one.
     bool numeric() const { return fault.empty() && !values.empty(); }
-    // "score", or "column 2" where the file has no header.
-    std::string label(std::size_t index) const;
+};
+
+// Texts end to end, each found by its number: a header of very many names
+// takes little more than its own text.
+class Names {
+  public:
+    std::size_t size() const { return ends_.size(); }
+    std::string_view operator[](std::size_t i) const;
+    void push_back(std::string_view name);
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
 };
 
 // How a file is read.
@@ -54,6 +64,9 @@ struct ReadOptions {
 struct Table {
     std::string file;  // the file's name, as the messages give it
     bool header = false;
+    Names names;  // the header's, one a column
+    // One a cell of the first row, made once a row of data follows it: a
+    // header alone has none.
     std::vector<Column> columns;
     ReadOptions read_with;
     bool decimal_comma = false;  // its numbers were read with a decimal comma, as told or found
@@ -61,11 +74,25 @@ struct Table {
     // a header: the mark of numbers written with a decimal comma, though
     // read as two columns.
     bool two_digit_columns = false;
+    // Its bytes are not UTF-8: the header and the messages read them as
+    // Windows-1252 (numbers are the same in both).
+    bool windows_1252 = false;
+
+    // How many columns the first row makes.
+    std::size_t width() const { return std::max(names.size(), columns.size()); }
+    // The column's name in the header; empty without one.
+    std::string_view name(std::size_t column) const {
+        return column < names.size() ? names[column] : std::string_view();
+    }
+    // "score", or "column 2" where the file has no header.
+    std::string label(std::size_t column) const;
 };
 
 // For a table that bears the mark of decimal commas, the warning that says
 // so, naming the file; else an empty string.
 std::string decimal_comma_warning(const Table& table);
+// For a table read as Windows-1252, the note that says so; else an empty string.
+std::string encoding_note(const Table& table);
 
 // Reads a table from text that comes piece by piece, as from a file; the
 // pieces may end anywhere. expected_bytes, the whole text's size where it is
@@ -102,15 +129,15 @@ class Cancelled : public std::exception {
 // The table a file's text holds; `file` names it in messages. Throws
 // FileError for a row with fewer cells than the header (or than the first
 // row, without one), a quoted cell that does not end, a UTF-16 text or a
-// NUL byte, or more than max_values numbers; std::bad_alloc for a first row
-// too wide for the memory budget.
+// NUL byte, or more than max_values numbers; std::bad_alloc, before it
+// takes the memory, for a first row too wide for the memory budget.
 Table parse(std::string_view text, const std::string& file, ReadOptions options = {});
 // The same for a file on disk or a stream (a pipe), read piece by piece,
 // inflated where it is gzip-compressed; also throws FileError for a file
-// that cannot be read (with the system's reason) or whose text is larger
-// than max_file_bytes. With progress, says how far it has come there, and
-// throws Cancelled soon after progress->cancelled is set, also while a pipe
-// waits for its writer.
+// that cannot be read (with the system's reason), that ends before the size
+// it had when opened, or whose text is larger than max_file_bytes. With
+// progress, says how far it has come there, and throws Cancelled soon after
+// progress->cancelled is set, also while a pipe waits for its writer.
 Table read(const std::string& path, ReadOptions options = {}, ReadProgress* progress = nullptr);
 
 // The index of the column `column` names (a header name, else a number

@@ -115,6 +115,7 @@ std::size_t TextSource::read_stored(std::span<char> buffer) {
     const std::span<char> rest = buffer.subspan(head);
     const std::size_t got = read_file(rest);
     consumed_bytes_ += got;
+    if (got < rest.size()) check_whole();
     return head + got;
 }
 
@@ -145,6 +146,13 @@ void TextSource::wait_for_bytes() const {
     }
 }
 
+// At the end of a file that had a size when it was opened: all of it came.
+void TextSource::check_whole() const {
+    if (consumed_bytes_ < stored_bytes_)
+        throw FileError(name_ + ": ended after " + std::to_string(consumed_bytes_) + " of its " +
+                        std::to_string(stored_bytes_) + " bytes; it changed while it was read");
+}
+
 // Members follow each other as gzip -d reads them, their texts one text;
 // zero bytes after a member, as tape blocks pad a file, are passed over.
 std::size_t TextSource::inflate(std::span<char> buffer) {
@@ -159,6 +167,7 @@ std::size_t TextSource::inflate(std::span<char> buffer) {
                 read_file({reinterpret_cast<char*>(z.input.data()), z.input.size()});
             if (got == 0) {
                 if (z.in_member) throw FileError(name_ + ": not a complete gzip file");
+                check_whole();
                 break;
             }
             consumed_bytes_ += got;

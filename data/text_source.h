@@ -34,8 +34,9 @@ class TextSource {
 
     // Fills the start of buffer with the next piece of text; returns how
     // many bytes it put there, 0 only at the end. Throws FileError for a
-    // failed read (with the system's reason), a damaged or incomplete
-    // compressed file, or text beyond the limit ("name: larger than 2 GiB").
+    // failed read (with the system's reason), a file that ends before the
+    // size it had when opened, a damaged or incomplete compressed file, or
+    // text beyond the limit ("name: larger than 2 GiB").
     std::size_t read(std::span<char> buffer);
 
     const std::string& name() const { return name_; }  // the file's name, for messages
@@ -52,6 +53,7 @@ class TextSource {
     std::size_t inflate(std::span<char> buffer);
     std::size_t read_file(std::span<char> buffer);
     void wait_for_bytes() const;
+    void check_whole() const;
 
     std::string name_;
     std::uint64_t limit_;

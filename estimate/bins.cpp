@@ -13,9 +13,14 @@ namespace estimate {
 std::int64_t BinRow::bin_of(double x) const {
     // Exact: a power of two scales, and x - origin is exact where x is near
     // the origin; far from it a rounding only moves x within its bin's reach.
-    const double scaled = std::floor((x - origin) * per_width_);
-    const auto last = static_cast<double>(bins.size()) - 1;
-    return static_cast<std::int64_t>(std::clamp(scaled, 0.0, last));
+    const long double scaled = std::floor(widths_above_origin(x));
+    const auto last = static_cast<long double>(bins.size()) - 1;
+    return static_cast<std::int64_t>(std::clamp(scaled, 0.0L, last));
+}
+
+long double lower_edge(double x, double width) {
+    const double edge = std::floor(x / width) * width;
+    return std::isfinite(edge) ? edge : std::floor(static_cast<long double>(x) / width) * width;
 }
 
 int bin_exponent_for(double spread) {
@@ -99,11 +104,11 @@ void add_bin_values(const BinRow& row, std::int64_t b, std::span<const double> v
 }  // namespace
 
 BinRow bin_values(std::span<const double> values, std::int64_t first, std::int64_t last,
-                  double origin, int exponent) {
+                  long double origin, int exponent) {
     BinRow row(origin, exponent);
     if (first >= last) return row;
     const auto count =
-        static_cast<std::int64_t>(std::floor((values[last - 1] - origin) / row.width())) + 1;
+        static_cast<std::int64_t>(std::floor(row.widths_above_origin(values[last - 1]))) + 1;
     numerics::require_memory(static_cast<std::uint64_t>(count), sizeof(Moments));
     row.bins.assign(static_cast<std::size_t>(count), Moments{});
     // A share begins at the first value of a bin, so that each bin is summed

@@ -16,6 +16,10 @@
 // Widths are powers of two and the origin a multiple of the finest width, so
 // every centre is an exact double: x - c is then exact wherever it matters
 // (x and c within a factor two of each other), and so is eps = (x - c) / width.
+// A row of values that reach within a width of the doubles' ends starts
+// beyond them (at -2^1024), or spans more than they do: its origin, and the
+// offsets from it that leave the doubles, are then taken in extended
+// precision, whose exponents reach further; its centres are still doubles.
 #pragma once
 
 #include <array>
@@ -35,23 +39,36 @@ inline constexpr double bins_per_spread = 2;
 
 using Moments = std::array<double, moment_count>;
 
+// a + b as the doubles give it, where a and b are doubles and so is their
+// sum; else in extended precision.
+inline long double past_doubles_sum(long double a, long double b) {
+    const double sum = static_cast<double>(a) + static_cast<double>(b);
+    return std::isfinite(sum) ? sum : a + b;
+}
+
 // Bins of width 2^exponent: bin b covers [origin + b w, origin + (b + 1) w),
 // its moments in units of w about its centre origin + (b + 1/2) w.
 class BinRow {
   public:
     BinRow() = default;
-    BinRow(double from, int width_exponent)
+    BinRow(long double from, int width_exponent)
         : origin(from),
           exponent(width_exponent),
           width_(std::ldexp(1.0, width_exponent)),
           per_width_(std::ldexp(1.0, -width_exponent)) {}
 
-    double origin = 0;
+    long double origin = 0;  // a double, or -2^1024 just below them
     int exponent = 0;
     std::vector<Moments> bins;
 
     double width() const { return width_; }
-    double centre(std::int64_t b) const { return origin + (static_cast<double>(b) + 0.5) * width_; }
+    double centre(std::int64_t b) const {
+        return static_cast<double>(past_doubles_sum(origin, (b + 0.5L) * width_));
+    }
+    // (x - origin) / width: how many widths x lies above the origin.
+    long double widths_above_origin(double x) const {
+        return past_doubles_sum(x, -origin) * per_width_;
+    }
     // The bin that holds x, clamped to the row: a value on the row's upper
     // end belongs to its last bin.
     std::int64_t bin_of(double x) const;
@@ -63,12 +80,16 @@ class BinRow {
 // The largest power of two at most `spread` / bins_per_spread, as its exponent.
 int bin_exponent_for(double spread);
 
+// The multiple of `width` (a power of two) at or below x, where a row whose
+// first value is x begins.
+long double lower_edge(double x, double width);
+
 // A row of bins of width 2^exponent from `origin` (a multiple of that width)
 // holding values[first .. last) (sorted, all within the row), each run of
 // equal values added at once; the bins' count covers the values. The cores
 // share the work, each bin summed by one of them in the values' order.
 BinRow bin_values(std::span<const double> values, std::int64_t first, std::int64_t last,
-                  double origin, int exponent);
+                  long double origin, int exponent);
 
 // The row of bins twice as wide: each holds the two of `finer` below it,
 // their moments moved to its centre by binomial expansion (exact weights).

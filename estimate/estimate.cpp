@@ -20,6 +20,7 @@ constexpr long double kSqrt2Pi = 2.506628274631000502415765284811045253L;
 constexpr long double kSqrt1_2 = 0.707106781186547524400844362104849039L;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+constexpr long double kLargest = std::numeric_limits<double>::max();
 
 long double Phi(long double z) { return std::erfc(-z * kSqrt1_2) / 2; }
 long double phi(long double z) { return std::isinf(z) ? 0 : std::exp(-z * z / 2) / kSqrt2Pi; }
@@ -148,8 +149,11 @@ Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
 
 std::pair<double, double> default_range(const SampleSet& set, double spread,
                                         const Boundary& boundary) {
-    const double lo = boundary.lower ? *boundary.lower : set.smallest() - 3.0L * spread;
-    const double hi = boundary.upper ? *boundary.upper : set.largest() + 3.0L * spread;
+    // No further than the doubles reach: beyond them no point can be drawn.
+    const long double below = std::max(set.smallest() - 3.0L * spread, -kLargest);
+    const long double above = std::min(set.largest() + 3.0L * spread, kLargest);
+    const double lo = boundary.lower ? *boundary.lower : static_cast<double>(below);
+    const double hi = boundary.upper ? *boundary.upper : static_cast<double>(above);
     return {lo, hi};
 }
 
@@ -164,8 +168,12 @@ std::vector<double> even_points(double from, double to, std::int64_t count) {
 }
 
 SpreadRange spread_range(const SampleSet& set) {
-    const auto low = static_cast<double>(1e-6L * set.range());
-    return {std::max(low, narrowest_spread), static_cast<double>(10.0L * set.range())};
+    // Values that span more than the doubles do keep their range in extended
+    // precision here; the widest spread is then the largest double.
+    const long double extent = static_cast<long double>(set.largest()) - set.smallest();
+    const long double range = std::isinf(static_cast<double>(extent)) ? extent : set.range();
+    return {std::max(static_cast<double>(1e-6L * range), narrowest_spread),
+            static_cast<double>(std::min(10.0L * range, kLargest))};
 }
 
 void require_spreads(const SampleSet& set) {
@@ -175,8 +183,7 @@ void require_spreads(const SampleSet& set) {
         " of each other are too close together to estimate: 10 times their range is narrower "
         "than " +
         number_text::shortest(narrowest_spread) +
-        ", the smallest normal double, which the sums "
-        "need");
+        ", the smallest normal double, which the sums need");
 }
 
 namespace {

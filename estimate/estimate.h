@@ -8,7 +8,9 @@
 //   first derivative   f' = S_1 / (K s)
 //   second derivative  f'' = (S_2 - S_0) / (K s^2)
 //   running mean       mu(x) - x = s S_1 / S_0
-//   running spread     s^2 (S_2 / S_0 - (S_1 / S_0)^2), never below 0
+//   running spread     s^2 (S_2 / S_0 - (S_1 / S_0)^2), never below 0, and
+//                      infinite where it passes the largest double (values
+//                      far apart, at spreads beyond 1e154)
 //
 // At a declared bound the boundary decides the density (its derivatives are
 // those of the density drawn):
@@ -77,7 +79,8 @@ Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
                 std::span<const double> points, SumsPath path = SumsPath::chosen);
 
 // Where the curves are drawn unless a range is given: from 3 spreads below
-// the smallest value to 3 above the largest, or from a declared bound.
+// the smallest value to 3 above the largest, or from a declared bound; no
+// further than the largest double either way.
 std::pair<double, double> default_range(const SampleSet& set, double spread,
                                         const Boundary& boundary);
 
@@ -85,7 +88,7 @@ std::pair<double, double> default_range(const SampleSet& set, double spread,
 std::vector<double> even_points(double from, double to, std::int64_t count);
 
 // The spreads a user can set: from 1e-6 of the values' range to 10 times it,
-// none narrower than narrowest_spread.
+// none narrower than narrowest_spread and at most the largest double.
 struct SpreadRange {
     double low, high;
     bool holds(double s) const { return s >= low && s <= high; }

@@ -214,8 +214,8 @@ FlyRows make_fly_rows(const SampleSet& set, double spread, std::vector<Plan>& pl
         static_cast<int64_t>(fly.ranges.size()), 1, [&](int64_t begin, int64_t end) {
             for (auto r = static_cast<std::size_t>(begin); r < static_cast<std::size_t>(end); ++r) {
                 const auto [first, last] = fly.ranges[r];
-                fly.rows[r] = bin_values(values, first, last,
-                                         std::floor(values[first] / width) * width, exponent);
+                fly.rows[r] =
+                    bin_values(values, first, last, lower_edge(values[first], width), exponent);
             }
         });
     return fly;
@@ -238,6 +238,11 @@ ScaledRow scaled(const BinRow& row, double spread) {
     return s;
 }
 
+// Whether y - x stays within the doubles for every y from lo to hi.
+bool within_doubles(double lo, double hi, double x) {
+    return std::isfinite(lo - x) && std::isfinite(hi - x);
+}
+
 // The window's values term by term, four at a time in double lanes whose
 // sums pass to the extended ones every 256 terms (so a long window keeps
 // its sums' rounding to that of 256 terms); a run of four or more equal
@@ -245,8 +250,10 @@ ScaledRow scaled(const BinRow& row, double spread) {
 void add_values(std::span<const double> values, const Window& w, double x, double spread,
                 double offset, long double (&s)[4]) {
     const long double base = w.image.shift - x;
-    const bool identity = w.image.identity();
-    // x - y is exact for the values themselves wherever their term counts.
+    // x - y is exact for the values themselves wherever their term counts;
+    // where it leaves the doubles (values at both their ends), it is taken
+    // in extended precision, as an image's is.
+    const bool identity = w.image.identity() && within_doubles(values[w.lo], values[w.hi - 1], x);
     const auto u_of = [&](double y) {
         return identity ? (y - x) / spread
                         : static_cast<double>((w.image.sign * static_cast<long double>(y) + base) /
@@ -299,12 +306,17 @@ void add_bins(std::span<const double> values, const ScaledRow& row, const Window
     const int64_t first = bins.bin_of(values[w.lo]) / 4, last = bins.bin_of(values[w.hi - 1]) / 4;
     const bool mirrored = w.image.sign < 0;
     const long double base = w.image.shift - x;
+    // A block's lanes past the row's last bin hold nothing; they take its
+    // centre, which the doubles hold wherever the row ends.
+    const auto last_bin = static_cast<int64_t>(bins.bins.size()) - 1;
+    const auto centre = [&](int64_t b) { return bins.centre(std::min(b, last_bin)); };
+    const bool identity =
+        w.image.identity() && within_doubles(centre(4 * first), centre(4 * last + 3), x);
     const auto v_of = [&](int64_t b) {
-        const double c = bins.centre(b);
-        return w.image.identity()
-                   ? (c - x) / spread
-                   : static_cast<double>((w.image.sign * static_cast<long double>(c) + base) /
-                                         spread);
+        const double c = centre(b);
+        return identity ? (c - x) / spread
+                        : static_cast<double>((w.image.sign * static_cast<long double>(c) + base) /
+                                              spread);
     };
     v4d sums[4] = {};
     for (int64_t q = first; q <= last; ++q) {

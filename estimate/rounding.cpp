@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "data/number_text.h"
 #include "numerics/sorted_runs.h"
@@ -38,10 +39,12 @@ double common_step(std::span<const double> sorted, double range) {
     const double smallest_step = 2e-6 * range;
     for (int k = top;; --k) {
         for (const char* d : {"5", "2.5", "2", "1"}) {
-            // The double nearest to the decimal step, as a value written so reads.
+            // The double nearest to the decimal step, as a value written so
+            // reads; none beyond the largest double.
             const std::string text = std::string(d) + "e" + std::to_string(k);
             double q = 0;
-            std::from_chars(text.data(), text.data() + text.size(), q);
+            const auto read = std::from_chars(text.data(), text.data() + text.size(), q);
+            if (read.ec == std::errc::result_out_of_range && k > 0) continue;
             if (q < smallest_step) return 0;
             if (q <= range && all_multiples(sorted, q)) return q;
         }

@@ -28,15 +28,17 @@ int finest_exponent(double smallest, double largest, std::int64_t bins) {
                &exponent);
     for (;; ++exponent) {
         const double width = std::ldexp(1.0, exponent);
-        const double origin = std::floor(smallest / width) * width;
-        if (origin + static_cast<double>(bins) * width > largest) return exponent;
+        const long double end =
+            past_doubles_sum(lower_edge(smallest, width), static_cast<long double>(bins) * width);
+        if (end > largest) return exponent;
     }
 }
 
 }  // namespace
 
 SampleSet::SampleSet(std::vector<double> sorted) : values_(std::move(sorted)) {
-    range_ = static_cast<long double>(largest()) - smallest();
+    range_ = static_cast<double>(std::min<long double>(
+        static_cast<long double>(largest()) - smallest(), std::numeric_limits<double>::max()));
     rounding_step_ = common_step(values_, range_);
     if (size() <= unbinned_up_to) return;
     const std::int64_t bins = finest_bins(size());
@@ -45,8 +47,7 @@ SampleSet::SampleSet(std::vector<double> sorted) : values_(std::move(sorted)) {
                                   std::numeric_limits<double>::min_exponent - 1);
     const double width = std::ldexp(1.0, exponent);
     levels_.reserve(20);
-    levels_.push_back(
-        bin_values(values_, 0, size(), std::floor(smallest() / width) * width, exponent));
+    levels_.push_back(bin_values(values_, 0, size(), lower_edge(smallest(), width), exponent));
     while (levels_.back().bins.size() > 1)
         levels_.push_back(coarser(levels_.back()));
 }

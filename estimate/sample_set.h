@@ -21,7 +21,8 @@ class SampleSet {
     std::int64_t size() const { return static_cast<std::int64_t>(values_.size()); }
     double smallest() const { return values_.front(); }
     double largest() const { return values_.back(); }
-    // largest - smallest, in extended precision and then stored.
+    // largest - smallest, in extended precision and then stored; the
+    // largest double where they span more than the doubles do.
     double range() const { return range_; }
 
     // The coarsest row of bins at most spread / bins_per_spread wide;

@@ -2,6 +2,7 @@
 status with its message, the files written or not, and --help and
 --version. Usage: command_line_cli.py path/to/kernova"""
 import csv
+import fractions
 import math
 import os
 import random
@@ -154,6 +155,19 @@ def main():
         markup = "R&D <\"x\">\x01.csv"
         with open(os.path.join(folder, markup), "w") as f:
             f.write("a&b <\"c\">\x01 (°F)\n61\n74\n88\n52\n")
+        # A spreadsheet's export on Windows: its header in Windows-1252.
+        with open(os.path.join(folder, "fahrenheit.csv"), "wb") as f:
+            f.write("temperature °F\n61.5\n74\n88.25\n52\n".encode("cp1252"))
+        with open(os.path.join(folder, "nan.csv"), "w") as f:
+            f.write("x\n1\n-nan\n2.5\nnan\n3\n")
+        # Values up to the largest doubles: their range, and the curves' range
+        # three spreads beyond them, pass the doubles.
+        huge = [-1.7e308, -1e308, -5e307, 0.0, 3e307, 1e308, 1.7e308]
+        largest = sys.float_info.max
+        for name, values in [("huge.csv", huge), ("limits.csv", [-largest, largest]),
+                             ("many.csv", [1.7e308 * (2 * k / 2999 - 1) for k in range(3000)])]:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write("x\n" + "".join(f"{v!r}\n" for v in values))
         # Values of 1e-200, whose derivatives pass the largest double at
         # their spreads, and whole multiples 1 to 6 of the smallest double,
         # too close together for any spread the sums take.
@@ -284,6 +298,11 @@ def main():
              "kernova: took \"year\" (column 1 of 2 with numbers; --column names another)\n",
              {"r.png"}),
             (["--render", "r.png", "--column", "rain", "rain.csv"], 0, "", "", {"r.png"}),
+            # Text that is not UTF-8 is read as Windows-1252, and said so; a
+            # signed NaN, as C's printf writes one, is a missing value.
+            (["--render", "w.png", "fahrenheit.csv"], 0, "",
+             "kernova: read as Windows-1252, not UTF-8\n", {"w.png"}),
+            (["--render", "n.png", "nan.csv"], 0, "", "", {"n.png"}),
             # A boundary only where a bound is declared; a range and points.
             (["--render", "b.png", "--boundary", "linear", "exams.csv"], 2, "",
              "kernova: --boundary goes with --support: without a bound there is no boundary\n"
@@ -301,6 +320,16 @@ def main():
             (["--render", "p.png", "--data", "p.csv", "--points", "1", "exams.csv"], 2, "",
              "kernova: --points takes a whole number from 2 to 1000000, not \"1\"\n"
              "Try 'kernova --help'.\n", set()),
+            (["--render", "h.png", "--derived", "density,mean,spread,d1,d2", "huge.csv"], 0, "",
+             "", {"h.png"}),
+            (["--render", "h.svg", "--figure", "--derived", "density,mean,spread,d1,d2",
+              "limits.csv"], 0, "", "", {"h.svg"}),
+            (["--render", "h.png", "--figure", "many.csv"], 0, "", "", {"h.png"}),
+            (["--render", "h.png", "--range", "-1.6e308:1.6e308", "many.csv"], 0, "", "",
+             {"h.png"}),
+            (["--render", "h.png", "--bandwidth", "1", "huge.csv"], 2, "",
+             "kernova: --bandwidth 1 lies outside the spread's range 3.4e+302 to 1.798e+308 x "
+             "units for this file\nTry 'kernova --help'.\n", set()),
             (["--render", "a.png", "--bandwidth", "sj"], 2, "",
              "kernova: --bandwidth goes with a FILE\nTry 'kernova --help'.\n", set()),
             (["--render", "own.png", "--bandwidth", "sj", "--spread", "9", "exams.csv"], 2, "",
@@ -453,6 +482,45 @@ def main():
             for name in ("d.png", "d.csv"):
                 os.remove(os.path.join(folder, name))
 
+        # At the largest doubles: the curves' range stops at them, the density
+        # and the running mean are the definition's (their distances taken
+        # exactly, as no double holds them), the running spread, a variance
+        # past the doubles, is infinite; the figure's rug has every sample
+        # where the axis puts it.
+        arguments = ["--render", "h.png", "--data", "h.csv", "--points", "5", "--bandwidth",
+                     "1e308", "--derived", "density,mean,spread", "huge.csv"]
+        done = run(*arguments, cwd=folder)
+        head, rows = data_rows(os.path.join(folder, "h.csv")) if done.returncode == 0 else ([], [])
+        ok = len(rows) == 5
+        for k, row in enumerate(rows):
+            x = fractions.Fraction(-largest) + 2 * fractions.Fraction(largest) * k / 4
+            us = [float((fractions.Fraction(v) - x) / fractions.Fraction(1e308)) for v in huge]
+            weights = [math.exp(-u * u / 2) for u in us]
+            f = sum(weights) / (len(huge) * math.sqrt(2 * math.pi)) / 1e308
+            mean = sum(u * w for u, w in zip(us, weights)) / sum(weights) * 1e308
+            got_x, got_f, got_mean = (float(c) for c in row[:3])
+            ok = ok and got_x == float(x) and abs(got_f - f) <= 1e-10 * f \
+                and abs(got_mean - mean) <= 1e-8 * 1e308 and row[3] == "inf"
+        if not ok:
+            failures.append(f"{arguments}: {done.returncode} {done.stderr!r} {head} {rows}")
+        arguments = ["--render", "h.svg", "--figure", "huge.csv"]
+        done = run(*arguments, cwd=folder)
+        rug = []
+        if done.returncode == 0:
+            for line in ElementTree.parse(os.path.join(folder, "h.svg")).getroot().iter(
+                    "{http://www.w3.org/2000/svg}polyline"):
+                if line.get("stroke") == "#505050":  # the rug's gray
+                    rug.append(float(line.get("points").split(",")[0]))
+        # Where the rug's first and last ticks put the ends of the values.
+        ok = len(rug) == len(huge) and all(
+            abs((x - rug[0]) / (rug[-1] - rug[0]) - (v / 2 - huge[0] / 2) / 1.7e308) <= 1e-3
+            for x, v in zip(rug, huge))
+        if not ok:
+            failures.append(f"{arguments}: {done.returncode} {done.stderr!r}, rug at {rug}")
+        for name in ("h.png", "h.csv", "h.svg"):
+            if os.path.exists(os.path.join(folder, name)):
+                os.remove(os.path.join(folder, name))
+
         # On a log scale x stays in the file's units, with ln_x beside it, and
         # the density is per file unit: g(ln v) / v.
         arguments = ["--render", "l.png", "--data", "l.csv", "--log", "--points", "3", "--range",
@@ -474,6 +542,23 @@ def main():
             if not ok:
                 failures.append(f"{arguments}: {head} {rows}")
             for name in ("l.png", "l.csv"):
+                os.remove(os.path.join(folder, name))
+
+        # The header of a Windows-1252 file comes out as UTF-8 in the data's
+        # heading and in the figure.
+        arguments = ["--render", "w.svg", "--figure", "--data", "w.csv", "fahrenheit.csv"]
+        done = run(*arguments, cwd=folder)
+        if done.returncode != 0:
+            failures.append(f"{arguments}: {done.returncode} {done.stderr!r}")
+        else:
+            with open(os.path.join(folder, "w.csv"), encoding="utf-8", errors="replace") as f:
+                heading = f.readline()
+            drawn = "".join(ElementTree.parse(os.path.join(folder, "w.svg"))
+                            .getroot().itertext())
+            if heading != "x,density (1/(temperature °F units))\n" or \
+                    "temperature °F" not in drawn or "\ufffd" in drawn:
+                failures.append(f"{arguments}: heading {heading!r}, figure {drawn[:200]!r}")
+            for name in ("w.svg", "w.csv"):
                 os.remove(os.path.join(folder, name))
 
         helped = run("--help", cwd=folder)

@@ -32,12 +32,15 @@ bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
 
 bool same_tables(const Table& a, const Table& b) {
     if (a.header != b.header || a.columns.size() != b.columns.size() ||
-        a.decimal_comma != b.decimal_comma || a.two_digit_columns != b.two_digit_columns)
+        a.names.size() != b.names.size() || a.decimal_comma != b.decimal_comma ||
+        a.two_digit_columns != b.two_digit_columns || a.windows_1252 != b.windows_1252)
         return false;
+    for (std::size_t i = 0; i < a.names.size(); ++i)
+        if (a.names[i] != b.names[i]) return false;
     for (std::size_t i = 0; i < a.columns.size(); ++i) {
         const auto &x = a.columns[i], &y = b.columns[i];
-        if (x.name != y.name || x.missing != y.missing || x.fault != y.fault ||
-            x.not_positive != y.not_positive || !same_values(x.values, y.values))
+        if (x.missing != y.missing || x.fault != y.fault || x.not_positive != y.not_positive ||
+            !same_values(x.values, y.values))
             return false;
     }
     return true;

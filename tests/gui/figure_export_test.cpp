@@ -5,6 +5,7 @@
 // cannot be done says why and leaves no file.
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
@@ -90,6 +91,18 @@ struct SvgText {
     QString x, y, transform, size, fill, anchor, text;
 };
 
+// How wide another renderer sets a text at the size written: the face's own
+// advances scaled to that size, unhinted and unrounded (taken at 1000 points,
+// where whole pixels no longer round them).
+double renderer_width(const QString& text, double size) {
+    QBuffer unused;
+    QPdfWriter measure(&unused);
+    measure.setResolution(72);
+    QFont large = figure_font();
+    large.setPointSizeF(1000);
+    return QFontMetricsF(large, &measure).horizontalAdvance(text) * size / 1000;
+}
+
 // Written to a thousandth of a unit.
 bool near(const QString& written, double v) {
     bool number = false;
@@ -138,6 +151,9 @@ class FigureExportTest : public QObject {
         QCOMPARE(write_figure(path, f, size), std::nullopt);
         const std::vector<figure::Text> texts = laid_out_texts(size, f);
         QCOMPARE(QString::fromStdString(texts.front().text), shown_title);
+        QBuffer unused;
+        QPdfWriter measure(&unused);
+        measure.setResolution(72);
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -186,7 +202,15 @@ class FigureExportTest : public QObject {
             } else {
                 QVERIFY2(near(e.x, t.x) && near(e.y, t.y) && e.transform.isEmpty(), qPrintable(at));
             }
-            QVERIFY2(near(e.size, t.size), qPrintable(at));
+            // Set at the size written, the text takes the width the layout
+            // gave it: it neither overruns the figure nor reaches its neighbour.
+            const double measured = figure_text_width(&measure)(t.text, t.size);
+            const double set = renderer_width(e.text, e.size.toDouble());
+            QVERIFY2(std::fabs(set - measured) <= 0.01 * measured + 0.1,
+                     qPrintable(at + QString(": %1 wide as measured, %2 as another renderer "
+                                             "sets it")
+                                         .arg(measured)
+                                         .arg(set)));
             QCOMPARE(e.fill, QColor::fromRgb(t.colour).name());
             const char* anchors[] = {"start", "middle", "end"};
             QCOMPARE(e.anchor, QString(anchors[static_cast<int>(t.anchor)]));

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr double kWholeLo = 0.0, kWholeHi = 10.0;
+constexpr double kLargest = std::numeric_limits<double>::max();
 
 figure::Series square(double lo, double hi, int points) {
     figure::Series s{"square", canvas::rgb(200, 0, 0), {}, {}};
@@ -30,6 +32,18 @@ figure::Series square(double lo, double hi, int points) {
         const double x = lo + (hi - lo) * i / (points - 1);
         s.x.push_back(x);
         s.y.push_back(x * x);
+    }
+    return s;
+}
+
+// y = x / 1e308 at `points` from lo to hi, stepped in halves so that no
+// step leaves the doubles.
+figure::Series line(double lo, double hi, int points) {
+    figure::Series s{"line", canvas::rgb(0, 0, 200), {}, {}};
+    for (int i = 0; i < points; ++i) {
+        const double x = 2 * (lo / 2 + (hi / 2 - lo / 2) * i / (points - 1));
+        s.x.push_back(x);
+        s.y.push_back(x / 1e308);
     }
     return s;
 }
@@ -261,6 +275,51 @@ class FigureViewTest : public QObject {
         QVERIFY(std::abs(view->view_range().first - (centre - 5 * whole)) <= 1e-12 * whole);
         view->set_view_range(-1e300, 1e300);
         QVERIFY(std::abs(width_of_view() - 10 * whole) <= 1e-12 * whole);
+    }
+
+    // Next to the largest doubles the view zooms out as far as they reach
+    // and no further, and zooms in, pans and is kept there as anywhere.
+    void theViewStaysWithinTheDoubles_data() {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::newRow("across zero") << -1.7e308 << 1.7e308;
+        QTest::newRow("above zero") << 0.0 << 1e308;
+        QTest::newRow("the largest doubles") << -kLargest << kLargest;
+    }
+
+    void theViewStaysWithinTheDoubles() {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        figure::Figure f = given("near the largest doubles");
+        f.x_lo = lo;
+        f.x_hi = hi;
+        f.panels = {{"y", {line(lo, hi, 1001)}}};
+        view->show_figure(f);
+        for (int i = 0; i < 40; ++i)
+            wheel(400, {0, -120});
+        QCOMPARE(view->view_range(), std::pair(-kLargest, kLargest));
+        view->set_view_range(-kLargest, kLargest);
+        QCOMPARE(view->view_range(), std::pair(-kLargest, kLargest));
+        // Widths in halves, which the doubles hold.
+        const auto half_width = [&] {
+            return view->view_range().second / 2 - view->view_range().first / 2;
+        };
+        const auto [left, right] = area();
+        const double at = left + 0.3 * (right - left), x = view->x_at(at);
+        QVERIFY(std::isfinite(x));
+        wheel(at, {0, 120});
+        QVERIFY2(std::abs(half_width() - kLargest / 1.25) <= 1e-12 * kLargest,
+                 qPrintable(QString::number(half_width())));
+        QVERIFY2(std::abs(view->x_at(at) / 2 - x / 2) <= 1e-9 * kLargest,
+                 qPrintable(QString("%1 under the cursor, was %2").arg(view->x_at(at)).arg(x)));
+        drag(300, 500);
+        QVERIFY(std::abs(half_width() - kLargest / 1.25) <= 1e-12 * kLargest);
+        QVERIFY(view->view_range().first >= -kLargest && view->view_range().second <= kLargest);
+        const auto panned = view->view_range();
+        view->show_figure(f, true);
+        QCOMPARE(view->view_range(), panned);
+        QCOMPARE(view->shown().x_lo, panned.first);
+        QCOMPARE(view->shown().x_hi, panned.second);
     }
 
     // A figure shown anew shows its whole range, unless the view is kept.

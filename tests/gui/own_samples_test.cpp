@@ -1577,6 +1577,41 @@ class OwnSamplesTest : public test_support::WindowsTest {
         }
     }
 
+    // A file whose bytes are not UTF-8 is read as Windows-1252: the dialog
+    // says so, and offers the column under the name the file means.
+    void theDialogSaysAFileWasReadAsWindows1252() {
+        const struct {
+            QString name;
+            QByteArray text;
+            QString seen;
+        } cases[] = {
+            {"cp1252.csv",
+             "temperature \xB0"
+             "F\n61.5\n74\n",
+             "temperature °F, note shown"},
+            {"utf8.csv",
+             "temperature \xC2\xB0"
+             "F\n61.5\n74\n",
+             "temperature °F, note hidden"},
+        };
+        for (const auto& c : cases) {
+            QStringList seen;
+            form1->set_samples_asker(
+                [&](const samples_reader::Table& table, const SamplesOptions&) {
+                    SamplesDialog dialog(table, nullptr);
+                    auto* note = dialog.findChild<QLabel*>("EncodingNote");
+                    auto* column = dialog.findChild<QComboBox*>();
+                    if (!note || !column) qFatal("the dialog lacks its column or its note");
+                    seen << QString("%1, note %2")
+                                .arg(column->currentText(), note->isHidden() ? "hidden" : "shown");
+                    return std::optional<SamplesOptions>(dialog.options());
+                });
+            open(file(c.name, c.text));
+            QCOMPARE(windows->errors, QStringList());
+            QCOMPARE(seen, QStringList{c.seen});
+        }
+    }
+
     // Ticking "Decimal comma" reads the file again; the dialog then shows the
     // column, the scale, the bounds, the boundary and the rule chosen before it.
     void readingAgainKeepsTheDialogsChoices() {

@@ -2,9 +2,10 @@
 // every value in extended precision with no cut-off (oracle::estimate_at),
 // on the hard cases — values rounded to two decimals, a point mass with a
 // tail, two clusters with a few values between, a tiny spread on a million
-// values, values on a declared bound, points far beyond the data — at
-// spreads from 1e-6 of the range to 10 times it, every boundary method, and
-// each way of taking the sums (as chosen, all value by value, all binned).
+// values, values on a declared bound, values across every double, points
+// far beyond the data — at spreads from 1e-6 of the range to 10 times it,
+// every boundary method, and each way of taking the sums (as chosen, all
+// value by value, all binned).
 // The bounds are the ones the estimate states: the density and its
 // derivatives within 1e-10 of their largest magnitude over the points, the
 // running mean within 1e-8 spreads and the running spread within 1e-8
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -74,6 +76,17 @@ std::vector<double> on_the_bounds(int n) {
     std::vector<double> v;
     for (int i = 0; i < n; ++i)
         v.push_back(i % 10 == 0 ? 0.0 : i % 20 == 1 ? 1.0 : u());
+    return v;
+}
+
+// Uniform over every double, the largest of both signs among them: the
+// bins then start just beyond the doubles, and values span more than they do.
+std::vector<double> across_the_doubles(int n) {
+    test_support::Uniform u{16};
+    const double largest = std::numeric_limits<double>::max();
+    std::vector<double> v = {-largest, largest};
+    for (int i = 2; i < n; ++i)
+        v.push_back(largest * (2 * u() - 1));
     return v;
 }
 
@@ -140,6 +153,13 @@ std::vector<SweepRun> runs() {
                       {"RenormalizedTo0And1", 0.0, 1.0, BoundaryMethod::renormalize},
                       {"LinearAt0And1", 0.0, 1.0, BoundaryMethod::linear}},
                      41});
+    cases.push_back({"AcrossTheDoubles",
+                     across_the_doubles(5'000),
+                     {3e-4, 0.1},
+                     {none,
+                      {"ReflectedAtTheLargest", -std::numeric_limits<double>::max(),
+                       std::numeric_limits<double>::max(), BoundaryMethod::reflect}},
+                     201});
     // Points from 20 to 45 spreads beyond the largest value, where every
     // term is tiny and the curves still have their shape.
     cases.push_back(
@@ -214,9 +234,12 @@ TEST_P(EstimateSweep, CurvesAreTheDirectSumsToTheStatedBounds) {
         const long double per_spread = type == estimate::first_derivative    ? sigma
                                        : type == estimate::second_derivative ? sigma * sigma
                                                                              : 1.0L;
+        // Never finer than the doubles' step, which values of a spread
+        // near the largest double (derivatives below 1e-600) fall under.
         const long double tolerance =
-            std::max(1e-10L * largest,
-                     type == estimate::density ? 0.0L : 1e-15L * largest_density / per_spread);
+            std::max({1e-10L * largest,
+                      type == estimate::density ? 0.0L : 1e-15L * largest_density / per_spread,
+                      static_cast<long double>(std::numeric_limits<double>::denorm_min())});
         for (std::size_t j = 0; j < points.size(); ++j) {
             // Where the linear kernel's density crosses 0 the two may clip
             // on either side; the density itself is then within bounds.
@@ -244,6 +267,11 @@ TEST_P(EstimateSweep, CurvesAreTheDirectSumsToTheStatedBounds) {
             << "mean at x = " << points[j] << ": got " << mean << ", want "
             << static_cast<double>(want[j].running_mean) << ", sigma " << sigma;
         ASSERT_GE(spread, 0) << "x = " << points[j];
+        // A variance past the largest double (spreads beyond 1e154) is infinite.
+        if (want[j].running_spread > std::numeric_limits<double>::max()) {
+            ASSERT_EQ(spread, INFINITY) << "x = " << points[j];
+            continue;
+        }
         ASSERT_LE(std::fabs(spread - want[j].running_spread), 1e-8L * sigma * sigma)
             << "spread at x = " << points[j] << ": got " << spread << ", want "
             << static_cast<double>(want[j].running_spread) << ", sigma " << sigma;

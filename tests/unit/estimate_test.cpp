@@ -105,6 +105,7 @@ TEST(Rounding, TheCommonStepOfTheValues) {
         {"continuous", {0.123456789, 0.987654321, 0.5}, 0},
         {"finer than the range allows", {0, 1e-7, 1}, 0},
         {"too large to tell", {1e15, 1e15 + 1, 1e15 + 3}, 0},
+        {"tenths of 1e308, up to the largest double", {0, 3e307, 1.7e308}, 1e307},
     };
     for (const auto& c : cases) {
         std::vector<double> v = c.values;
@@ -171,6 +172,36 @@ TEST(OwnSamples, TheRangeShownReachesThreeSpreadsBeyondOrABound) {
     EXPECT_EQ(logs.shown_range(), (Range{0, std::log(100.0)}));
     logs.range = Range{0.5, 1.5};
     EXPECT_EQ(logs.shown_range(), (Range{0.5, 1.5})) << "a range given";
+    // No further than the largest double.
+    const double largest = std::numeric_limits<double>::max();
+    EXPECT_EQ(own_samples({-1.7e308, 0, 1.7e308}, 1e307).shown_range(), (Range{-largest, largest}));
+    EXPECT_EQ(own_samples({-1.7e308, 0, 1.7e308}, 1e307, -1.7e308).shown_range(),
+              (Range{-1.7e308, largest}));
+    EXPECT_EQ(own_samples({-largest, largest}, largest).shown_range(), (Range{-largest, largest}));
+}
+
+// From 1e-6 of the values' range to 10 times it, however far the values
+// lie apart: beyond the largest double the widest spread is that double.
+TEST(OwnSamples, TheSpreadsRangeIsFinite) {
+    const double largest = std::numeric_limits<double>::max();
+    const struct {
+        std::vector<double> values;
+        double low, high;
+    } cases[] = {
+        {{61, 74, 88, 52}, 3.6e-5, 360},
+        {{0, 1e307}, 1e301, 1e308},
+        {{-1.7e308, 0, 1.7e308}, 3.4e302, largest},
+        {{-largest, largest}, 3.5953862697246314e302, largest},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> v = c.values;
+        std::sort(v.begin(), v.end());
+        const estimate::SpreadRange range = estimate::spread_range(estimate::SampleSet(v));
+        // Finite: the largest double and infinity are one unit in the last place apart.
+        EXPECT_TRUE(std::isfinite(range.high)) << v.front() << " to " << v.back();
+        EXPECT_DOUBLE_EQ(range.low, c.low) << v.front() << " to " << v.back();
+        EXPECT_DOUBLE_EQ(range.high, c.high) << v.front() << " to " << v.back();
+    }
 }
 
 TEST(EvenPoints, EndOnBothEnds) {
@@ -449,6 +480,29 @@ TEST(SpreadRange, NoNarrowerThanTheSumsTake) {
         for (const estimate::BinRow& row : set.levels())
             EXPECT_TRUE(std::isnormal(row.width())) << c.name << ": bins of " << row.width();
     }
+}
+
+// Values near the largest doubles, whose range and three spreads beyond
+// them pass the doubles: every value has its tick, and each curve is drawn,
+// the running spread (a variance past the doubles, infinite) on the top row.
+TEST(OwnSamplesPicture, ValuesNearTheLargestDoublesHaveEveryTick) {
+    canvas::Picture picture(532, 286);
+    const std::vector<double> values = {-1.7e308, -1e308, -5e307, 0, 3e307, 1e308, 1.7e308};
+    const estimate::OwnSamples own = own_samples(values, 6e307);
+    const estimate::Curves curves =
+        estimate::plot_curves(picture, own, {true, true, true, true, true});
+    ASSERT_EQ(picture.curves().size(), 5u);
+    for (const canvas::CurvePoint& p : picture.curves()[estimate::running_spread].points) {
+        EXPECT_EQ(p.value, INFINITY) << p.x;
+        EXPECT_EQ(p.row, 0) << p.x;
+    }
+    // The columns of x from the lowest double on column 0 to the largest on
+    // column 531, rounded half to even.
+    std::vector<int> ticked;
+    for (int c = 0; c < 532; ++c)
+        if (picture.pixel_at(c, 281) == canvas::plot_colours[5]) ticked.push_back(c);
+    const std::vector<int> want = {14, 118, 192, 266, 310, 413, 517};
+    EXPECT_EQ(ticked, want);
 }
 
 // The weights' exponential, four at a time, against the library's: within

@@ -1,5 +1,6 @@
 #include "data/output_target.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,6 +170,30 @@ TEST_F(OutputTarget, AReaderThatGoesFailsTheWriteAndNotTheProgram) {
         output_target::write_in_place(*resolved.target, std::string(1 << 24, 'k'));
     reader.join();
     EXPECT_EQ(failed, std::optional<std::string>("Broken pipe"));
+}
+
+// Where waiting is refused (a program with windows), a FIFO nothing reads
+// from fails at once, saying so, and stays a FIFO; one with a reader is
+// still written into.
+TEST_F(OutputTarget, AFifoWithoutAReaderIsRefusedWhereWaitingIsNot) {
+    const output_target::Resolved resolved = output_target::resolve(at("fifo"));
+    ASSERT_TRUE(resolved.target) << resolved.error;
+    output_target::wait_for_readers(false);
+    const std::optional<std::string> unread =
+        output_target::write_in_place(*resolved.target, "x,y\n");
+    const int reader = ::open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    const std::string bytes(1000, 'k');  // within what the pipe holds at once
+    const std::optional<std::string> read_meanwhile =
+        output_target::write_in_place(*resolved.target, bytes);
+    output_target::wait_for_readers(true);
+    ASSERT_GE(reader, 0);
+    std::string got(2 * bytes.size(), '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    EXPECT_EQ(unread, std::optional<std::string>("no program reads from the pipe"));
+    EXPECT_EQ(read_meanwhile, std::nullopt);
+    EXPECT_EQ(got.substr(0, n > 0 ? static_cast<std::size_t>(n) : 0), bytes);
+    EXPECT_TRUE(fs::is_fifo(at("fifo")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,10 +64,13 @@ void expect_same(const Outcome& one, const Outcome& other) {
     EXPECT_EQ(p.read_with.decimal_comma, g.read_with.decimal_comma);
     EXPECT_EQ(p.decimal_comma, g.decimal_comma);
     EXPECT_EQ(p.two_digit_columns, g.two_digit_columns);
+    EXPECT_EQ(p.windows_1252, g.windows_1252);
+    ASSERT_EQ(p.names.size(), g.names.size());
+    for (std::size_t i = 0; i < p.names.size(); ++i)
+        EXPECT_EQ(p.names[i], g.names[i]);
     ASSERT_EQ(p.columns.size(), g.columns.size());
     for (std::size_t i = 0; i < p.columns.size(); ++i) {
         SCOPED_TRACE("column " + std::to_string(i + 1));
-        EXPECT_EQ(p.columns[i].name, g.columns[i].name);
         EXPECT_TRUE(same_bits(p.columns[i].values, g.columns[i].values));
         EXPECT_EQ(p.columns[i].missing, g.columns[i].missing);
         EXPECT_EQ(p.columns[i].fault, g.columns[i].fault);
@@ -107,30 +111,49 @@ struct Read {
     std::int64_t missing;
     bool decimal_comma = false;      // the reader is told that cells use a decimal comma
     bool two_digit_columns = false;  // the table bears the mark of decimal commas
+    bool windows_1252 = false;       // its bytes are not UTF-8
 };
 
 void PrintTo(const Read& r, std::ostream* out) { *out << r.name; }
+
+// The text with each LF turned into `end`, for a text without CRs: lines
+// that end so are the same lines.
+std::string with_line_ends(const std::string& text, const std::string& end) {
+    if (text.find('\r') != std::string::npos) return text;
+    std::string ended;
+    for (const char c : text)
+        ended += c == '\n' ? end : std::string(1, c);
+    return ended;
+}
+
+const char* const line_ends[] = {"\n", "\r", "\r\n"};
 
 class Reads : public ::testing::TestWithParam<Read> {};
 
 // Whole, and piece by piece with the pieces ending anywhere, as a file
 // comes in: a byte at a time, each gone once it has been read; and with its
-// lines parsed in pieces split anywhere.
+// lines parsed in pieces split anywhere; with its lines ended by LF, CR or
+// CR LF.
 TEST_P(Reads, TheChosenColumnHoldsItsNumbers) {
-    const Read& r = GetParam();
-    expect_every_split_alike(r.text, {r.decimal_comma});
-    const samples_reader::ReadOptions options{r.decimal_comma};
-    samples_reader::TableReader bytes("data.csv", r.text.size(), options);
-    for (const char c : r.text)
-        bytes.feed(*std::make_unique<std::string>(1, c));
-    for (const samples_reader::Table& table :
-         {samples_reader::parse(r.text, "data.csv", options), bytes.finish()}) {
-        const std::size_t index = samples_reader::choose(table, r.column);
-        const samples_reader::Column& c = table.columns[index];
-        EXPECT_EQ(c.label(index), r.label);
-        EXPECT_EQ(c.values, r.values);
-        EXPECT_EQ(c.missing, r.missing);
-        EXPECT_EQ(table.two_digit_columns, r.two_digit_columns);
+    for (const char* end : line_ends) {
+        const Read& r = GetParam();
+        const std::string text = with_line_ends(r.text, end);
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        expect_every_split_alike(text, {r.decimal_comma});
+        const samples_reader::ReadOptions options{r.decimal_comma};
+        samples_reader::TableReader bytes("data.csv", text.size(), options);
+        for (const char c : text)
+            bytes.feed(*std::make_unique<std::string>(1, c));
+        for (const samples_reader::Table& table :
+             {samples_reader::parse(text, "data.csv", options), bytes.finish()}) {
+            const std::size_t index = samples_reader::choose(table, r.column);
+            const samples_reader::Column& c = table.columns[index];
+            EXPECT_EQ(table.label(index), r.label);
+            EXPECT_EQ(c.values, r.values);
+            EXPECT_EQ(c.missing, r.missing);
+            EXPECT_EQ(table.two_digit_columns, r.two_digit_columns);
+            EXPECT_EQ(table.windows_1252, r.windows_1252);
+        }
     }
 }
 
@@ -187,7 +210,43 @@ INSTANTIATE_TEST_SUITE_P(
         Read{"LoneCarriageReturns", "1\r2\r3\r", "", "column 1", {1, 2, 3}, 0},
         Read{"EveryLineEnd", "x;y\r\n1;2\r3;4\n5;6", "y", "y", {2, 4, 6}, 0},
         Read{"OneLineOfNumbers", "3.1 2.7 NA 5.0\n", "", "column 1", {3.1, 2.7, 5.0}, 1},
-        Read{"OneLineWithCommas", "3.1,2.7,4.4", "", "column 1", {3.1, 2.7, 4.4}, 0}),
+        Read{"OneLineWithCommas", "3.1,2.7,4.4", "", "column 1", {3.1, 2.7, 4.4}, 0},
+        Read{"SignedNaNsAreMissing", "x\n1\n-nan\n+NaN\n-NAN\n2\n", "", "x", {1, 2}, 3},
+        Read{"BlankLinesAndCommentsFirst",
+             "\n\n  \r\n# \"a\r#\n\t\n\r\rx\n\n# b\n 1\n2\n",
+             "",
+             "x",
+             {1, 2},
+             0},
+        Read{"BlankLinesFirstWithTabs", "\n \n\na\tb\n\n1\t2\n", "", "a", {1}, 0},
+        Read{"AUTF8Header",
+             "temp\xC3\xA9rature \xC2\xB0"
+             "F\n1\n2\n",
+             "",
+             "temp\xC3\xA9rature \xC2\xB0"
+             "F",
+             {1, 2},
+             0},
+        Read{"AWindows1252Header",
+             "temp\xE9rature \xB0"
+             "F\n1\n2\n",
+             "",
+             "temp\xC3\xA9rature \xC2\xB0"
+             "F",
+             {1, 2},
+             0,
+             false,
+             false,
+             true},
+        Read{"AWindows1252ByteAfterTheNumbers",
+             "x\n1\n2\n# \x80 100\n",
+             "",
+             "x",
+             {1, 2},
+             0,
+             false,
+             false,
+             true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct Refusal {
@@ -207,25 +266,29 @@ class Refusals : public ::testing::TestWithParam<Refusal> {};
 // also where a line end lies inside quotes or a comment holds a quote; and
 // with its lines parsed in pieces split anywhere.
 TEST_P(Refusals, NameTheFileTheLineAndTheFault) {
-    const Refusal& r = GetParam();
-    expect_every_split_alike(r.text, {r.decimal_comma});
-    const samples_reader::ReadOptions options{r.decimal_comma};
-    const auto whole = [&] { return samples_reader::parse(r.text, "data.csv", options); };
-    const auto bytes = [&] {
-        samples_reader::TableReader reader("data.csv", r.text.size(), options);
-        for (const char c : r.text)
-            reader.feed(std::string(1, c));
-        return reader.finish();
-    };
-    for (const auto& [how, read] :
-         {std::pair<const char*, std::function<samples_reader::Table()>>{"whole", whole},
-          {"a byte at a time", bytes}}) {
-        try {
-            samples_reader::Table table = read();
-            samples_reader::take_sorted(table, samples_reader::choose(table, r.column));
-            ADD_FAILURE() << how << ": read without a fault";
-        } catch (const FileError& e) {
-            EXPECT_EQ(std::string(e.what()), r.message) << how;
+    for (const char* end : line_ends) {
+        const Refusal& r = GetParam();
+        const std::string text = with_line_ends(r.text, end);
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        expect_every_split_alike(text, {r.decimal_comma});
+        const samples_reader::ReadOptions options{r.decimal_comma};
+        const auto whole = [&] { return samples_reader::parse(text, "data.csv", options); };
+        const auto bytes = [&] {
+            samples_reader::TableReader reader("data.csv", text.size(), options);
+            for (const char c : text)
+                reader.feed(std::string(1, c));
+            return reader.finish();
+        };
+        for (const auto& [how, read] :
+             {std::pair<const char*, std::function<samples_reader::Table()>>{"whole", whole},
+              {"a byte at a time", bytes}}) {
+            try {
+                samples_reader::Table table = read();
+                samples_reader::take_sorted(table, samples_reader::choose(table, r.column));
+                ADD_FAILURE() << how << ": read without a fault";
+            } catch (const FileError& e) {
+                EXPECT_EQ(std::string(e.what()), r.message) << how;
+            }
         }
     }
 }
@@ -307,7 +370,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "a\x01"
                 "b",
                 "data.csv: no numbers in a\\x01b"},
-        Refusal{"OneValueOnly", "x\n5\n5\n5\n", "", "data.csv: fewer than two different values"}),
+        Refusal{"OneValueOnly", "x\n5\n5\n5\n", "", "data.csv: fewer than two different values"},
+        Refusal{"AfterBlankLinesAndComments", "\n\n \n# a\n\nx\n1\nabc\n", "",
+                "data.csv, line 8: \"abc\" is not a number"},
+        Refusal{"ALeadingTabIsTwoEmptyCells", "\n\t\na\tb\n1\t2\n", "",
+                "data.csv, line 3: \"a\" is not a number"},
+        Refusal{"ANulByteInALeadingComment", std::string("\n# a\0b\n1\n", 10), "",
+                "data.csv, line 2: a NUL byte: not a UTF-8 text file (UTF-16?)"},
+        Refusal{"AWindows1252CellShownAsSuch", "x\n1\n5\xB0\n", "",
+                "data.csv, line 3: \"5\xC2\xB0\" is not a number"},
+        Refusal{"ALongWindows1252CellCutBetweenCharacters",
+                "x\n1\n" + std::string(39, 'a') + "\xE9\xE9\n", "",
+                "data.csv, line 3: \"" + std::string(39, 'a') + "\xC3\xA9…\" is not a number"},
+        Refusal{"NoUTF8InAColumnNameShownEscaped", "a,b\n1,2\n",
+                "\xB0"
+                "C",
+                "data.csv: no column \"\\xB0C\"; its columns are \"a\" and \"b\""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What the window and the command line say beside a table they read.
@@ -327,6 +405,21 @@ TEST(Notes, NameTheColumnTakenAndTheMarkOfDecimalCommas) {
         "columns; if the comma is a decimal sign, read it with --decimal-comma");
     for (const char* text : {"x,y\n1,5\n", "1,5\n2,2.5\n", "1,5,3\n", "1;5\n", "\"1\",5\n"})
         EXPECT_FALSE(samples_reader::parse(text, "data.csv").two_digit_columns) << text;
+
+    // Bytes that are not UTF-8, wherever they are: a character cut at the
+    // end, an overlong form, a surrogate; UTF-8 of every length is none.
+    for (const auto& [text, said] : {
+             std::pair<std::string, std::string>{"\xB0"
+                                                 "F\n1\n2\n",
+                                                 "read as Windows-1252, not UTF-8"},
+             {"x\n1\n2\n# \xE2\x82", "read as Windows-1252, not UTF-8"},
+             {"\xC0\xB0\n1\n2\n", "read as Windows-1252, not UTF-8"},
+             {"\xED\xA0\x80\n1\n2\n", "read as Windows-1252, not UTF-8"},
+             {"\xC2\xB0 \xE2\x82\xAC \xF0\x9F\x98\x80\n1\n2\n", ""},
+             {"x\n1\n2\n", ""},
+         })
+        EXPECT_EQ(samples_reader::encoding_note(samples_reader::parse(text, "data.csv")), said)
+            << testing::PrintToString(text);
 }
 
 // A column found not to be numbers keeps neither its numbers nor their
@@ -615,6 +708,58 @@ TEST(FileOnDisk, APipeWaitingForBytesIsCancelled) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps up to 256 MiB of freed memory resident, to catch its use.
+constexpr std::uint64_t freed_but_kept = std::uint64_t{256} << 20;
+#else
+constexpr std::uint64_t freed_but_kept = 0;
+#endif
+
+// The process's peak resident memory so far.
+std::uint64_t peak_resident_bytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// A file of ten million names in its header alone takes a few bytes a name
+// beside them, not a column each before a row of data asks for one: the
+// read's peak resident memory, in a process of its own, stays below four
+// times the file's size (a column each took seventeen).
+TEST(WideFirstRow, AHeaderOfTenMillionNamesTakesLittleMoreThanItsText) {
+    const Folder folder("wide_header_test");
+    std::string header;
+    for (int i = 0; i < 10'000'000; ++i)
+        header += 'c' + std::to_string(i) + ',';
+    header.back() = '\n';
+    const std::string path = folder.write("wide.csv", header);
+    const std::uint64_t bytes = header.size();
+    header = std::string();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::uint64_t before = peak_resident_bytes();
+            const samples_reader::Table table = samples_reader::read(path);
+            const std::uint64_t grown = peak_resident_bytes() - before;
+            std::string said;
+            try {
+                samples_reader::choose(table);
+            } catch (const FileError& e) {
+                said = e.what();
+            }
+            std::fprintf(stderr, "%zu names, the last %s, %zu columns; %s; grew by %llu bytes",
+                         table.names.size(), std::string(table.names[9'999'999]).c_str(),
+                         table.columns.size(), said.c_str(),
+                         static_cast<unsigned long long>(grown));
+            std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+            const bool read = table.names.size() == 10'000'000 &&
+                              table.names[9'999'999] == "c9999999" && table.columns.empty() &&
+                              said == "wide.csv: no numbers";
+            std::exit(read && grown < 4 * bytes + freed_but_kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The text as one gzip member; with Z_FULL_FLUSH, a run of blocks that
 // refers to nothing before it, so that copies of it can follow each other.
 std::string deflated(std::string_view text, int flush = Z_FINISH) {
@@ -735,6 +880,44 @@ TEST(GzipFiles, TextBeyondTheLimitIsRefused) {
         EXPECT_STREQ(e.what(), "big.csv.gz: larger than 4 MiB");
         EXPECT_LE(given, limit);
         EXPECT_GT(given + buffer.size(), limit);
+    }
+}
+
+// A file that ends before the size it had when it was opened, as one
+// written anew while it is read does, is refused with how much of it came,
+// rather than read in part, its last number perhaps cut; a gzip file cut
+// after a whole member would read as complete. The file is cut once it is
+// open, beyond what its first read may have buffered.
+TEST(FileOnDisk, ThatShrinksWhileReadIsRefused) {
+    std::string text = "value\n";
+    for (int i = 0; i < 100'000; ++i)
+        text += std::to_string(i * 0.37 - 1e4) + "\n";
+    const std::string member = deflated(text);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::uint64_t kept;
+    } cases[] = {
+        {"data.csv", text, 300'000},
+        {"data.csv.gz", member + member, member.size()},
+    };
+    const Folder folder("shrinking_test");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.kept, 1u << 16);
+        const std::string path = folder.write(c.name, c.bytes);
+        samples_reader::TextSource source(path);
+        std::filesystem::resize_file(path, c.kept);
+        std::string buffer(1 << 16, '\0');
+        try {
+            while (source.read(buffer) > 0) {
+            }
+            ADD_FAILURE() << "read without a fault";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string(c.name) + ": ended after " + std::to_string(c.kept) + " of its " +
+                          std::to_string(c.bytes.size()) + " bytes; it changed while it was read");
+        }
     }
 }
 
