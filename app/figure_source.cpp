@@ -194,6 +194,7 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
     if (any && lo < hi && points >= 2) {
         const std::vector<double> x = figure_points(*own.set, own.spread, lo, hi, points);
         const estimate::Curves curves = estimate::evaluate(*own.set, own.spread, own.boundary(), x);
+        estimate::require_representable(curves, own.spread, shown.curves);
         for (int type = 0; type < estimate::curve_types; ++type) {
             if (!shown.curves[static_cast<std::size_t>(type)]) continue;
             const montecarlo::DerivedFunction& f =

@@ -20,7 +20,8 @@ figure::Figure figure_of(const canvas::Picture& picture, const ShownDrawing& sho
 
 // Own samples' figure (shown.samples set) over [lo, hi] in their units: the
 // curves drawn, evaluated at `points` evenly spaced x, the values there as
-// a rug, the spread as a bar under the density.
+// a rug, the spread as a bar under the density. A curve the doubles cannot
+// hold there throws numerics::ActionError (estimate::require_representable).
 figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int points);
 
 // Rich text for a tooltip: the x of a figure and the value of each of its

@@ -32,6 +32,7 @@
 #include "canvas/curve_table.h"
 #include "estimate/curve_units.h"
 #include "estimate/estimate.h"
+#include "numerics/action_error.h"
 #include "numerics/montecarlo.h"
 
 TForm2::TForm2(const QWidget& main_window)
@@ -180,7 +181,15 @@ void TForm2::refresh_figure() {
         });
     else
         figure_view->set_source(nullptr);
-    figure_view->show_figure(figure_of(Image1->picture(), shown_));
+    try {
+        figure_view->show_figure(figure_of(Image1->picture(), shown_));
+    } catch (const numerics::ActionError& e) {
+        // Its curves cannot be shown at their points: the rest of it, and why.
+        ShownDrawing bare = shown_;
+        bare.curves = {};
+        figure_view->show_figure(figure_of(Image1->picture(), bare));
+        show_message(QString::fromUtf8(e.what()));
+    }
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {
@@ -238,8 +247,12 @@ void TForm2::save_picture() {
 }
 
 void TForm2::copy_data() {
-    QGuiApplication::clipboard()->setText(
-        QString::fromStdString(data_table(table_writer::tab_separated)));
+    try {
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(data_table(table_writer::tab_separated)));
+    } catch (const numerics::ActionError& e) {
+        report_failure_(tr("The data could not be copied\n\n%1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void TForm2::save_data() {
@@ -337,6 +350,7 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
     const std::vector<double> x =
         estimate::even_points(lo, hi, data_points_.value_or(Image1->picture().width()));
     const estimate::Curves curves = estimate::evaluate(*own.set, own.spread, own.boundary(), x);
+    estimate::require_representable(curves, own.spread, shown_.curves);
     table_writer::Table table{{"x"}, {}};
     if (origin.logarithmic) table.headings.push_back("ln_x");
     std::vector<std::pair<int, estimate::CurveUnits>> drawn;
@@ -371,7 +385,13 @@ std::optional<QString> TForm2::write_picture(const QString& path) const {
 }
 
 std::optional<QString> TForm2::write_data(const QString& path) const {
-    return write_output(path, QByteArray::fromStdString(data_table(table_writer::csv)));
+    std::string table;
+    try {
+        table = data_table(table_writer::csv);
+    } catch (const numerics::ActionError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return write_output(path, QByteArray::fromStdString(table));
 }
 
 void TForm2::closeEvent(QCloseEvent* event) { niet_doen(event); }

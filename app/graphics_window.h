@@ -109,7 +109,9 @@ class TForm2 : public QWidget {
     void set_data_points(std::optional<int> points) { data_points_ = points; }
     // Write the picture as PNG, or its curves as CSV, to a path. Written
     // beside it and renamed over it only once complete, so a failure leaves
-    // an earlier file whole and no partial file behind. Why it failed, if it did.
+    // an earlier file whole and no partial file behind. Why it failed, if it
+    // did: own samples' curve that the doubles cannot hold at the data's
+    // points is written nowhere, and says so.
     std::optional<QString> write_picture(const QString& path) const;
     std::optional<QString> write_data(const QString& path) const;
 

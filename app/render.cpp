@@ -16,6 +16,7 @@
 #include "app/spread_words.h"
 #include "data/number_text.h"
 #include "data/output_target.h"
+#include "numerics/action_error.h"
 
 namespace {
 
@@ -98,13 +99,23 @@ class Renderer {
             // Own samples' curves at a point for each of the figure's units, a thousand at least.
             const int points = std::max(1000, size.width());
             write(request_.picture,
-                  write_figure(request_.picture, *format,
-                               figure_of(form2_.Image1->picture(), form2_.shown(), points), size));
+                  write_figure(request_.picture, *format, shown_figure(points), size));
         } else {
             write(request_.picture, form2_.write_picture(request_.picture));
         }
         if (request_.data) write(*request_.data, form2_.write_data(*request_.data));
         say_spread();
+    }
+
+    // The figure of what the picture shows; a curve the doubles cannot hold
+    // at the figure's points ends the run as the picture's would.
+    figure::Figure shown_figure(int points) const {
+        try {
+            return figure_of(form2_.Image1->picture(), form2_.shown(), points);
+        } catch (const numerics::ActionError& e) {
+            say(1, QString::fromUtf8(e.what()));
+        }
+        return {};
     }
 
     // A spread value the slider cannot show is a misuse of --bandwidth.

@@ -72,9 +72,9 @@ struct PreparedColumn {
 
 namespace {
 
-// Everything that can refuse the column but the slider's range, then its
-// store, on plain C++ alone, so that it can run beside the window's thread;
-// a set `cancelled` stops it between its long steps.
+// Everything that can refuse the column but the slider's range, with its
+// store (made before a rule reads the values), on plain C++ alone, so that it can run beside the
+// window's thread; a set `cancelled` stops it between its long steps.
 PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions& options,
                               const std::atomic<bool>& cancelled) {
     const auto go_on = [&] {
@@ -97,19 +97,19 @@ PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions
     samples_reader::check_support(samples, support);
     if (options.logarithmic) samples_reader::take_logarithms(samples, support);
     go_on();
+    // Values that do not all agree have a range, which stands in for the
+    // support where a rule needs one.
+    const double range = samples.largest() - samples.smallest();
+    p.set = std::make_shared<const estimate::SampleSet>(std::move(samples.sorted));
+    estimate::require_spreads(*p.set);
+    go_on();
     if (options.spread_value) {
         p.spread = *options.spread_value;
     } else {
-        // Values that do not all agree have a range, which stands in for the
-        // support where a rule needs one.
         const bandwidth::Rule chosen = options.spread_rule.value_or(bandwidth::Rule::silverman);
-        p.rule = estimate::SpreadRule{
-            chosen,
-            bandwidth::estimate(chosen, samples.sorted, samples.largest() - samples.smallest())};
+        p.rule = estimate::SpreadRule{chosen, bandwidth::estimate(chosen, p.set->values(), range)};
         p.spread = p.rule->estimate.value;  // Silverman's: the rule of thumb, to the bit
     }
-    go_on();
-    p.set = std::make_shared<const estimate::SampleSet>(std::move(samples.sorted));
     go_on();
     return p;
 }

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
+#include "data/number_text.h"
+#include "numerics/action_error.h"
 #include "numerics/memory.h"
+#include "numerics/montecarlo.h"
 #include "numerics/parallel.h"
 
 namespace estimate {
@@ -167,8 +172,67 @@ SpreadRange spread_range(const SampleSet& set) {
     // precision here; the widest spread is then the largest double.
     const long double extent = static_cast<long double>(set.largest()) - set.smallest();
     const long double range = std::isinf(static_cast<double>(extent)) ? extent : set.range();
-    return {static_cast<double>(1e-6L * range),
+    return {std::max(static_cast<double>(1e-6L * range), narrowest_spread),
             static_cast<double>(std::min(10.0L * range, kLargest))};
+}
+
+void require_spreads(const SampleSet& set) {
+    if (spread_range(set).high >= narrowest_spread) return;
+    throw numerics::ActionError::beyond_doubles(
+        "values within " + number_text::shortest(set.range()) +
+        " of each other are too close together to estimate: 10 times their range is narrower "
+        "than " +
+        number_text::shortest(narrowest_spread) +
+        ", the smallest normal double, which the sums need");
+}
+
+namespace {
+
+std::string caption(int type) {
+    return montecarlo::derived_functions[static_cast<std::size_t>(type)].caption;
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& words) {
+    std::string text = words.front();
+    for (std::size_t k = 1; k < words.size(); ++k)
+        text += (k + 1 < words.size() ? ", " : " and ") + words[k];
+    return text;
+}
+
+// Why the density or derivatives asked for leave the doubles, if they do.
+std::optional<std::string> past_largest(const Curves& curves, const std::string& at,
+                                        const std::array<bool, curve_types>& asked) {
+    constexpr std::pair<CurveType, const char*> growing[] = {
+        {density, "1/s"}, {first_derivative, "1/s²"}, {second_derivative, "1/s³"}};
+    std::vector<std::string> past, powers;
+    for (const auto& [type, power] : growing)
+        if (asked[type] &&
+            std::ranges::any_of(curves.values[type], [](double v) { return std::isinf(v); })) {
+            past.push_back(caption(type));
+            powers.push_back(power);
+        }
+    if (past.empty()) return std::nullopt;
+    const bool one = past.size() == 1;
+    return listed(past) + (one ? " passes" : " pass") + " the largest double" + at +
+           (one ? ": its" : ": their") + " values grow as " + listed(powers);
+}
+
+}  // namespace
+
+void require_representable(const Curves& curves, double spread,
+                           const std::array<bool, curve_types>& asked) {
+    const std::string at = " at spread " + number_text::shortest(spread);
+    std::vector<std::string> why;
+    if (const std::optional<std::string> past = past_largest(curves, at, asked))
+        why.push_back(*past);
+    const auto s = static_cast<long double>(spread);
+    if (asked[running_spread] && s * s < std::numeric_limits<double>::min())
+        why.push_back(caption(running_spread) + " falls below the normal doubles" + at +
+                      ": its values scale as s², below " +
+                      number_text::shortest(std::numeric_limits<double>::min()));
+    if (why.empty()) return;
+    throw numerics::ActionError::beyond_doubles(why.size() == 1 ? why[0] : why[0] + "; " + why[1]);
 }
 
 }  // namespace estimate

@@ -73,7 +73,8 @@ struct Curves {
     std::vector<bool> clipped;
 };
 
-// The curves at each of the points, for a spread > 0.
+// The curves at each of the points, for a spread of at least narrowest_spread
+// (else numerics::ActionError).
 Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
                 std::span<const double> points, SumsPath path = SumsPath::chosen);
 
@@ -87,11 +88,23 @@ std::pair<double, double> default_range(const SampleSet& set, double spread,
 std::vector<double> even_points(double from, double to, std::int64_t count);
 
 // The spreads a user can set: from 1e-6 of the values' range to 10 times it,
-// at most the largest double.
+// none narrower than narrowest_spread and at most the largest double.
 struct SpreadRange {
     double low, high;
     bool holds(double s) const { return s >= low && s <= high; }
 };
 SpreadRange spread_range(const SampleSet& set);
+
+// Refuses, with numerics::ActionError, values too close together for any
+// spread the sums take: 10 times their range narrower than narrowest_spread.
+void require_spreads(const SampleSet& set);
+
+// Refuses, with numerics::ActionError naming the curve and the spread, a
+// curve asked for that the doubles cannot hold at this spread: the density
+// or a derivative with a value past the largest double (they grow as 1/s,
+// 1/s^2, 1/s^3), or the running spread, whose values scale as s^2, where s^2
+// is below the normal doubles.
+void require_representable(const Curves& curves, double spread,
+                           const std::array<bool, curve_types>& asked);
 
 }  // namespace estimate

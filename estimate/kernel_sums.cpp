@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <utility>
 
+#include "data/number_text.h"
 #include "estimate/exp_lanes.h"
+#include "numerics/action_error.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
 #include "numerics/sorted_runs.h"
@@ -332,6 +335,13 @@ void add_bins(std::span<const double> values, const ScaledRow& row, const Window
 std::vector<PointSums> kernel_sums(const SampleSet& set, double spread,
                                    const Reflection& reflection, std::span<const double> points,
                                    SumsPath path) {
+    // Narrower, the bins' inverse widths would pass the largest double.
+    if (!(spread >= narrowest_spread))
+        throw numerics::ActionError::beyond_doubles("spread " + number_text::shortest(spread) +
+                                                    " is narrower than " +
+                                                    number_text::shortest(narrowest_spread) +
+                                                    ", the smallest normal double, which the "
+                                                    "sums need");
     const auto count = static_cast<int64_t>(points.size());
     numerics::require_memory(points.size(), sizeof(Plan) + sizeof(PointSums));
     std::vector<Plan> plans(points.size());

@@ -12,6 +12,7 @@
 // not underflow where their ratios (the running mean and spread) are read.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -39,8 +40,14 @@ struct PointSums {
 // each path to the definition).
 enum class SumsPath { chosen, direct, binned };
 
-// The sums at each point for a spread > 0, the cores sharing the points.
-// std::bad_alloc beyond the memory budget.
+// The narrowest spread the sums take, the smallest normal double: their bins,
+// powers of two a quarter to half a spread wide, then have widths whose
+// inverses the doubles hold.
+inline constexpr double narrowest_spread = std::numeric_limits<double>::min();
+
+// The sums at each point for a spread of at least narrowest_spread (else
+// numerics::ActionError), the cores sharing the points. std::bad_alloc
+// beyond the memory budget.
 std::vector<PointSums> kernel_sums(const SampleSet& set, double spread,
                                    const Reflection& reflection, std::span<const double> points,
                                    SumsPath path = SumsPath::chosen);

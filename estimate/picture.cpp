@@ -95,11 +95,17 @@ void show_samples(canvas::Picture& picture, const OwnSamples& own) {
 
 Curves plot_curves(canvas::Picture& picture, const OwnSamples& own,
                    const std::array<bool, curve_types>& ticked) {
-    canvas::clear_plot(picture);
-    if (picture.width() < 2 || picture.height() < 1) return {};
+    if (picture.width() < 2 || picture.height() < 1) {
+        canvas::clear_plot(picture);
+        return {};
+    }
+    // A curve the doubles cannot hold ends the action before the picture
+    // changes.
     const auto [lo, hi] = own.shown_range();
     const Curves curves =
         evaluate(*own.set, own.spread, own.boundary(), even_points(lo, hi, picture.width()));
+    require_representable(curves, own.spread, ticked);
+    canvas::clear_plot(picture);
     for (int type = 0; type < curve_types; ++type) {
         if (!ticked[static_cast<std::size_t>(type)]) continue;
         draw_ticks(picture, own);

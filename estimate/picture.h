@@ -19,7 +19,9 @@ namespace estimate {
 void show_samples(canvas::Picture& picture, const OwnSamples& own);
 
 // The picture cleared, then each curve ticked (by type) drawn over the
-// ticks. Returns the curves at the columns, drawn or not.
+// ticks. Returns the curves at the columns, drawn or not. A ticked curve
+// the doubles cannot hold (require_representable) leaves the picture as it
+// was and throws numerics::ActionError.
 Curves plot_curves(canvas::Picture& picture, const OwnSamples& own,
                    const std::array<bool, curve_types>& ticked);
 

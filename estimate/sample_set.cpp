@@ -42,7 +42,9 @@ SampleSet::SampleSet(std::vector<double> sorted) : values_(std::move(sorted)) {
     rounding_step_ = common_step(values_, range_);
     if (size() <= unbinned_up_to) return;
     const std::int64_t bins = finest_bins(size());
-    const int exponent = finest_exponent(smallest(), largest(), bins);
+    // No finer than the normal doubles, whose inverse widths are finite.
+    const int exponent = std::max(finest_exponent(smallest(), largest(), bins),
+                                  std::numeric_limits<double>::min_exponent - 1);
     const double width = std::ldexp(1.0, exponent);
     levels_.reserve(20);
     levels_.push_back(bin_values(values_, 0, size(), lower_edge(smallest(), width), exponent));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace numerics {
 
@@ -14,9 +15,13 @@ class ActionError : public std::runtime_error {
         return ActionError("Invalid floating point operation");
     }
     static ActionError range_check() { return ActionError("Range check error"); }
+    // Own samples whose estimate the doubles cannot carry: values too close
+    // together, a spread too narrow, a curve past the doubles; `why` says
+    // which, with its numbers.
+    static ActionError beyond_doubles(const std::string& why) { return ActionError(why); }
 
   private:
-    explicit ActionError(const char* text) : std::runtime_error(text) {}
+    explicit ActionError(const std::string& text) : std::runtime_error(text) {}
 };
 
 }  // namespace numerics

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "numerics/action_error.h"
 #include "numerics/parallel.h"
 
 namespace bandwidth {
@@ -659,7 +660,9 @@ Estimate estimate(Rule rule, std::span<const double> sorted, double support_widt
     return estimate(rule, sorted, support_width, Sums::automatic);
 }
 
-Estimate estimate(Rule rule, std::span<const double> sorted, double support_width, Sums sums) {
+namespace {
+
+Estimate decided(Rule rule, std::span<const double> sorted, double support_width, Sums sums) {
     const auto n = static_cast<long double>(sorted.size());
     const Spread spread = sorted.size() < 2 ? Spread{} : spread_of(sorted);
     if (!(spread.s > 0)) {
@@ -689,6 +692,20 @@ Estimate estimate(Rule rule, std::span<const double> sorted, double support_widt
             return cross_validation(sorted, spread, binned);
     }
     return {rule_of_thumb(sorted), ""};
+}
+
+}  // namespace
+
+// A bandwidth that rounds to 0 is no bandwidth: the values, or the support
+// they are spread over, lie too close together for the doubles.
+Estimate estimate(Rule rule, std::span<const double> sorted, double support_width, Sums sums) {
+    Estimate e = decided(rule, sorted, support_width, sums);
+    if (!(e.value > 0))
+        throw numerics::ActionError::beyond_doubles(
+            "the " + std::string(name(rule)) +
+            " bandwidth of these values lies below the smallest positive double: they lie too "
+            "close together");
+    return e;
 }
 
 }  // namespace bandwidth

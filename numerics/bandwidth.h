@@ -1,6 +1,8 @@
 // Bandwidths for the kernel estimate of a sample set: the rules a user can
 // choose the spread by, each finite and positive for every sample set a file
 // can bring, and each scale- and shift-equivariant: h(c x + d) = c h(x).
+// Values so close together that a rule's bandwidth rounds to 0 (among the
+// smallest subnormal doubles) are refused with numerics::ActionError.
 #pragma once
 
 #include <array>

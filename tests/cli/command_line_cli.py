@@ -5,6 +5,7 @@ import csv
 import fractions
 import math
 import os
+import random
 import re
 import stat
 import struct
@@ -167,6 +168,23 @@ def main():
                              ("many.csv", [1.7e308 * (2 * k / 2999 - 1) for k in range(3000)])]:
             with open(os.path.join(folder, name), "w") as f:
                 f.write("x\n" + "".join(f"{v!r}\n" for v in values))
+        # Values of 1e-200, whose derivatives pass the largest double at
+        # their spreads, and whole multiples 1 to 6 of the smallest double,
+        # too close together for any spread the sums take.
+        draws = random.Random(3)
+        small = [draws.gauss(0, 1) * 1e-200 for _ in range(1000)]
+        with open(os.path.join(folder, "small.csv"), "w") as f:
+            f.write("v\n" + "".join(f"{v!r}\n" for v in small))
+        draws = random.Random(3)
+        subnormal = [draws.randint(1, 6) * 5e-324 for _ in range(1000)]
+        with open(os.path.join(folder, "sub.csv"), "w") as f:
+            f.write("v\n" + "".join(f"{v!r}\n" for v in subnormal))
+        with open(os.path.join(folder, "two.csv"), "w") as f:
+            f.write("v\n0\n9.87654321e-99\n")
+        too_close = (f"kernova: values within {max(subnormal) - min(subnormal)!r} of each other "
+                     "are too close together to estimate: 10 times their range is narrower than "
+                     "2.2250738585072014e-308, the smallest normal double, which the sums "
+                     "need\n")
         cases = [
             # arguments, status, standard output, standard error, files left
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
@@ -320,6 +338,32 @@ def main():
             (["--render", "own.png", "--bandwidth", "-3", "exams.csv"], 2, "",
              "kernova: --bandwidth takes scott, silverman, sj, isj, lscv or a positive number in "
              "FILE's units, not \"-3\"\nTry 'kernova --help'.\n", set()),
+            # A curve past the doubles is refused, in the picture and in its figure.
+            *[(["--render", out, "--derived", "density,d1,d2", "--bandwidth", "2e-201",
+                "small.csv"], 1, "",
+               "kernova: First Derivative D'(x) and Second Derivative D''(x) pass the largest "
+               "double at spread 2e-201: their values grow as 1/s² and 1/s³\n", set())
+              for out in ("s.png", "s.svg")],
+            (["--render", "s.png", "--derived", "spread", "--bandwidth", "2e-201", "small.csv"],
+             1, "", "kernova: Running Spread s^2(x) falls below the normal doubles at spread "
+             "2e-201: its values scale as s², below 2.2250738585072014e-308\n", set()),
+            (["--render", "s.png", "--derived", "density,mean", "--bandwidth", "2e-201",
+              "small.csv"], 0, "spread 2e-201\n", "", {"s.png"}),
+            # D'' of two values 1e-98 apart, 1/s^3 at each, passes the largest
+            # double only near them: the picture's columns lie farther away,
+            # the figure's points take in the values.
+            (["--render", "t.png", "--derived", "d2", "--bandwidth", "8e-104", "two.csv"], 0,
+             "spread 8e-104\n", "", {"t.png"}),
+            (["--render", "t.svg", "--derived", "d2", "--bandwidth", "8e-104", "two.csv"], 1, "",
+             "kernova: Second Derivative D''(x) passes the largest double at spread 8e-104: its "
+             "values grow as 1/s³\n", set()),
+            (["--render", "t.png", "--data", "t.csv", "--points", "1000000", "--derived", "d2",
+              "--bandwidth", "8e-104", "two.csv"], 1, "",
+             "kernova: t.csv could not be written: Second Derivative D''(x) passes the largest "
+             "double at spread 8e-104: its values grow as 1/s³\n", {"t.png"}),
+            *[(["--render", "u.png", "--bandwidth", rule, "sub.csv"], 1, "", too_close, set())
+              for rule in ["scott", "silverman", "sj", "isj", "lscv"]],
+            (["--render", "u.png", "--bandwidth", "1e-300", "sub.csv"], 1, "", too_close, set()),
         ]
         for arguments, status, out, err, files in cases:
             before = files_under(folder)
@@ -402,17 +446,23 @@ def main():
         # to a file or to standard output, which then holds nothing else (the
         # spread's line goes to standard error).
         scores = [61, 74, 88, 52]
+        exams_data = ("exams.csv", scores)
         cases = [
             (["--points", "5", "--range", "50:90", "--bandwidth", "5"],
-             "x,density (1/(score units))", [50, 60, 70, 80, 90], None, "d.csv"),
+             "x,density (1/(score units))", [50, 60, 70, 80, 90], None, "d.csv", exams_data),
             (["--points", "4", "--range", "40:100", "--support", "40:", "--boundary",
               "renormalize", "--bandwidth", "7.5"],
-             "x,density (1/(score units))", [40, 60, 80, 100], "renormalize", "d.csv"),
+             "x,density (1/(score units))", [40, 60, 80, 100], "renormalize", "d.csv",
+             exams_data),
             (["--points", "5", "--range", "50:90", "--bandwidth", "5"],
-             "x,density (1/(score units))", [50, 60, 70, 80, 90], None, "-"),
+             "x,density (1/(score units))", [50, 60, 70, 80, 90], None, "-", exams_data),
+            # A density of some 1e200 per unit, which the doubles hold.
+            (["--points", "5", "--range", "-2e-200:2e-200", "--bandwidth", "2e-201"],
+             "x,density (1/(v units))", [-2e-200, -1e-200, 0, 1e-200, 2e-200], None, "d.csv",
+             ("small.csv", small)),
         ]
-        for options, heading, xs, method, to in cases:
-            arguments = ["--render", "d.png", "--data", to, *options, "exams.csv"]
+        for options, heading, xs, method, to, (values_file, values) in cases:
+            arguments = ["--render", "d.png", "--data", to, *options, values_file]
             done = run(*arguments, cwd=folder)
             said = (done.stdout, done.stderr) if to == "-" else (done.stderr, done.stdout)
             if done.returncode != 0 or said[1] != f"spread {options[-1]}\n":
@@ -424,7 +474,7 @@ def main():
             head, rows = data_rows(os.path.join(folder, "d.csv"))
             spread = float(options[options.index("--bandwidth") + 1])
             got = [(float(r[0]), float(r[1])) for r in rows]
-            want = [(x, density(scores, spread, x, 40, method)) for x in xs]
+            want = [(x, density(values, spread, x, 40, method)) for x in xs]
             if ",".join(head) != heading or len(got) != len(want) or any(
                     abs(gx - wx) > 1e-12 * max(1, abs(wx)) or abs(gy - wy) > 1e-10 * wy
                     for (gx, gy), (wx, wy) in zip(got, want)):

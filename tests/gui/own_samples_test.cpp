@@ -41,6 +41,7 @@
 
 #include "app/background_load.h"
 #include "app/controls.h"
+#include "app/figure_view.h"
 #include "app/live_redraw.h"
 #include "app/samples_dialog.h"
 #include "app/spread_words.h"
@@ -1098,6 +1099,12 @@ class OwnSamplesTest : public test_support::WindowsTest {
             row("a file that is not there") << QByteArray() << "" << none
                                             << "gone.csv: No such file or directory" << quint64{0};
             row("no memory for the bins") << many << "" << none << "Out of memory" << quint64{8000};
+            row("values too close together")
+                << QByteArray("v\n5e-324\n1e-323\n2.5e-323\n1.5e-323\n") << "" << none
+                << "values within 2e-323 of each other are too close together to estimate: 10 "
+                   "times their range is narrower than 2.2250738585072014e-308, the smallest "
+                   "normal double, which the sums need"
+                << quint64{0};
         }
     }
 
@@ -1146,6 +1153,80 @@ class OwnSamplesTest : public test_support::WindowsTest {
         for (const montecarlo::TSample& s : montecarlo::sample_store())
             run_after.push_back(s.x);
         QVERIFY2(run_after == run_before, "the run's samples changed");
+    }
+
+    // Values of 1e-200 at a spread of 2e-201: the density draws as its
+    // definition gives it; the first derivative, past the largest double
+    // there, is refused with a message that names it and the spread, pressed
+    // or live, and the picture, all that is said of it and the window's
+    // readiness stay as they were. Without it the display draws again.
+    void aCurvePastTheDoublesIsRefusedAndTheWindowStaysReady() {
+        form1->show();
+        std::vector<double> values;
+        for (int i = 0; i < 200; ++i)
+            values.push_back(1e-200 * std::sin(0.7 * i));
+        std::ranges::sort(values);
+        SamplesOptions options;
+        options.spread_value = 2e-201;
+        QCOMPARE(form1->load_file(values_file("small.csv", values), options), std::nullopt);
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList());
+        const Recorded density = recorded("density");
+        const std::string off = test_support::departure(
+            density.values, oracle_curves(values, 2e-201, {}, {}, {}, density.x), 0, 2e-201);
+        QVERIFY2(off.empty(), off.c_str());
+        const State before = state();
+        QString refusal =
+            "First Derivative D'(x) passes the largest double at spread 2e-201: its values grow "
+            "as 1/s²";
+        form1->derived_boxes()[estimate::first_derivative]->setChecked(true);
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList({refusal}));
+        QVERIFY(before == state());
+        QVERIFY(form1->Button6->isEnabled());
+        form1->live_action->setChecked(true);
+        form1->own_spread_slider->setValue(form1->own_spread_slider->value() + 1);
+        form1->live->flush();
+        QVERIFY(form2->message->isVisibleTo(form2));
+        QCOMPARE(
+            form2->message->text(),
+            refusal.replace("2e-201", QString::fromStdString(number_text::shortest(own().spread))));
+        QVERIFY(test_support::pixels_of(picture()) == before.pixels);
+        form1->derived_boxes()[estimate::first_derivative]->setChecked(false);
+        form1->Button6->click();
+        QCOMPARE(windows->errors.size(), 1);
+        QVERIFY(test_support::pixels_of(picture()) != before.pixels);
+        QVERIFY(!form2->message->isVisibleTo(form2));
+    }
+
+    // Two values 1e-98 apart at a spread of 8e-104: the second derivative,
+    // 1/s^3 at each value, passes the largest double there, and within 3
+    // spreads of the values it does not. The picture's columns lie farther
+    // from them and show it; the figure, which takes the values as points
+    // too, cannot: it is shown without its curves and says why, the window
+    // ready. Its data at the picture's columns are written as they are.
+    void aFigureWhosePointsPassTheDoublesSaysWhy() {
+        form1->show();
+        SamplesOptions options;
+        options.spread_value = 8e-104;
+        QCOMPARE(form1->load_file(values_file("two.csv", {0, 9.87654321e-99}), options),
+                 std::nullopt);
+        for (int type = 0; type < estimate::curve_types; ++type)
+            form1->derived_boxes()[static_cast<std::size_t>(type)]->setChecked(
+                type == estimate::second_derivative);
+        form2->figure_action->setChecked(true);
+        form1->Button6->click();
+        QCOMPARE(windows->errors, QStringList());
+        QVERIFY(form2->figure_view->shown().panels.empty());
+        QVERIFY(form2->message->isVisibleTo(form2));
+        QCOMPARE(form2->message->text(),
+                 QString("Second Derivative D''(x) passes the largest double at spread 8e-104: "
+                         "its values grow as 1/s³"));
+        QVERIFY(form1->Button6->isEnabled());
+        const Recorded d2 = recorded("second_derivative");
+        QCOMPARE(d2.values.size(), std::size_t(532));
+        QVERIFY(std::ranges::all_of(d2.values, [](double v) { return std::isfinite(v); }));
+        QCOMPARE(form2->write_data(folder.filePath("two_data.csv")), std::nullopt);
     }
 
     // A lognormal sample on a log scale: the samples are the logarithms,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numerics/action_error.h"
 #include "oracle/bandwidth_oracle.h"
 #include "support/uniform.h"
 
@@ -125,20 +126,44 @@ TEST(BandwidthRules, FinitePositiveNamedAndEquivariant) {
 // Values at the ends of the double range: a thousand even steps scaled by
 // 2^1014, whose range exceeds the largest double, keep every rule's value in
 // proportion (the scaling is exact); scaled by 2^-1070, into the subnormal
-// numbers, every value is still finite and positive.
+// numbers, every value is still finite and positive. A thousand whole
+// multiples 1 to 6 of the smallest double are closer still: each rule gives
+// a positive value or refuses them, never 0; Scott's and Silverman's
+// bandwidths, 1.06 and 0.9 times their standard deviation (1.7 of the
+// smallest double) times 1000^(-1/5), round to 0 and are refused.
 TEST(BandwidthRules, ExtremeMagnitudes) {
-    std::vector<double> x, huge, tiny;
+    std::vector<double> x, huge, tiny, multiples;
     for (int i = 0; i < 1000; ++i) {
         x.push_back(i - 500);
         huge.push_back(std::ldexp(i - 500, 1014));
         tiny.push_back(std::ldexp(i - 500, -1070));
+        multiples.push_back((1 + i % 6) * std::ldexp(1.0, -1074));
     }
+    std::ranges::sort(multiples);
+    long double mean = 0, squares = 0;  // of the multiples, in units of the smallest double
+    for (int i = 0; i < 1000; ++i)
+        mean += (1 + i % 6) / 1000.0L;
+    for (int i = 0; i < 1000; ++i)
+        squares += ((1 + i % 6) - mean) * ((1 + i % 6) - mean);
+    const long double rule_of_thumb = 0.9L * std::sqrt(squares / 999) * std::pow(1000.0L, -0.2L);
+    ASSERT_LT(1.06L / 0.9L * rule_of_thumb, 0.5L) << "Scott's bandwidth rounds to 0";
     for (const Rule rule : bandwidth::rules) {
         const double h = bandwidth::estimate(rule, x, 1200).value;
         const bandwidth::Estimate e = bandwidth::estimate(rule, huge, std::ldexp(1200, 1014));
         EXPECT_NEAR(std::ldexp(e.value, -1014), h, 1e-9 * h) << bandwidth::name(rule);
         const double t = bandwidth::estimate(rule, tiny, std::ldexp(1200, -1070)).value;
         EXPECT_TRUE(std::isfinite(t) && t > 0) << bandwidth::name(rule) << ": " << t;
+        const std::string refusal = "the " + std::string(bandwidth::name(rule)) +
+                                    " bandwidth of these values lies below the smallest positive "
+                                    "double: they lie too close together";
+        try {
+            const double m =
+                bandwidth::estimate(rule, multiples, multiples.back() - multiples.front()).value;
+            EXPECT_TRUE(std::isfinite(m) && m > 0) << bandwidth::name(rule) << ": " << m;
+            EXPECT_TRUE(rule != Rule::scott && rule != Rule::silverman) << bandwidth::name(rule);
+        } catch (const numerics::ActionError& refused) {
+            EXPECT_EQ(refused.what(), refusal);
+        }
     }
 }
 
@@ -146,8 +171,8 @@ TEST(BandwidthRules, ExtremeMagnitudes) {
 // bins are sized in extended precision, so the binned sums still see every
 // step and give the spread and the fallback summed pair by pair (within the
 // binned sums' 2e-4). With steps of the smallest double the spreads
-// themselves round to 0; where the pilot bandwidths round to 0 as well
-// (nine values in ten at 0), both ways find nothing to sum and fall back alike.
+// themselves round to 0, with the pilot bandwidths too where nine values in
+// ten are at 0: both ways refuse the values alike, naming the rule.
 TEST(BandwidthRules, SubnormalSteps) {
     const auto steps = [](double step, int zeros) {
         std::vector<double> x;  // `zeros` values at 0, the rest spread evenly over three steps up
@@ -155,24 +180,41 @@ TEST(BandwidthRules, SubnormalSteps) {
             x.push_back(i < zeros ? 0 : (1 + 3 * (i - zeros) / (1000 - zeros)) * step);
         return x;
     };
+    struct Outcome {
+        bandwidth::Estimate estimate;
+        std::string refusal;
+    };
+    const auto outcome = [](Rule rule, const std::vector<double>& x, bandwidth::Sums sums) {
+        try {
+            return Outcome{bandwidth::estimate(rule, x, 1.2 * x.back(), sums), ""};
+        } catch (const numerics::ActionError& e) {
+            return Outcome{{}, e.what()};
+        }
+    };
     const double smallest = std::ldexp(1, -1074);
     const struct {
         const char* name;
         std::vector<double> x;
-    } cases[] = {{"steps of 2^-1066", steps(std::ldexp(1, -1066), 250)},
-                 {"steps of the smallest double", steps(smallest, 250)},
-                 {"nine in ten at 0, the rest one to three steps up", steps(smallest, 900)}};
+        bool refused;
+    } cases[] = {{"steps of 2^-1066", steps(std::ldexp(1, -1066), 250), false},
+                 {"steps of the smallest double", steps(smallest, 250), true},
+                 {"nine in ten at 0, the rest one to three steps up", steps(smallest, 900), true}};
     for (const auto& c : cases)
         for (const Rule rule : {Rule::sheather_jones, Rule::cross_validation}) {
             const std::string what =
                 std::string(c.name) + ", " + std::string(bandwidth::name(rule));
-            const double width = 1.2 * c.x.back();
-            const bandwidth::Estimate exact =
-                bandwidth::estimate(rule, c.x, width, bandwidth::Sums::exact);
-            const bandwidth::Estimate binned =
-                bandwidth::estimate(rule, c.x, width, bandwidth::Sums::binned);
-            EXPECT_NEAR(binned.value, exact.value, 2e-4 * exact.value) << what;
-            EXPECT_EQ(binned.fallback, exact.fallback) << what;
+            const Outcome exact = outcome(rule, c.x, bandwidth::Sums::exact);
+            const Outcome binned = outcome(rule, c.x, bandwidth::Sums::binned);
+            EXPECT_NEAR(binned.estimate.value, exact.estimate.value, 2e-4 * exact.estimate.value)
+                << what;
+            EXPECT_EQ(binned.estimate.fallback, exact.estimate.fallback) << what;
+            EXPECT_EQ(binned.refusal, exact.refusal) << what;
+            EXPECT_EQ(exact.refusal, c.refused ? "the " + std::string(bandwidth::name(rule)) +
+                                                     " bandwidth of these values lies below the "
+                                                     "smallest positive double: they lie too "
+                                                     "close together"
+                                               : "")
+                << what;
         }
 }
 

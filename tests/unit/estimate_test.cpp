@@ -20,6 +20,8 @@
 #include "estimate/picture.h"
 #include "estimate/rounding.h"
 #include "estimate/sample_set.h"
+#include "numerics/action_error.h"
+#include "oracle/estimate_oracle.h"
 #include "support/uniform.h"
 
 namespace {
@@ -317,6 +319,167 @@ TEST(OwnSamplesPicture, TicksCurvesAndTheirRecordAreTheEstimatesAtTheColumns) {
     };
     EXPECT_EQ(picture.pixel_at(column_of(values.front()), 281), canvas::plot_colours[5]);
     EXPECT_NE(picture.pixel_at(column_of(25.0), 281), canvas::plot_colours[5]);
+}
+
+// n normal values times `scale`, sorted.
+std::vector<double> sorted_normal(int n, double scale, std::uint64_t stream) {
+    test_support::Uniform u{stream};
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(scale * std::sqrt(-2 * std::log(u())) * std::cos(6.283185307179586 * u()));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Curves the doubles cannot hold at a tiny spread: with values of 1e-200 the
+// derivatives, which grow as 1/s^2 and 1/s^3, pass the largest double, and
+// the running spread, s^2 times a number of order one, falls below the
+// normal doubles; a spread below the smallest normal double cannot be summed
+// at all. Each is refused, naming the curves and the spread, before the
+// picture changes; the extended-precision definitions confirm that the
+// curves do leave the doubles there. The curves that fit, at 1e-200, at
+// 1e-30 and at the smallest normal spread (bins of a subnormal width), are
+// drawn as the definitions give them (within 1e-10 of their largest value).
+TEST(OwnSamplesPicture, ACurveTheDoublesCannotHoldIsRefusedAndThePictureKept) {
+    using Ticked = std::array<bool, estimate::curve_types>;
+    const Ticked every = {true, true, true, true, true};
+    const struct {
+        const char* name;
+        double scale, spread;
+        Ticked ticked;
+        std::string refusal;  // empty: drawn
+    } cases[] = {
+        {"1e-30, every curve", 1e-30, 2e-31, every, ""},
+        {"1e-200, density and mean", 1e-200, 2e-201, {true, true, false, false, false}, ""},
+        {"1e-200, the derivatives",
+         1e-200,
+         2e-201,
+         {true, false, false, true, true},
+         "First Derivative D'(x) and Second Derivative D''(x) pass the largest double at spread "
+         "2e-201: their values grow as 1/s² and 1/s³"},
+        {"1e-200, the running spread",
+         1e-200,
+         2e-201,
+         {false, false, true, false, false},
+         "Running Spread s^2(x) falls below the normal doubles at spread 2e-201: its values scale "
+         "as s², below 2.2250738585072014e-308"},
+        {"1e-305, the narrowest spread the sums take",
+         1e-305,
+         std::numeric_limits<double>::min(),
+         {true, false, false, false, false},
+         ""},
+        {"1e-305, a spread narrower than the sums take",
+         1e-305,
+         1e-308,
+         {true, false, false, false, false},
+         "spread 1e-308 is narrower than 2.2250738585072014e-308, the smallest normal double, "
+         "which the sums need"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> values = sorted_normal(1000, c.scale, 31);
+        const estimate::OwnSamples own = own_samples(values, c.spread);
+        canvas::Picture picture(532, 286);
+        estimate::show_samples(picture, own);
+        const auto pixels = [&picture] {
+            return std::vector<canvas::Colour>(picture.bits(), picture.bits() + 532 * 286);
+        };
+        const std::vector<canvas::Colour> before = pixels();
+        std::string refusal;
+        estimate::Curves curves;
+        try {
+            curves = estimate::plot_curves(picture, own, c.ticked);
+        } catch (const numerics::ActionError& e) {
+            refusal = e.what();
+        }
+        EXPECT_EQ(refusal, c.refusal) << c.name;
+        if (!c.refusal.empty()) {
+            EXPECT_TRUE(pixels() == before) << c.name << ": the picture changed";
+            EXPECT_TRUE(picture.curves().empty()) << c.name;
+        }
+        if (c.spread < estimate::narrowest_spread) continue;
+        const auto [lo, hi] = own.shown_range();
+        const std::vector<double> x = estimate::even_points(lo, hi, 532);
+        const std::vector<oracle::EstimatePoint> want = oracle::estimate_at({values, c.spread}, x);
+        const auto defined = [&](int type, std::size_t g) -> long double {
+            const oracle::EstimatePoint& p = want[g];
+            const long double v[] = {p.density, p.running_mean, p.running_spread,
+                                     p.first_derivative, p.second_derivative};
+            return v[type];
+        };
+        if (!c.refusal.empty()) {
+            long double largest = 0, spread_largest = 0;
+            for (std::size_t g = 0; g < x.size(); ++g) {
+                for (const int type : {estimate::first_derivative, estimate::second_derivative})
+                    largest = std::max(largest, std::fabs(defined(type, g)));
+                if (!std::isnan(defined(estimate::running_spread, g)))
+                    spread_largest = std::max(spread_largest, defined(estimate::running_spread, g));
+            }
+            if (c.ticked[estimate::first_derivative]) {
+                EXPECT_GT(largest, std::numeric_limits<double>::max()) << c.name;
+            }
+            if (c.ticked[estimate::running_spread]) {
+                EXPECT_GT(spread_largest, 0) << c.name;
+                EXPECT_LT(spread_largest, std::numeric_limits<double>::min()) << c.name;
+            }
+            continue;
+        }
+        for (int type = 0; type < estimate::curve_types; ++type) {
+            if (!c.ticked[static_cast<std::size_t>(type)]) continue;
+            long double largest = 0;
+            for (std::size_t g = 0; g < x.size(); ++g)
+                if (!std::isnan(defined(type, g)))
+                    largest = std::max(largest, std::fabs(defined(type, g)));
+            for (std::size_t g = 0; g < x.size(); ++g) {
+                const double got = curves.values[type][g];
+                ASSERT_EQ(std::isnan(got), std::isnan(defined(type, g))) << c.name << ", " << g;
+                if (!std::isnan(got)) {
+                    ASSERT_LE(std::fabs(got - defined(type, g)), 1e-10L * largest)
+                        << c.name << ", curve " << type << ", column " << g;
+                }
+            }
+        }
+    }
+}
+
+// The spreads a user can set reach from 1e-6 of the values' range to 10
+// times it, none narrower than the sums take; values whose range leaves
+// them none are refused. Five thousand values, enough to be binned, at 1e-305
+// and among the subnormal doubles make normal bins all the same.
+TEST(SpreadRange, NoNarrowerThanTheSumsTake) {
+    std::vector<double> multiples;  // 1 to 6 times the smallest double
+    for (int i = 0; i < 5000; ++i)
+        multiples.push_back((1 + i % 6) * std::ldexp(1.0, -1074));
+    std::sort(multiples.begin(), multiples.end());
+    const double smallest_normal = std::numeric_limits<double>::min();
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        double low, high;
+        std::string refusal;
+    } cases[] = {
+        {"a range of 36", {52, 61, 74, 88}, 36e-6, 360, ""},
+        {"a range of 1e-305", sorted_uniform(5000, 0, 1e-305, 4), smallest_normal, 0, ""},
+        {"1 to 6 times the smallest double", multiples, smallest_normal, 0,
+         "values within 2.5e-323 of each other are too close together to estimate: 10 times "
+         "their range is narrower than 2.2250738585072014e-308, the smallest normal double, "
+         "which the sums need"},
+    };
+    for (const auto& c : cases) {
+        const estimate::SampleSet set(c.values);
+        const estimate::SpreadRange range = estimate::spread_range(set);
+        EXPECT_EQ(range.low, c.low) << c.name;
+        EXPECT_EQ(range.high, c.high != 0 ? c.high : static_cast<double>(10.0L * set.range()))
+            << c.name;
+        std::string refusal;
+        try {
+            estimate::require_spreads(set);
+        } catch (const numerics::ActionError& e) {
+            refusal = e.what();
+        }
+        EXPECT_EQ(refusal, c.refusal) << c.name;
+        for (const estimate::BinRow& row : set.levels())
+            EXPECT_TRUE(std::isnormal(row.width())) << c.name << ": bins of " << row.width();
+    }
 }
 
 // Values near the largest doubles, whose range and three spreads beyond
