@@ -200,11 +200,14 @@ std::string listed(const std::vector<std::string>& words) {
     return text;
 }
 
-// Why the density or derivatives asked for leave the doubles, if they do.
+// Why the curves asked for leave the doubles, if they do: the density and
+// derivatives at narrow spreads, the running spread at wide ones.
 std::optional<std::string> past_largest(const Curves& curves, const std::string& at,
                                         const std::array<bool, curve_types>& asked) {
-    constexpr std::pair<CurveType, const char*> growing[] = {
-        {density, "1/s"}, {first_derivative, "1/s²"}, {second_derivative, "1/s³"}};
+    constexpr std::pair<CurveType, const char*> growing[] = {{density, "1/s"},
+                                                             {running_spread, "s²"},
+                                                             {first_derivative, "1/s²"},
+                                                             {second_derivative, "1/s³"}};
     std::vector<std::string> past, powers;
     for (const auto& [type, power] : growing)
         if (asked[type] &&

@@ -100,10 +100,10 @@ SpreadRange spread_range(const SampleSet& set);
 void require_spreads(const SampleSet& set);
 
 // Refuses, with numerics::ActionError naming the curve and the spread, a
-// curve asked for that the doubles cannot hold at this spread: the density
-// or a derivative with a value past the largest double (they grow as 1/s,
-// 1/s^2, 1/s^3), or the running spread, whose values scale as s^2, where s^2
-// is below the normal doubles.
+// curve asked for that the doubles cannot hold at this spread: one with a
+// value past the largest double (the density and derivatives grow as 1/s,
+// 1/s^2, 1/s^3 at narrow spreads, the running spread as s^2 at wide ones), or
+// the running spread where s^2 is below the normal doubles.
 void require_representable(const Curves& curves, double spread,
                            const std::array<bool, curve_types>& asked);
 

@@ -60,19 +60,16 @@ void draw_curve(canvas::Picture& picture, const OwnSamples& own, const Curves& c
     for (std::size_t g = 0; g < curves.x.size(); ++g) {
         const double v = curves.values[type][g];
         curve.points.push_back({curves.x[g], v, 0, 0});
-        if (!std::isfinite(v)) continue;
+        if (std::isnan(v)) continue;
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
     // The density stands on zero; every other curve spans its own range; a
-    // flat curve, or one without a defined point, lies on the bottom row. A
-    // value past the doubles (the variance of values far apart) stands on
-    // the top or the bottom row.
+    // flat curve, or one without a defined point, lies on the bottom row.
     const double b = type == density ? 0.0 : lo;
     const long double span = hi > b ? hi - static_cast<long double>(b) : 1.0L;
     const canvas::Axis rows = canvas::Axis::down_from(1, 1, picture.height() - 1);
     const auto row_of = [&](double v) {
-        if (std::isinf(v)) return rows(v > 0 ? 1.0 : 0.0);
         return rows(static_cast<double>((v - static_cast<long double>(b)) / span));
     };
     if (type == density) draw_spread_bar(picture, own);

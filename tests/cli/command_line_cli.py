@@ -320,10 +320,14 @@ def main():
             (["--render", "p.png", "--data", "p.csv", "--points", "1", "exams.csv"], 2, "",
              "kernova: --points takes a whole number from 2 to 1000000, not \"1\"\n"
              "Try 'kernova --help'.\n", set()),
-            (["--render", "h.png", "--derived", "density,mean,spread,d1,d2", "huge.csv"], 0, "",
-             "", {"h.png"}),
-            (["--render", "h.svg", "--figure", "--derived", "density,mean,spread,d1,d2",
-              "limits.csv"], 0, "", "", {"h.svg"}),
+            (["--render", "h.png", "--derived", "density,mean,d1,d2", "huge.csv"], 0, "", "",
+             {"h.png"}),
+            (["--render", "h.svg", "--figure", "--derived", "density,mean,d1,d2", "limits.csv"], 0,
+             "", "", {"h.svg"}),
+            # The running spread of values that far apart, a variance, passes the doubles.
+            (["--render", "h.png", "--derived", "density,mean,spread", "huge.csv"], 1, "",
+             "kernova: Running Spread s^2(x) passes the largest double at spread "
+             "6.371565305109e+307: its values grow as s²\n", set()),
             (["--render", "h.png", "--figure", "many.csv"], 0, "", "", {"h.png"}),
             (["--render", "h.png", "--range", "-1.6e308:1.6e308", "many.csv"], 0, "", "",
              {"h.png"}),
@@ -484,11 +488,10 @@ def main():
 
         # At the largest doubles: the curves' range stops at them, the density
         # and the running mean are the definition's (their distances taken
-        # exactly, as no double holds them), the running spread, a variance
-        # past the doubles, is infinite; the figure's rug has every sample
+        # exactly, as no double holds them); the figure's rug has every sample
         # where the axis puts it.
         arguments = ["--render", "h.png", "--data", "h.csv", "--points", "5", "--bandwidth",
-                     "1e308", "--derived", "density,mean,spread", "huge.csv"]
+                     "1e308", "--derived", "density,mean", "huge.csv"]
         done = run(*arguments, cwd=folder)
         head, rows = data_rows(os.path.join(folder, "h.csv")) if done.returncode == 0 else ([], [])
         ok = len(rows) == 5
@@ -500,7 +503,7 @@ def main():
             mean = sum(u * w for u, w in zip(us, weights)) / sum(weights) * 1e308
             got_x, got_f, got_mean = (float(c) for c in row[:3])
             ok = ok and got_x == float(x) and abs(got_f - f) <= 1e-10 * f \
-                and abs(got_mean - mean) <= 1e-8 * 1e308 and row[3] == "inf"
+                and abs(got_mean - mean) <= 1e-8 * 1e308 and len(row) == 3
         if not ok:
             failures.append(f"{arguments}: {done.returncode} {done.stderr!r} {head} {rows}")
         arguments = ["--render", "h.svg", "--figure", "huge.csv"]

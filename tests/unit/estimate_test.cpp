@@ -334,8 +334,8 @@ std::vector<double> sorted_normal(int n, double scale, std::uint64_t stream) {
 // Curves the doubles cannot hold at a tiny spread: with values of 1e-200 the
 // derivatives, which grow as 1/s^2 and 1/s^3, pass the largest double, and
 // the running spread, s^2 times a number of order one, falls below the
-// normal doubles; a spread below the smallest normal double cannot be summed
-// at all. Each is refused, naming the curves and the spread, before the
+// normal doubles (with values of 1e200 it passes the largest); a spread below the smallest normal
+// double cannot be summed at all. Each is refused, naming the curves and the spread, before the
 // picture changes; the extended-precision definitions confirm that the
 // curves do leave the doubles there. The curves that fit, at 1e-200, at
 // 1e-30 and at the smallest normal spread (bins of a subnormal width), are
@@ -363,6 +363,12 @@ TEST(OwnSamplesPicture, ACurveTheDoublesCannotHoldIsRefusedAndThePictureKept) {
          {false, false, true, false, false},
          "Running Spread s^2(x) falls below the normal doubles at spread 2e-201: its values scale "
          "as s², below 2.2250738585072014e-308"},
+        {"1e200, the running spread",
+         1e200,
+         2e199,
+         {false, false, true, false, false},
+         "Running Spread s^2(x) passes the largest double at spread 2e+199: its values grow as "
+         "s²"},
         {"1e-305, the narrowest spread the sums take",
          1e-305,
          std::numeric_limits<double>::min(),
@@ -417,7 +423,9 @@ TEST(OwnSamplesPicture, ACurveTheDoublesCannotHoldIsRefusedAndThePictureKept) {
             if (c.ticked[estimate::first_derivative]) {
                 EXPECT_GT(largest, std::numeric_limits<double>::max()) << c.name;
             }
-            if (c.ticked[estimate::running_spread]) {
+            if (c.ticked[estimate::running_spread] && c.scale > 1) {
+                EXPECT_GT(spread_largest, std::numeric_limits<double>::max()) << c.name;
+            } else if (c.ticked[estimate::running_spread]) {
                 EXPECT_GT(spread_largest, 0) << c.name;
                 EXPECT_LT(spread_largest, std::numeric_limits<double>::min()) << c.name;
             }
@@ -483,19 +491,16 @@ TEST(SpreadRange, NoNarrowerThanTheSumsTake) {
 }
 
 // Values near the largest doubles, whose range and three spreads beyond
-// them pass the doubles: every value has its tick, and each curve is drawn,
-// the running spread (a variance past the doubles, infinite) on the top row.
+// them pass the doubles: every value has its tick, and each curve the
+// doubles hold is drawn.
 TEST(OwnSamplesPicture, ValuesNearTheLargestDoublesHaveEveryTick) {
     canvas::Picture picture(532, 286);
     const std::vector<double> values = {-1.7e308, -1e308, -5e307, 0, 3e307, 1e308, 1.7e308};
     const estimate::OwnSamples own = own_samples(values, 6e307);
-    const estimate::Curves curves =
-        estimate::plot_curves(picture, own, {true, true, true, true, true});
-    ASSERT_EQ(picture.curves().size(), 5u);
-    for (const canvas::CurvePoint& p : picture.curves()[estimate::running_spread].points) {
-        EXPECT_EQ(p.value, INFINITY) << p.x;
-        EXPECT_EQ(p.row, 0) << p.x;
-    }
+    // Their running spread passes the largest double (refused in the table
+    // above); every other curve is drawn.
+    estimate::plot_curves(picture, own, {true, true, false, true, true});
+    ASSERT_EQ(picture.curves().size(), 4u);
     // The columns of x from the lowest double on column 0 to the largest on
     // column 531, rounded half to even.
     std::vector<int> ticked;
