@@ -73,8 +73,9 @@ struct PreparedColumn {
 namespace {
 
 // Everything that can refuse the column but the slider's range, with its
-// store (made before a rule reads the values), on plain C++ alone, so that it can run beside the
-// window's thread; a set `cancelled` stops it between its long steps.
+// store (made before a rule reads the values), on plain C++ alone, so that
+// it can run beside the window's thread; a set `cancelled` stops it between
+// its long steps.
 PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions& options,
                               const std::atomic<bool>& cancelled) {
     const auto go_on = [&] {
