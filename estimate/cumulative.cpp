@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "numerics/action_error.h"
 #include "numerics/memory.h"
@@ -31,9 +32,10 @@ long double mass(long double lo, long double hi) {
 // The images of a value under reflection at both bounds, period 2L: X + 2kL
 // and 2A - X + 2kL for every k whose images come within reach of [A, B].
 template <class Visit>
-void images_between(long double X, long double A, long double B, long double s, Visit&& visit) {
+void images_between(long double X, long double A, long double B, long double s, long double reach,
+                    Visit&& visit) {
     const long double L = B - A;
-    const auto k_most = static_cast<std::int64_t>(std::ceil(kReach * s / (2 * L))) + 1;
+    const auto k_most = static_cast<std::int64_t>(std::ceil(reach * s / (2 * L))) + 1;
     for (std::int64_t k = -k_most; k <= k_most; ++k) {
         visit(X + 2 * k * L);
         visit(2 * A - X + 2 * k * L);
@@ -50,7 +52,7 @@ long double term(long double X, long double x, long double s, const Boundary& b)
     if (!b.declared()) return Phi((x - X) / s);
     if (b.lower && b.upper) {
         long double t = 0;
-        images_between(X, A, *b.upper, s, [&](long double Y) { t += between(Y); });
+        images_between(X, A, *b.upper, s, kReach, [&](long double Y) { t += between(Y); });
         return t;
     }
     const long double mirror = b.lower ? 2 * A - X : 2 * static_cast<long double>(*b.upper) - X;
@@ -78,6 +80,24 @@ long double at_point(std::span<const double> values, long double s, const Bounda
     return std::clamp(total / static_cast<long double>(values.size()), 0.0L, 1.0L);
 }
 
+// Beyond this many spreads a kernel's weight is below exp(-800), 0 in doubles.
+constexpr long double kKernelReach = 40;
+
+long double kernel_at(long double X, long double x, long double s, const Boundary& b) {
+    const auto weight = [&](long double Y) {
+        const long double u = (x - Y) / s;
+        return std::exp(-u * u / 2);
+    };
+    if (!b.declared()) return weight(X);
+    if (b.lower && b.upper) {
+        long double w = 0;
+        images_between(X, *b.lower, *b.upper, s, kKernelReach,
+                       [&](long double Y) { w += weight(Y); });
+        return w;
+    }
+    return weight(X) + weight(2 * static_cast<long double>(b.lower ? *b.lower : *b.upper) - X);
+}
+
 }  // namespace
 
 void require_cumulative(const Boundary& boundary) {
@@ -101,6 +121,29 @@ std::vector<double> cumulative(const SampleSet& set, double spread, const Bounda
                 F[j] = static_cast<double>(at_point(set.values(), spread, boundary, points[j]));
         });
     return F;
+}
+
+std::vector<std::vector<double>> kernels(const SampleSet& set, double spread,
+                                         const Boundary& boundary, std::span<const double> points) {
+    if (set.size() > kMostKernels)
+        throw numerics::ActionError::not_offered("the kernels are drawn for up to " +
+                                                 std::to_string(kMostKernels) + " samples, not " +
+                                                 std::to_string(set.size()));
+    if (boundary.declared() && boundary.method != BoundaryMethod::reflect)
+        throw numerics::ActionError::not_offered(
+            "the kernels add up to the density without a boundary or reflected at the bounds, "
+            "not renormalized or with the linear boundary kernel");
+    const long double s = spread;
+    const long double scale =
+        2.506628274631000502415765284811045253L * s * static_cast<long double>(set.size());
+    std::vector<std::vector<double>> k(set.values().size(), std::vector<double>(points.size()));
+    for (std::size_t i = 0; i < k.size(); ++i)
+        for (std::size_t j = 0; j < points.size(); ++j)
+            k[i][j] = boundary.holds(points[j])
+                          ? static_cast<double>(kernel_at(set.values()[i], points[j], s, boundary) /
+                                                scale)
+                          : 0.0;
+    return k;
 }
 
 std::optional<double> quantile(const SampleSet& set, double spread, const Boundary& boundary,

@@ -118,6 +118,33 @@ TEST_P(Cumulative, QuantilesAreWhereItReachesTheirShare) {
     }
 }
 
+// Each sample's kernel, n of them, adds up to the density of the direct sum
+// within 1e-12 of it at every point of the range drawn; a case of more
+// samples is taken every few, keeping its runs and its values on the bounds.
+TEST_P(Cumulative, KernelsAddUpToTheDensity) {
+    const CumulativeCase& c = GetParam();
+    std::vector<double> values;
+    const std::size_t n = c.values.size(), most = estimate::kMostKernels;
+    for (std::size_t i = 0; i < std::min(n, most); ++i)
+        values.push_back(c.values[n <= most ? i : i * n / most]);
+    const estimate::SampleSet set(values);
+    const estimate::Boundary boundary{c.lower, c.upper, estimate::BoundaryMethod::reflect};
+    const auto [lo, hi] = estimate::default_range(set, c.spread, boundary);
+    const std::vector<double> x = estimate::even_points(lo, hi, 401);
+    const std::vector<std::vector<double>> k = estimate::kernels(set, c.spread, boundary, x);
+    ASSERT_EQ(k.size(), values.size()) << c.name;
+    oracle::EstimateCase oc{values, c.spread, c.lower, c.upper, oracle::BoundaryMethod::reflect};
+    const std::vector<oracle::EstimatePoint> want = oracle::estimate_at(oc, x);
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        long double sum = 0;
+        for (const std::vector<double>& kernel : k)
+            sum += kernel[j];
+        ASSERT_NEAR(static_cast<double>(sum), static_cast<double>(want[j].density),
+                    1e-12 * static_cast<double>(want[j].density))
+            << c.name << " at x = " << x[j];
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Cumulative, testing::ValuesIn(cases()),
                          [](const auto& row) { return row.param.name; });
 
@@ -135,6 +162,17 @@ TEST(Cumulative, IsRefusedWhereTheBoundaryHasNoSum) {
             EXPECT_NE(std::string(e.what()).find("cumulative distribution"), std::string::npos)
                 << e.what();
         }
+    }
+}
+
+TEST(Kernels, AreRefusedPastTheMostSamples) {
+    const estimate::SampleSet set(uniform(estimate::kMostKernels + 1, 0, 1, 13));
+    try {
+        estimate::kernels(set, 0.1, {}, std::vector{0.5});
+        ADD_FAILURE() << "no error";
+    } catch (const numerics::ActionError& e) {
+        EXPECT_NE(std::string(e.what()).find("up to 300 samples, not 301"), std::string::npos)
+            << e.what();
     }
 }
 
