@@ -168,6 +168,12 @@ void TForm2::enable_addition_actions() {
         action->setEnabled(own);
     const bool few = own && shown_.samples->set->size() <= estimate::kMostKernels;
     kernels_action->setEnabled(few);
+    // Samples too many for their kernels leave the entry unticked, not stuck on.
+    if (own && !few && additions_.overlay == FigureAdditions::Overlay::kernels) {
+        additions_.overlay = FigureAdditions::Overlay::none;
+        shown_.additions = additions_;
+        kernels_action->setChecked(false);
+    }
     kernels_action->setText(
         few || !own ? tr("Kernels Beneath")
                     : tr("Kernels Beneath (up to %1 samples)").arg(estimate::kMostKernels));

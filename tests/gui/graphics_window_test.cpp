@@ -712,6 +712,21 @@ class GraphicsWindowTest : public QObject {
         const figure::Figure figure = own_figure(form2->shown(), 0.0, 12.0, 300);
         QCOMPARE(figure.panels[0].series.size(), std::size_t(2));
         QCOMPARE(figure.panels[0].series[0].name, std::string("histogram"));
+
+        // More samples than kernels are drawn for: the entry says the limit
+        // and is unticked, not left on where it cannot be changed.
+        form2->kernels_action->trigger();
+        QByteArray many;
+        for (int i = 0; i <= 300; ++i)
+            many += QByteArray::number(i % 17) + '\n';
+        write_file(folder->filePath("many.txt"), many);
+        QCOMPARE(form1->load_file(folder->filePath("many.txt"), {}), std::nullopt);
+        form1->Button6->click();
+        QVERIFY(!form2->kernels_action->isEnabled());
+        QVERIFY(!form2->kernels_action->isChecked());
+        QCOMPARE(form2->kernels_action->text(), QString("Kernels Beneath (up to 300 samples)"));
+        QCOMPARE(own_figure(form2->shown(), 0.0, 16.0, 100).panels[0].series.size(),
+                 std::size_t(1));
     }
 
     // Own samples' Figure is evaluated anew for each view, at a point per
