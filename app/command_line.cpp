@@ -11,6 +11,8 @@
 #include "app/figure_export.h"
 #include "data/number_text.h"
 #include "data/output_target.h"
+#include "estimate/cumulative.h"
+#include "estimate/histogram.h"
 #include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
@@ -179,18 +181,27 @@ class RenderReader {
         target = value(name) == "on";
     }
 
-    void derived() {
+    // The derived functions' words, and cdf, FILE's cumulative distribution.
+    void derived(bool file, bool& cdf) {
         if (!set("derived") || !error_.isEmpty()) return;
         if (request_.page != Page::monte_carlo)
             return fail("--derived goes with --page monte-carlo");
         const auto& functions = montecarlo::derived_functions;
         std::array<bool, 5> ticked{};
         for (const QString& name : value("derived").split(',')) {
+            if (name == "cdf") {
+                if (!file)
+                    return fail(
+                        "--derived cdf goes with a FILE: the cumulative distribution "
+                        "is FILE's estimate's");
+                cdf = true;
+                continue;
+            }
             const auto it = std::find_if(functions.begin(), functions.end(),
                                          [&](const auto& f) { return name == f.option; });
             if (it == functions.end())
                 return fail(QString("--derived takes a comma-separated list of %1, not %2")
-                                .arg(derived_words(" and "), quoted(value("derived"))));
+                                .arg(derived_words(", ") + " and cdf", quoted(value("derived"))));
             ticked[static_cast<std::size_t>(it - functions.begin())] = true;
         }
         request_.derived = ticked;
@@ -263,6 +274,33 @@ QString bandwidth_option(const QCommandLineParser& parser, bool no_file, Samples
                    "in FILE's units, not %1")
             .arg(quoted(text));
     samples.spread_value = value;
+    return {};
+}
+
+// --overlay and --bins into what FILE's figure adds; why they cannot be
+// used, or nothing. The kernels' limit on samples is seen once FILE is read.
+QString overlay_options(const QCommandLineParser& parser, bool no_file,
+                        FigureAdditions& additions) {
+    if (parser.isSet("overlay")) {
+        if (no_file) return "--overlay goes with a FILE";
+        const QString overlay = parser.value("overlay");
+        if (overlay == "histogram")
+            additions.overlay = FigureAdditions::Overlay::histogram;
+        else if (overlay == "kernels")
+            additions.overlay = FigureAdditions::Overlay::kernels;
+        else
+            return QString("--overlay takes histogram or kernels, not %1").arg(quoted(overlay));
+    }
+    if (!parser.isSet("bins")) return {};
+    if (additions.overlay != FigureAdditions::Overlay::histogram)
+        return "--bins goes with --overlay histogram";
+    bool whole_number = false;
+    const int n = parser.value("bins").toInt(&whole_number);
+    if (!whole_number || n < 1 || n > estimate::kMostBins)
+        return QString("--bins takes a whole number from 1 to %1, not %2")
+            .arg(estimate::kMostBins)
+            .arg(quoted(parser.value("bins")));
+    additions.bins = n;
     return {};
 }
 
@@ -384,8 +422,23 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         {"derived",
          "With --render --page monte-carlo: after the run (or FILE), display these derived "
          "functions instead: a comma-separated list of " +
-             derived_words(", ") + ". Without it, FILE's density is displayed.",
+             derived_words(", ") +
+             "; with FILE also cdf, its estimate's cumulative distribution (without a boundary "
+             "or reflected), a panel of the figure from 0 to 1 with the quartiles and median "
+             "marked, and a column cdf of --data. Without it, FILE's density is displayed.",
          "LIST"},
+        {"overlay",
+         "FILE's figure draws this beneath the density: histogram, the samples' histogram "
+         "scaled as a density; kernels, each sample's own kernel, 1/n of a Gaussian of the "
+         "spread, which add up to the density (up to " +
+             QString::number(estimate::kMostKernels) +
+             " samples; without a boundary or reflected). In the window, for this start only.",
+         "histogram|kernels"},
+        {"bins",
+         QString("With --overlay histogram: the number of bins, from 1 to %1 (default: the "
+                 "Freedman–Diaconis rule, as numpy's bins='fd').")
+             .arg(estimate::kMostBins),
+         "N"},
     });
     add_qt_options(parser);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -476,6 +529,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         error = bandwidth_option(parser, files.isEmpty(), parsed.line.samples);
         if (!error.isEmpty()) return parsed;
     }
+    error = overlay_options(parser, files.isEmpty(), parsed.line.additions);
+    if (!error.isEmpty()) return parsed;
 
     if (!parser.isSet("render")) {
         for (const char* name : {"data", "page", "item", "spread", "distance", "count", "exact",
@@ -533,7 +588,16 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     read.whole("count", request.count);
     read.on_off("exact", request.exact);
     read.on_off("sense", request.sense);
-    read.derived();
+    read.derived(parsed.line.file.has_value(), parsed.line.additions.cdf);
+    if (parsed.line.additions.overlay != FigureAdditions::Overlay::none && request.derived &&
+        !(*request.derived)[0])
+        read.fail("--overlay is drawn beneath the density: --derived needs density with it");
+    if (parsed.line.additions.overlay != FigureAdditions::Overlay::none && !request.figure)
+        read.fail("--overlay is drawn in the figure: it goes with --figure, OUT.svg or OUT.pdf");
+    if (parsed.line.additions.cdf && !request.figure && !request.data)
+        read.fail(
+            "--derived cdf is drawn in the figure and given in the data: it goes with "
+            "--figure, OUT.svg, OUT.pdf or --data");
     if (parsed.line.file && request.page != Page::monte_carlo)
         read.fail("FILE goes with --page monte-carlo");
     if (request.page != Page::monte_carlo && !request.item)

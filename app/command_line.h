@@ -1,7 +1,7 @@
 // The program's command line:
 //   kernova [--live] [--figure] [--column NAME|N] [--support A:B|A:|:B]
 //           [--boundary reflect|renormalize|linear] [--range A:B] [--decimal-comma] [--log]
-//           [--bandwidth RULE|VALUE] [FILE]
+//           [--bandwidth RULE|VALUE] [--overlay histogram|kernels [--bins N]] [FILE]
 //   kernova --render OUT.png [--data OUT.csv [--points N]] [--page P] [--item N] [--spread P]
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]
 //           [--derived LIST] [the options of FILE above] [FILE]
@@ -18,6 +18,7 @@
 
 #include "app/figure_export.h"
 #include "app/samples_dialog.h"
+#include "app/shown_drawing.h"
 
 // One picture drawn without a window: the page's controls set as given, the
 // others as at start, then the page's action pressed.
@@ -46,6 +47,8 @@ struct CommandLine {
     SamplesOptions samples;
     bool live = false;    // live redraw on from the start, this time only
     bool figure = false;  // the figure in place of the picture, this time only
+    // What FILE's figure adds: --overlay, --bins, and cdf among --derived.
+    FigureAdditions additions;
     std::optional<RenderRequest> render;
 };
 

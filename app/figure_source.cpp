@@ -8,7 +8,9 @@
 
 #include "app/spread_words.h"
 #include "canvas/plot.h"
+#include "estimate/cumulative.h"
 #include "estimate/curve_units.h"
+#include "estimate/histogram.h"
 #include "numerics/montecarlo.h"
 
 namespace {
@@ -179,6 +181,57 @@ figure::Figure recorded_figure(const canvas::Picture& picture, const ShownDrawin
     return result;
 }
 
+// Faint beneath the density: the histogram's outline and the kernels.
+constexpr canvas::Colour histogram_colour = canvas::rgb(150, 150, 150);
+constexpr canvas::Colour kernel_colour = canvas::rgb(185, 185, 185);
+constexpr canvas::Colour cdf_colour = canvas::rgb(0, 0, 0);
+constexpr canvas::Colour quantile_colour = canvas::rgb(110, 110, 110);
+
+// The histogram's bars as one outline, from 0 up each left edge, across the
+// bar and down at the last right edge.
+figure::Series histogram_series(const estimate::OwnSamples& own, std::optional<int> bins) {
+    const estimate::Histogram h = estimate::histogram(own.set->values(), bins);
+    figure::Series series{"histogram", histogram_colour, {h.edges.front()}, {0.0}};
+    for (std::size_t k = 0; k < h.density.size(); ++k) {
+        series.x.insert(series.x.end(), {h.edges[k], h.edges[k + 1]});
+        series.y.insert(series.y.end(), {h.density[k], h.density[k]});
+    }
+    series.x.push_back(h.edges.back());
+    series.y.push_back(0.0);
+    return series;
+}
+
+// What goes under the density: each series is drawn before the density's.
+std::vector<figure::Series> overlay_series(const estimate::OwnSamples& own,
+                                           const FigureAdditions& additions,
+                                           const std::vector<double>& x) {
+    using Overlay = FigureAdditions::Overlay;
+    if (additions.overlay == Overlay::histogram) return {histogram_series(own, additions.bins)};
+    std::vector<figure::Series> series;
+    if (additions.overlay != Overlay::kernels) return series;
+    for (std::vector<double>& k : estimate::kernels(*own.set, own.spread, own.boundary(), x))
+        series.push_back({"kernels", kernel_colour, x, std::move(k)});
+    return series;
+}
+
+// The cumulative distribution from 0 to 1, with the quartiles and the
+// median marked where it reaches them.
+figure::Panel cdf_panel(const estimate::OwnSamples& own, const std::vector<double>& x) {
+    figure::Panel panel;
+    panel.y_title = "cumulative distribution";
+    panel.baseline = figure::Panel::Baseline::unit;
+    const estimate::Boundary boundary = own.boundary();
+    panel.series.push_back(
+        {"cdf", cdf_colour, x, estimate::cumulative(*own.set, own.spread, boundary, x)});
+    const auto [lo, hi] = estimate::default_range(*own.set, own.spread, boundary);
+    for (const auto& [p, name] :
+         {std::pair{0.25, "lower quartile"}, {0.5, "median"}, {0.75, "upper quartile"}})
+        if (const std::optional<double> q =
+                estimate::quantile(*own.set, own.spread, boundary, p, lo, hi))
+            panel.series.push_back({name, quantile_colour, {*q, *q}, {0.0, p}, true});
+    return panel;
+}
+
 }  // namespace
 
 figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int points) {
@@ -189,8 +242,10 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
     result.x_hi = hi;
     result.x_title = x_title(&origin, shown.action);
     result.log_x = origin.logarithmic;
+    const FigureAdditions& additions = shown.additions;
     const bool any =
-        std::find(shown.curves.begin(), shown.curves.end(), true) != shown.curves.end();
+        std::find(shown.curves.begin(), shown.curves.end(), true) != shown.curves.end() ||
+        additions.cdf;
     if (any && lo < hi && points >= 2) {
         const std::vector<double> x = figure_points(*own.set, own.spread, lo, hi, points);
         const estimate::Curves curves = estimate::evaluate(*own.set, own.spread, own.boundary(), x);
@@ -200,10 +255,12 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
             const montecarlo::DerivedFunction& f =
                 montecarlo::derived_functions[static_cast<std::size_t>(type)];
             figure::Panel panel = derived_panel(f.curve_name, &origin);
+            if (type == estimate::density) panel.series = overlay_series(own, additions, x);
             panel.series.push_back(
                 {words(f.curve_name), canvas::plot_colours[f.colour], x, curves.values[type]});
             result.panels.push_back(std::move(panel));
         }
+        if (additions.cdf) result.panels.push_back(cdf_panel(own, x));
     }
     result.title = origin.file + ", " + x_title(&origin, shown.action) +
                    (origin.logarithmic ? ", log scale" : "") +
@@ -249,6 +306,13 @@ QString figure_readout(const figure::Figure& figure, double x) {
     for (const figure::Panel& panel : figure.panels)
         for (const figure::Series& series : panel.series) {
             if (series.x.empty()) continue;
+            if (series.mark) {
+                lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2 at %3")
+                             .arg(QColor::fromRgb(series.colour).name(),
+                                  QString::fromStdString(series.name),
+                                  text_number(axis_value(figure, series.x.front())));
+                continue;
+            }
             std::size_t nearest = 0;
             for (std::size_t i = 1; i < series.x.size(); ++i)
                 if (std::abs(series.x[i] - x) < std::abs(series.x[nearest] - x)) nearest = i;

@@ -30,6 +30,7 @@
 #include "app/window_placement.h"
 #include "app/write_output.h"
 #include "canvas/curve_table.h"
+#include "estimate/cumulative.h"
 #include "estimate/curve_units.h"
 #include "estimate/estimate.h"
 #include "numerics/action_error.h"
@@ -116,6 +117,66 @@ void TForm2::add_picture_actions() {
     connect(export_figure_action, &QAction::triggered, this, &TForm2::export_figure);
     insertAction(copy_numbers, export_figure_action);
     enable_data_actions();
+    add_addition_actions();
+}
+
+// After "Figure": what own samples' figure adds, each a box; the histogram
+// and the kernels are one or the other beneath the density.
+void TForm2::add_addition_actions() {
+    histogram_action = new QAction(tr("Histogram Beneath"), this);
+    kernels_action = new QAction(tr("Kernels Beneath"), this);
+    cdf_action = new QAction(tr("Cumulative Distribution"), this);
+    for (QAction* action : {histogram_action, kernels_action, cdf_action})
+        action->setCheckable(true);
+    connect(cdf_action, &QAction::triggered, this, &TForm2::take_addition_actions);
+    // Ticking one beneath the density unticks the other.
+    connect(histogram_action, &QAction::triggered, this, [this](bool on) {
+        if (on) kernels_action->setChecked(false);
+        take_addition_actions();
+    });
+    connect(kernels_action, &QAction::triggered, this, [this](bool on) {
+        if (on) histogram_action->setChecked(false);
+        take_addition_actions();
+    });
+    addActions({histogram_action, kernels_action, cdf_action});
+    enable_addition_actions();
+}
+
+void TForm2::take_addition_actions() {
+    FigureAdditions chosen = additions_;
+    using Overlay = FigureAdditions::Overlay;
+    chosen.overlay = histogram_action->isChecked() ? Overlay::histogram
+                     : kernels_action->isChecked() ? Overlay::kernels
+                                                   : Overlay::none;
+    chosen.cdf = cdf_action->isChecked();
+    set_additions(chosen);
+}
+
+void TForm2::set_additions(const FigureAdditions& additions) {
+    additions_ = additions;
+    using Overlay = FigureAdditions::Overlay;
+    histogram_action->setChecked(additions.overlay == Overlay::histogram);
+    kernels_action->setChecked(additions.overlay == Overlay::kernels);
+    cdf_action->setChecked(additions.cdf);
+    shown_.additions = additions_;
+    refresh_figure();
+}
+
+void TForm2::enable_addition_actions() {
+    const bool own = shown_.samples.has_value();
+    for (QAction* action : {histogram_action, kernels_action, cdf_action})
+        action->setEnabled(own);
+    const bool few = own && shown_.samples->set->size() <= estimate::kMostKernels;
+    kernels_action->setEnabled(few);
+    // Samples too many for their kernels leave the entry unticked, not stuck on.
+    if (own && !few && additions_.overlay == FigureAdditions::Overlay::kernels) {
+        additions_.overlay = FigureAdditions::Overlay::none;
+        shown_.additions = additions_;
+        kernels_action->setChecked(false);
+    }
+    kernels_action->setText(
+        few || !own ? tr("Kernels Beneath")
+                    : tr("Kernels Beneath (up to %1 samples)").arg(estimate::kMostKernels));
 }
 
 // A picture without curves has no numbers to give: its table would be a
@@ -187,6 +248,7 @@ void TForm2::refresh_figure() {
         // Its curves cannot be shown at their points: the rest of it, and why.
         ShownDrawing bare = shown_;
         bare.curves = {};
+        bare.additions = {};
         figure_view->show_figure(figure_of(Image1->picture(), bare));
         show_message(QString::fromUtf8(e.what()));
     }
@@ -214,8 +276,10 @@ canvas::CurveTable TForm2::curve_table() const {
 
 void TForm2::show_drawing(ShownDrawing drawing) {
     shown_ = std::move(drawing);
+    shown_.additions = additions_;
     Image1->setAccessibleDescription(shown_.description);
     enable_data_actions();
+    enable_addition_actions();
     refresh_figure();
 }
 
@@ -361,6 +425,11 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
         drawn.push_back({type, estimate::curve_units(name, &origin)});
         table.headings.push_back(name + " (" + drawn.back().second.unit + ")");
     }
+    // The cumulative distribution has no unit: the share of the samples below.
+    const bool cdf = shown_.additions.cdf;
+    const std::vector<double> F =
+        cdf ? estimate::cumulative(*own.set, own.spread, own.boundary(), x) : std::vector<double>();
+    if (cdf) table.headings.push_back("cdf");
     for (std::size_t j = 0; j < x.size(); ++j) {
         std::vector<std::optional<double>>& cells = table.rows.emplace_back();
         const double value = origin.value_at(x[j]);
@@ -371,6 +440,7 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
             cells.push_back(std::isnan(v) ? std::nullopt
                                           : std::optional(static_cast<double>(units.of(v, value))));
         }
+        if (cdf) cells.push_back(F[j]);
     }
     return table_writer::write(table, format);
 }

@@ -41,6 +41,14 @@ class TForm2 : public QWidget {
     FigureView* figure_view = nullptr;
     bool showing_figure() const;
 
+    // What own samples' figure adds beneath the density and beside it, and
+    // their data with it: "Histogram Beneath", "Kernels Beneath" (up to
+    // estimate::kMostKernels samples) and "Cumulative Distribution" in the
+    // menu, which say what is set; kept from one drawing to the next.
+    const FigureAdditions& additions() const { return additions_; }
+    void set_additions(const FigureAdditions& additions);
+    QAction *histogram_action, *kernels_action, *cdf_action;
+
     // What the picture shows, set by the action that drew it: the save
     // dialogs propose its name, the readout and the data give positions in
     // its samples' units, and screen readers read its description.
@@ -128,6 +136,10 @@ class TForm2 : public QWidget {
     canvas::CurveTable curve_table() const;
     std::string own_data_table(table_writer::Format format) const;
     void add_picture_actions();
+    void add_addition_actions();
+    // The additions' entries as they apply to what is shown: own samples only.
+    void enable_addition_actions();
+    void take_addition_actions();
     void show_view(bool figure);
     QRect figure_place() const;
     void refresh_figure();
@@ -156,4 +168,5 @@ class TForm2 : public QWidget {
     // The size the Figure last had, which it gets again when shown.
     QSize figure_size_{960, 600};
     std::optional<int> data_points_;
+    FigureAdditions additions_;
 };

@@ -47,6 +47,7 @@ int run_windows(const ParsedCommandLine& parsed) {
     QObject::connect(Form1.live_action, &QAction::triggered, [&](bool on) { keep("live", on); });
     // So is the view, Picture or Figure; --figure shows the Figure this time.
     Form2.figure_action->setChecked(parsed.line.figure || settings.value("figure", false).toBool());
+    Form2.set_additions(parsed.line.additions);
     Form2.set_view_keeper([&](bool figure) { keep("figure", figure); });
 
     Form2.show();

@@ -16,6 +16,7 @@
 #include "app/spread_words.h"
 #include "data/number_text.h"
 #include "data/output_target.h"
+#include "estimate/cumulative.h"
 #include "numerics/action_error.h"
 
 namespace {
@@ -62,6 +63,8 @@ class Renderer {
         const int page = static_cast<int>(request_.page);
         f.PageControl1->setCurrentIndex(page);
         if (line_.file) load();
+        form2_.set_additions(line_.additions);
+        require_kernels();
         if (request_.item) f.page_items(page)->setItemIndex(*request_.item);
 
         // Own samples' spread has a slider of its own.
@@ -116,6 +119,18 @@ class Renderer {
             say(1, QString::fromUtf8(e.what()));
         }
         return {};
+    }
+
+    // The kernels are drawn for a few samples: more is a misuse of --overlay.
+    void require_kernels() const {
+        const estimate::OwnSamples* own = form1_.own_samples();
+        if (line_.additions.overlay != FigureAdditions::Overlay::kernels || !own ||
+            own->set->size() <= estimate::kMostKernels)
+            return;
+        say(2, QString("--overlay kernels is drawn for up to %1 samples; FILE has %2\nTry "
+                       "'kernova --help'.")
+                   .arg(estimate::kMostKernels)
+                   .arg(own->set->size()));
     }
 
     // A spread value the slider cannot show is a misuse of --bandwidth.

@@ -21,6 +21,17 @@ enum class ActionKind {
     derived,     // "Display Derived Functions : "
 };
 
+// What own samples' figure adds on request (the Figure's menu, --overlay,
+// --derived cdf): under the density the samples' histogram or their own
+// kernels, and the cumulative distribution in a panel of its own, which
+// their data gives too.
+struct FigureAdditions {
+    enum class Overlay { none, histogram, kernels };
+    Overlay overlay = Overlay::none;
+    std::optional<int> bins;  // the histogram's; none: the Freedman–Diaconis rule
+    bool cdf = false;
+};
+
 struct ShownDrawing {
     ActionKind action = ActionKind::none;
     // The file name "Save Picture As…" proposes; "Save Data As…" with ".csv".
@@ -33,4 +44,6 @@ struct ShownDrawing {
     std::array<bool, 5> curves{};
     // A sentence for screen readers: what the picture shows.
     QString description;
+    // What own samples' figure and data add, as the graphics window's menu has it.
+    FigureAdditions additions{};
 };

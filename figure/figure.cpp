@@ -200,6 +200,8 @@ std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_
                 return {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
             return {-m, m};
         }
+        case Panel::Baseline::unit:
+            return {0.0, 1.0};
         case Panel::Baseline::automatic:
             break;
     }

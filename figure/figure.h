@@ -38,6 +38,8 @@ struct Series {
     std::string name;  // as the legend gives it: "density", "running mean"
     canvas::Colour colour = canvas::kBlack;
     std::vector<double> x, y;
+    // A vertical mark at one x (a quantile), read as that x rather than as a value.
+    bool mark = false;
 };
 
 // Curves that share a unit share a panel, with the y-axis titled by it.
@@ -49,8 +51,9 @@ struct Panel {
     // reach near it); zero from 0, for a quantity that is never negative
     // (a density, a spread), so that heights compare; symmetric about 0,
     // for a quantity whose sign matters (a derivative), labelled on both
-    // sides of 0 however short the panel.
-    enum class Baseline { automatic, zero, symmetric };
+    // sides of 0 however short the panel; unit from 0 to 1, for a
+    // probability.
+    enum class Baseline { automatic, zero, symmetric, unit };
     Baseline baseline = Baseline::automatic;
 };
 

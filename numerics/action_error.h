@@ -19,6 +19,9 @@ class ActionError : public std::runtime_error {
     // together, a spread too narrow, a curve past the doubles; `why` says
     // which, with its numbers.
     static ActionError beyond_doubles(const std::string& why) { return ActionError(why); }
+    // A view of own samples asked of a choice that has none (the cumulative
+    // distribution of a boundary without a closed form); `why` says which.
+    static ActionError not_offered(const std::string& why) { return ActionError(why); }
 
   private:
     explicit ActionError(const std::string& text) : std::runtime_error(text) {}

@@ -185,8 +185,22 @@ def main():
                      "are too close together to estimate: 10 times their range is narrower than "
                      "2.2250738585072014e-308, the smallest normal double, which the sums "
                      "need\n")
+        with open(os.path.join(folder, "many.csv"), "w") as f:
+            f.write("v\n" + "".join(f"{i % 17}\n" for i in range(301)))
         cases = [
             # arguments, status, standard output, standard error, files left
+            (["--render", "o.svg", "--overlay", "kernels", "--derived", "density,cdf",
+              "exams.csv"], 0, "", "", {"o.svg"}),
+            (["--render", "o.pdf", "--overlay", "histogram", "--bins", "3", "exams.csv"],
+             0, "", "", {"o.pdf"}),
+            (["--render", "o.svg", "--overlay", "kernels", "many.csv"], 2, "",
+             "kernova: --overlay kernels is drawn for up to 300 samples; FILE has 301\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "o.svg", "--derived", "cdf", "--support", "0:100", "--boundary",
+              "linear", "exams.csv"], 1, "",
+             "kernova: the cumulative distribution is given without a boundary or reflected at "
+             "the bounds; the linear boundary kernel has no sum of normal distributions to give "
+             "it exactly\n", set()),
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
              0, "", "", {"mc.png", "mc.csv"}),
             (["--render", "ihx.png", "--page", "continuous", "--item", "5"],
@@ -568,7 +582,7 @@ def main():
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",
                        "--item", "--spread", "--distance", "--count", "--exact", "--sense",
                        "--derived", "--decimal-comma", "--log", "--figure", "--size", "--bandwidth",
-                       "--boundary", "--range", "--points", "1-300", "100-10000", "0-5", "0-814"]:
+                       "--boundary", "--range", "--points", "--overlay", "--bins", "cdf", "1-300", "100-10000", "0-5", "0-814"]:
             if option not in helped.stdout:
                 failures.append(f"--help does not mention {option}")
         if (helped.returncode, helped.stderr) != (0, ""):

@@ -106,6 +106,16 @@ class CommandLineTest : public QObject {
         QTest::newRow("the own spread slider's last step")
             << QStringList{"--render", "a.png", "--spread", "814", "d.csv"}
             << "d.csv column '' support default, slider 814";
+        QTest::newRow("the histogram in bins asked, in the window")
+            << QStringList{"--overlay", "histogram", "--bins", "100000", "d.csv"}
+            << "d.csv column '' support default, histogram in 100000 bins";
+        QTest::newRow("the kernels and the cumulative distribution in a figure")
+            << QStringList{"--render",  "a.pdf",       "--overlay=kernels",
+                           "--derived", "density,cdf", "d.csv"}
+            << "d.csv column '' support default, kernels, cdf";
+        QTest::newRow("the cumulative distribution alone in the data")
+            << QStringList{"--render", "a.png", "--data", "a.csv", "--derived", "cdf", "d.csv"}
+            << "d.csv column '' support default, cdf";
         QTest::newRow("the own spread slider's first step")
             << QStringList{"--render", "a.png", "--spread", "0", "d.csv"}
             << "d.csv column '' support default, slider 0";
@@ -141,6 +151,13 @@ class CommandLineTest : public QObject {
         if (const auto value = parsed.line.samples.spread_value)
             got += QString(", spread %1").arg(*value);
         if (parsed.line.samples.logarithmic) got += ", log";
+        using Overlay = FigureAdditions::Overlay;
+        const FigureAdditions& additions = parsed.line.additions;
+        if (additions.overlay == Overlay::histogram)
+            got += additions.bins ? QString(", histogram in %1 bins").arg(*additions.bins)
+                                  : QString(", histogram");
+        if (additions.overlay == Overlay::kernels) got += ", kernels";
+        if (additions.cdf) got += ", cdf";
         if (const auto& range = parsed.line.samples.range)
             got += QString(", range %1:%2").arg(range->first).arg(range->second);
         if (parsed.line.render && parsed.line.render->points)
@@ -186,8 +203,30 @@ class CommandLineTest : public QObject {
             {"--render", "a.png", "--page", "discrete", "--item", "2", "--sense", "yes"},
             "--sense takes on or off, not \"yes\"");
         row("an unknown derived function", {"--render", "a.png", "--derived", "density,d3"},
-            "--derived takes a comma-separated list of density, mean, spread, d1 and d2, not "
+            "--derived takes a comma-separated list of density, mean, spread, d1, d2 and cdf, not "
             "\"density,d3\"");
+        row("the cumulative distribution without a file",
+            {"--render", "a.svg", "--derived", "density,cdf"},
+            "--derived cdf goes with a FILE: the cumulative distribution is FILE's estimate's");
+        row("the cumulative distribution in the picture",
+            {"--render", "a.png", "--derived", "cdf", "d.csv"},
+            "--derived cdf is drawn in the figure and given in the data: it goes with --figure, "
+            "OUT.svg, OUT.pdf or --data");
+        row("an overlay without a file", {"--overlay", "histogram"}, "--overlay goes with a FILE");
+        row("an overlay of neither", {"--overlay", "bars", "d.csv"},
+            "--overlay takes histogram or kernels, not \"bars\"");
+        row("an overlay in the picture", {"--render", "a.png", "--overlay", "kernels", "d.csv"},
+            "--overlay is drawn in the figure: it goes with --figure, OUT.svg or OUT.pdf");
+        row("an overlay without the density",
+            {"--render", "a.svg", "--overlay", "histogram", "--derived", "mean", "d.csv"},
+            "--overlay is drawn beneath the density: --derived needs density with it");
+        row("bins without the histogram", {"--overlay", "kernels", "--bins", "4", "d.csv"},
+            "--bins goes with --overlay histogram");
+        for (const char* taken : {"0", "100001", "2.5", "x"})
+            row(qPrintable(QString("bins of \"%1\"").arg(taken)),
+                {"--overlay", "histogram", "--bins", taken, "d.csv"},
+                qPrintable(QString("--bins takes a whole number from 1 to 100000, not \"%1\"")
+                               .arg(taken)));
         row("derived functions on another page",
             {"--render", "a.png", "--page", "discrete", "--item", "0", "--derived", "d1"},
             "--derived goes with --page monte-carlo");

@@ -33,6 +33,7 @@
 #include "canvas/plot.h"
 #include "estimate/estimate.h"
 #include "numerics/montecarlo.h"
+#include "oracle/cumulative_oracle.h"
 #include "oracle/estimate_oracle.h"
 #include "support/own_estimate.h"
 
@@ -187,11 +188,13 @@ class GraphicsWindowTest : public QObject {
             texts << action->text();
             keys << action->shortcut().toString();
         }
-        QCOMPARE(texts, QStringList({"Open Samples…", "Spread", "Boundary", "Copy Picture",
-                                     "Save Picture As…", "Export Figure…", "Copy Data",
-                                     "Save Data As…", "Figure", "Live", "Help"}));
+        QCOMPARE(texts,
+                 QStringList({"Open Samples…", "Spread", "Boundary", "Copy Picture",
+                              "Save Picture As…", "Export Figure…", "Copy Data", "Save Data As…",
+                              "Figure", "Histogram Beneath", "Kernels Beneath",
+                              "Cumulative Distribution", "Live", "Help"}));
         QCOMPARE(keys, QStringList({"Ctrl+O", "", "", "Ctrl+C", "Ctrl+S", "Ctrl+E", "",
-                                    "Ctrl+Shift+S", "Ctrl+G", "Ctrl+L", "F1"}));
+                                    "Ctrl+Shift+S", "Ctrl+G", "", "", "", "Ctrl+L", "F1"}));
 
         form2->show();
         QApplication::setActiveWindow(form2.get());
@@ -624,6 +627,106 @@ class GraphicsWindowTest : public QObject {
         // Thirteen values and six points: the points alone.
         QCOMPARE(own_figure(form2->shown(), 0.5, 13.5, 6).panels.at(0).series.at(0).x,
                  estimate::even_points(0.5, 13.5, 6));
+    }
+
+    // The menu's additions to own samples: offered only for them; the
+    // kernels, one per sample, add up to the density of the direct sum at
+    // the figure's points and follow the spread as it moves; the histogram
+    // takes their place; the cumulative distribution is its panel from 0 to
+    // 1 with its quartiles marked, and the data's column cdf, both the sum
+    // of normal distributions with the images at the bound. Rounded values,
+    // a point mass and values on the bound.
+    void ownSamplesAdditionsFollowTheMenuAndTheSpread() {
+        QVERIFY(!form2->cdf_action->isEnabled());
+        QVERIFY(!form2->kernels_action->isEnabled());
+        const QString path = folder->filePath("rounded.txt");
+        QByteArray text;
+        std::vector<double> values;
+        for (int i = 0; i < 40; ++i) {
+            const double v = i < 8 ? 0.0 : i < 20 ? 2.5 : std::round((i * 37 % 23) / 2.0) / 2;
+            values.push_back(v);
+            text += QByteArray::number(v) + '\n';
+        }
+        write_file(path, text);
+        SamplesOptions options;
+        options.spread_value = 0.5;
+        options.from = 0.0;
+        QCOMPARE(form1->load_file(path, options), std::nullopt);
+        form1->Button6->click();
+        QCOMPARE(errors, QStringList());
+        QVERIFY(form2->cdf_action->isEnabled());
+        form2->kernels_action->trigger();
+        form2->cdf_action->trigger();
+        const oracle::EstimateCase reflected{values, 0.5, 0.0, std::nullopt};
+        for (const double spread : {0.5, 0.8}) {
+            form1->set_own_spread(spread);
+            form1->Button6->click();
+            oracle::EstimateCase c = reflected;
+            c.sigma = spread;
+            const figure::Figure figure = own_figure(form2->shown(), 0.0, 12.0, 300);
+            QCOMPARE(figure.panels.size(), std::size_t(2));
+            const std::vector<figure::Series>& beneath = figure.panels[0].series;
+            QCOMPARE(beneath.size(), values.size() + 1);
+            QCOMPARE(beneath.back().name, std::string("density"));
+            const std::vector<double>& x = beneath.back().x;
+            const auto want = oracle::estimate_at(c, x);
+            for (std::size_t j = 0; j < x.size(); ++j) {
+                long double sum = 0;
+                for (std::size_t k = 0; k + 1 < beneath.size(); ++k)
+                    sum += beneath[k].y.at(j);
+                const auto density = static_cast<double>(want[j].density);
+                QVERIFY2(std::abs(static_cast<double>(sum) - density) <= 1e-12 * density,
+                         qPrintable(QString("spread %1 at x = %2").arg(spread).arg(x[j])));
+            }
+            const figure::Panel& cdf = figure.panels[1];
+            QCOMPARE(cdf.baseline, figure::Panel::Baseline::unit);
+            QCOMPARE(cdf.series.size(), std::size_t(4));
+            const auto F = oracle::cumulative_at(c, cdf.series[0].x);
+            for (std::size_t j = 0; j < F.size(); ++j)
+                QVERIFY(std::abs(cdf.series[0].y[j] - static_cast<double>(F[j])) <= 1e-12);
+            for (std::size_t m = 1; m < 4; ++m) {
+                QVERIFY(cdf.series[m].mark);
+                const double q = cdf.series[m].x.at(0), p = cdf.series[m].y.at(1);
+                const auto at = oracle::cumulative_at(c, std::vector{std::nextafter(q, -1.0), q});
+                QVERIFY2(at[0] <= p + 1e-12 && at[1] >= p - 1e-12, cdf.series[m].name.c_str());
+            }
+        }
+        // The data give the cumulative distribution as its own column.
+        form2->set_data_points(50);
+        const std::string table = form2->data_table(table_writer::csv);
+        std::istringstream lines(table);
+        std::string line;
+        std::getline(lines, line);
+        QVERIFY2(line.ends_with(",cdf\r"), line.c_str());
+        oracle::EstimateCase c = reflected;
+        c.sigma = 0.8;
+        while (std::getline(lines, line)) {
+            const QStringList cells = QString::fromStdString(line).trimmed().split(',');
+            const double x = cells.front().toDouble(), F = cells.back().toDouble();
+            const long double want = oracle::cumulative_at(c, std::vector{x})[0];
+            QVERIFY2(std::abs(F - static_cast<double>(want)) <= 1e-12, line.c_str());
+        }
+        // The histogram beneath in the kernels' place.
+        form2->histogram_action->trigger();
+        QVERIFY(!form2->kernels_action->isChecked());
+        const figure::Figure figure = own_figure(form2->shown(), 0.0, 12.0, 300);
+        QCOMPARE(figure.panels[0].series.size(), std::size_t(2));
+        QCOMPARE(figure.panels[0].series[0].name, std::string("histogram"));
+
+        // More samples than kernels are drawn for: the entry says the limit
+        // and is unticked, not left on where it cannot be changed.
+        form2->kernels_action->trigger();
+        QByteArray many;
+        for (int i = 0; i <= 300; ++i)
+            many += QByteArray::number(i % 17) + '\n';
+        write_file(folder->filePath("many.txt"), many);
+        QCOMPARE(form1->load_file(folder->filePath("many.txt"), {}), std::nullopt);
+        form1->Button6->click();
+        QVERIFY(!form2->kernels_action->isEnabled());
+        QVERIFY(!form2->kernels_action->isChecked());
+        QCOMPARE(form2->kernels_action->text(), QString("Kernels Beneath (up to 300 samples)"));
+        QCOMPARE(own_figure(form2->shown(), 0.0, 16.0, 100).panels[0].series.size(),
+                 std::size_t(1));
     }
 
     // Own samples' Figure is evaluated anew for each view, at a point per

@@ -523,6 +523,19 @@ TEST(ValueRange, OfTheLargestDoublesHoldsThemWithLabels) {
     EXPECT_GE(labels[0].size(), 3u);
 }
 
+// A probability's panel stands from 0 to 1 whatever part of it the values
+// reach, so that a cumulative distribution reads against its whole height.
+TEST(ValueRange, OfAProbabilityIsFromZeroToOne) {
+    for (const std::vector<double>& y : {std::vector{0.2, 0.3}, {0.0, 1.0}, {0.999, 1.0}}) {
+        figure::Figure f = one_panel({{"cdf", kDensity, {0, 1}, y}}, 0, 1);
+        f.panels[0].baseline = figure::Panel::Baseline::unit;
+        const Scene s = figure::lay_out(f, 640, 480, monospace);
+        ASSERT_EQ(s.panels.size(), 1u);
+        EXPECT_EQ(s.panels[0].y_lo, 0.0) << y[0];
+        EXPECT_EQ(s.panels[0].y_hi, 1.0) << y[0];
+    }
+}
+
 class Baselines : public testing::TestWithParam<BaselineCase> {};
 
 // Zero: from 0, above the largest value. Symmetric: about 0, beyond the
@@ -584,6 +597,10 @@ TEST_P(Baselines, RangeAndLabelsFollowThePanelsBaselineAtEverySize) {
                     EXPECT_EQ(values.front(), p.y_lo);
                     EXPECT_EQ(values.back(), p.y_hi);
                 }
+                break;
+            case Baseline::unit:
+                EXPECT_EQ(p.y_lo, 0.0);
+                EXPECT_EQ(p.y_hi, 1.0);
                 break;
             case Baseline::automatic:
                 EXPECT_LT(p.y_lo, lo);
