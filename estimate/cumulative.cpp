@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/number_text.h"
 #include "numerics/action_error.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
@@ -98,6 +99,27 @@ long double kernel_at(long double X, long double x, long double s, const Boundar
     return weight(X) + weight(2 * static_cast<long double>(b.lower ? *b.lower : *b.upper) - X);
 }
 
+// How many terms F at the points takes: the values within reach of each,
+// each with its images under reflect.
+double terms_at(std::span<const double> values, long double s, const Boundary& b,
+                std::span<const double> points) {
+    const long double reach = kReach * s;
+    double images = 1;
+    if (b.lower && b.upper)
+        images = 2 * (2 * std::ceil(static_cast<double>(reach / (2 * (*b.upper - *b.lower)))) + 3);
+    else if (b.declared())
+        images = 2;
+    double terms = 0;
+    for (const double x : points) {
+        const auto first = std::lower_bound(values.begin(), values.end(), x - reach,
+                                            [](double v, long double t) { return v < t; });
+        const auto last = std::upper_bound(first, values.end(), x + reach,
+                                           [](long double t, double v) { return t < v; });
+        terms += static_cast<double>(last - first) * images;
+    }
+    return terms;
+}
+
 }  // namespace
 
 void require_cumulative(const Boundary& boundary) {
@@ -113,6 +135,13 @@ void require_cumulative(const Boundary& boundary) {
 std::vector<double> cumulative(const SampleSet& set, double spread, const Boundary& boundary,
                                std::span<const double> points) {
     require_cumulative(boundary);
+    const double terms = terms_at(set.values(), spread, boundary, points);
+    if (terms > kMostCumulativeTerms)
+        throw numerics::ActionError::not_offered(
+            "the cumulative distribution is summed value by value: here it would take " +
+            number_text::shortest(terms) + " terms, more than " +
+            number_text::shortest(kMostCumulativeTerms) +
+            "; take a narrower range or spread, or fewer values");
     numerics::require_memory(points.size(), sizeof(double));
     std::vector<double> F(points.size());
     numerics::for_each_share(

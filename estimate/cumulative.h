@@ -31,8 +31,13 @@ namespace estimate {
 // distribution is not offered.
 void require_cumulative(const Boundary& boundary);
 
+// The most terms, values in reach of a point summed over the points, F is
+// worked out from at once: a few seconds on two cores.
+inline constexpr double kMostCumulativeTerms = 2e8;
+
 // F at each of the points (inside the support; 0 below it, 1 above), for a
-// spread of at least narrowest_spread.
+// spread of at least narrowest_spread. Refused, with numerics::ActionError
+// naming the count, where it would take more than kMostCumulativeTerms.
 std::vector<double> cumulative(const SampleSet& set, double spread, const Boundary& boundary,
                                std::span<const double> points);
 

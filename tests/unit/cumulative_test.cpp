@@ -165,6 +165,28 @@ TEST(Cumulative, IsRefusedWhereTheBoundaryHasNoSum) {
     }
 }
 
+// Summed value by value, F is refused, with the count, where the values in
+// reach of the points come to more terms than it takes at once (10^5
+// values, every one in reach of each of 2001 points), and worked out well
+// below that (at 100 points).
+TEST(Cumulative, IsRefusedPastTheMostTerms) {
+    const estimate::SampleSet set(uniform(100'000, 0, 1, 17));
+    const auto points = [](int n) { return estimate::even_points(0, 1, n); };
+    std::string said;
+    try {
+        estimate::cumulative(set, 1.0, {}, points(2001));
+    } catch (const numerics::ActionError& e) {
+        said = e.what();
+    }
+    EXPECT_EQ(said,
+              "the cumulative distribution is summed value by value: here it would take "
+              "200100000 terms, more than 2e+08; take a narrower range or spread, or fewer "
+              "values");
+    const std::vector<double> F = estimate::cumulative(set, 1.0, {}, points(100));
+    ASSERT_EQ(F.size(), 100u);
+    EXPECT_LT(F.front(), F.back());
+}
+
 TEST(Kernels, AreRefusedPastTheMostSamples) {
     const estimate::SampleSet set(uniform(estimate::kMostKernels + 1, 0, 1, 13));
     try {
