@@ -159,16 +159,16 @@ void TForm2::show_view(bool figure) {
     figure_view->setVisible(figure);
 }
 
-// The Figure at the size it was left at, where it stands, but whole on its
-// screen: smaller where the screen is, moved in where it would run off.
+// The main window stays on top: the Figure opens beside it, at the size it
+// was left at where there is room. Before the main window is shown its frame
+// is not known, only where it will stand (pos) and about how large it is.
 QRect TForm2::figure_place() const {
-    const QRect area = screen()->availableGeometry();
-    QRect place(geometry().topLeft(), fitted_window(area, figure_size_).size());
-    place.moveRight(std::min(place.right(), area.right() - frame_edge_room));
-    place.moveBottom(std::min(place.bottom(), area.bottom() - frame_edge_room));
-    place.moveLeft(std::max(place.left(), area.left() + frame_edge_room));
-    place.moveTop(std::max(place.top(), area.top() + title_bar_room));
-    return place;
+    const QRect main_frame =
+        dialog_owner_->isVisible()
+            ? dialog_owner_->frameGeometry()
+            : QRect(dialog_owner_->pos(), dialog_owner_->size().grownBy(frame_room));
+    return ::figure_place(screen()->availableGeometry(), main_frame, figure_size_, minimumSize(),
+                          geometry().topLeft());
 }
 
 // Own samples' figure is evaluated anew for each view, from a copy of what

@@ -40,6 +40,10 @@ class TForm2 : public QWidget {
     QAction* figure_action;
     FigureView* figure_view = nullptr;
     bool showing_figure() const;
+    // The Figure's place: clear of the main window, whole on the screen
+    // (figure_place in window_placement.h), at the size it was left at
+    // where there is room.
+    QRect figure_place() const;
 
     // What the picture shows, set by the action that drew it: the save
     // dialogs propose its name, the readout and the data give positions in
@@ -129,7 +133,6 @@ class TForm2 : public QWidget {
     std::string own_data_table(table_writer::Format format) const;
     void add_picture_actions();
     void show_view(bool figure);
-    QRect figure_place() const;
     void refresh_figure();
     // "Copy Data" and "Save Data As…" are offered while the picture has curves.
     void enable_data_actions();

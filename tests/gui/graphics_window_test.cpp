@@ -507,12 +507,13 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(form2->grab().toImage(), shown);
         QCOMPARE(difference(form2->Image1->image()), QString());
 
-        // The Figure comes back at the size it was left at, as far as the
-        // screen (800 x 600 offscreen) has room, and whole on it.
+        // The Figure comes back no larger than it was left, whole on the
+        // screen and clear of the main window, which stays on top.
         form2->figure_action->trigger();
         const QRect area = form2->screen()->availableGeometry();
-        QCOMPARE(form2->size(), fitted_window(area, QSize(1000, 640)).size());
-        QVERIFY(area.contains(form2->geometry()));
+        QCOMPARE(form2->size().boundedTo(QSize(1000, 640)), form2->size());
+        QVERIFY(area.contains(form2->geometry().marginsAdded(frame_room)));
+        QVERIFY(!form2->geometry().marginsAdded(frame_room).intersects(form1->frameGeometry()));
         form2->showMaximized();
         form2->figure_action->trigger();
         QCOMPARE(form2->size(), client);
@@ -580,7 +581,7 @@ class GraphicsWindowTest : public QObject {
 
         // The view reads the cursor's x back through the layout's plotting area.
         form2->figure_action->setChecked(true);
-        const QSize size = fitted_window(form2->screen()->availableGeometry(), {960, 600}).size();
+        const QSize size = form2->size();
         const figure::Scene scene =
             figure::lay_out(form2->figure_view->shown(), size.width(), size.height(),
                             figure_text_width(form2->figure_view));
