@@ -175,6 +175,8 @@ QRect TForm2::figure_place() const {
 // was drawn that the view's worker owns; a page's or a run's is its record.
 void TForm2::refresh_figure() {
     if (!figure_action->isChecked()) return;
+    figure_view->set_samples_origin(shown_.samples ? std::optional(shown_.samples->origin)
+                                                   : std::nullopt);
     if (shown_.samples)
         figure_view->set_source([shown = shown_](double lo, double hi, int points) {
             return own_figure(shown, lo, hi, points);
@@ -340,8 +342,9 @@ std::string TForm2::data_table(table_writer::Format format) const {
 }
 
 // Own samples' curves drawn, evaluated anew at the data's points over the
-// range they are drawn over, in the file's units, each heading naming its
-// unit ("density (1/min)"); x first in the file's units, on a log scale
+// range they are drawn over, in the file's units, each heading naming the
+// curve and its unit ("density (1/min)", on a log scale "density per min
+// (1/min)"); x first in the file's units, on a log scale
 // with ln_x beside it. An empty cell where a curve is undefined.
 std::string TForm2::own_data_table(table_writer::Format format) const {
     const estimate::OwnSamples& own = *shown_.samples;
@@ -359,7 +362,7 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
         const std::string name =
             montecarlo::derived_functions[static_cast<std::size_t>(type)].curve_name;
         drawn.push_back({type, estimate::curve_units(name, &origin)});
-        table.headings.push_back(name + " (" + drawn.back().second.unit + ")");
+        table.headings.push_back(drawn.back().second.name + " (" + drawn.back().second.unit + ")");
     }
     for (std::size_t j = 0; j < x.size(); ++j) {
         std::vector<std::optional<double>>& cells = table.rows.emplace_back();
