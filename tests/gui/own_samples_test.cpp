@@ -772,8 +772,21 @@ class OwnSamplesTest : public test_support::WindowsTest {
     // once, Live or not, and the label, the slider and its tooltip follow.
     // The rules are worked out beside the window's thread: until their end
     // comes back to it, the entries are disabled and say so, and then fill
-    // in, the menu open or not. After a run the menu is gone.
+    // in, the menu open or not. After a run the menu is gone. The Picture
+    // and the Figure both follow, Live on or off.
+    void theSpreadMenuSetsTheRulesValueAndRedrawsAtOnce_data() {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("figure");
+        QTest::newRow("the Picture, Live off") << false << false;
+        QTest::newRow("the Picture, Live on") << true << false;
+        QTest::newRow("the Figure, Live off") << false << true;
+        QTest::newRow("the Figure, Live on") << true << true;
+    }
     void theSpreadMenuSetsTheRulesValueAndRedrawsAtOnce() {
+        QFETCH(bool, live);
+        QFETCH(bool, figure);
+        form1->live_action->setChecked(live);
+        form2->figure_action->setChecked(figure);
         QVERIFY(form2->actions().contains(form1->spread_menu->menuAction()));
         QVERIFY(!form1->spread_menu->menuAction()->isVisible());
         const std::vector<double> values = {2, 4, 4, 5.5, 8};
@@ -825,6 +838,18 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QVERIFY2(off.empty(), off.c_str());
         QVERIFY2(form2->Image1->accessibleDescription().contains(", at " + words + ";"),
                  qPrintable(form2->Image1->accessibleDescription()));
+        if (live) form1->live->flush();
+        const Recorded live_drawn = recorded("density");
+        QCOMPARE(live_drawn.values, density.values);
+        if (figure) {
+            QVERIFY(form2->figure_view->wait_for_view(10000));
+            const figure::Figure& shown = form2->figure_view->shown();
+            QVERIFY(shown.spread && *shown.spread == h);
+            const figure::Series& curve = shown.panels.at(0).series.at(0);
+            const std::string figure_off = test_support::departure(
+                curve.y, oracle_curves(values, h, {}, {}, {}, curve.x), 0, h);
+            QVERIFY2(figure_off.empty(), figure_off.c_str());
+        }
         emit form1->spread_menu->aboutToShow();
         QVERIFY(form1->spread_menu->actions()[2]->isChecked());
 
