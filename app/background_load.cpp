@@ -1,11 +1,13 @@
 #include "app/background_load.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
@@ -168,6 +170,27 @@ void LoadProgress::appear() {
     ticks_.start();
 }
 
+// The text on one line, the label as wide as it, never narrower than it was
+// (the sizes grow as the read goes on): the window widens to hold it. A
+// name too long for the screen loses its middle, whole in the tooltip.
+void LoadProgress::show_text(const QString& file, const QString& doing) {
+    const QFontMetrics metrics = text_->fontMetrics();
+    const QMargins margins = layout()->contentsMargins();
+    const int room = (screen() ? screen()->availableGeometry().width() * 9 / 10 : 960) -
+                     margins.left() - margins.right();
+    const QString text =
+        metrics.elidedText(file, Qt::ElideMiddle, room - metrics.horizontalAdvance(doing)) + doing;
+    text_->setText(text);
+    text_->setToolTip(file + doing);
+    // A pixel for the rounding of the text's advance.
+    const int needed = metrics.horizontalAdvance(text) + 1;
+    if (needed <= text_->minimumWidth()) return;
+    text_->setMinimumWidth(needed);
+    layout()->activate();
+    if (isVisible() && width() < minimumSizeHint().width())
+        resize(minimumSizeHint().width(), height());
+}
+
 // Bytes of a file as stored; a pipe's total is unknown and its bar runs
 // without an end, as do the sort after the read and an export, whose
 // encoder does not say how far it has come.
@@ -177,16 +200,15 @@ void LoadProgress::refresh() {
     const QLocale locale;
     const BackgroundLoad::Step step = load_.step();
     const bool reading = step == BackgroundLoad::Step::reading;
-    QString said = load_.file() + ": " +
-                   (reading                                   ? tr("reading")
-                    : step == BackgroundLoad::Step::exporting ? tr("painting and encoding…")
-                                                              : tr("sorting…"));
+    QString doing = ": " + (reading                                   ? tr("reading")
+                            : step == BackgroundLoad::Step::exporting ? tr("painting and encoding…")
+                                                                      : tr("sorting…"));
     if (reading)
-        said +=
+        doing +=
             " " + (total ? tr("%1 of %2")
                                .arg(locale.formattedDataSize(read), locale.formattedDataSize(total))
                          : locale.formattedDataSize(read));
-    text_->setText(said);
+    show_text(load_.file(), doing);
     if (reading && total) {
         bar_->setRange(0, 1000);
         bar_->setValue(static_cast<int>(std::min<std::uint64_t>(read, total) * 1000 / total));

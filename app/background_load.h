@@ -96,10 +96,12 @@ class LoadProgress : public QWidget {
     void set_over(QWidget* window) { over_ = window; }
     QProgressBar* bar() const { return bar_; }
     QPushButton* cancel_button() const { return cancel_; }
+    QLabel* text() const { return text_; }
 
   private:
     void appear();
     void refresh();
+    void show_text(const QString& file, const QString& doing);
 
     BackgroundLoad& load_;
     QPointer<QWidget> over_;

@@ -157,9 +157,10 @@ QString drawing_description(const TForm1& form, ActionKind kind, const canvas::P
     const estimate::SamplesOrigin* origin = own ? &own->origin : nullptr;
     QStringList curves;
     for (const canvas::Curve& curve : picture.curves()) {
-        const std::string unit = estimate::curve_units(curve.name, origin).unit;
-        curves << QString::fromStdString(curve.name).replace('_', ' ') +
-                      (unit.empty() ? QString() : " (" + QString::fromStdString(unit) + ')');
+        const estimate::CurveUnits units = estimate::curve_units(curve.name, origin);
+        curves << QString::fromStdString(units.name).replace('_', ' ') +
+                      (units.unit.empty() ? QString()
+                                          : " (" + QString::fromStdString(units.unit) + ')');
     }
     if (!curves.isEmpty()) sentence += TForm1::tr("; curves %1").arg(curves.join(", "));
     sentence += undefined_columns(picture);

@@ -72,11 +72,18 @@ FigureExportDialog::FigureExportDialog(const FigureExport& last, QWidget* parent
     connect(buttons, &QDialogButtonBox::accepted, this, &FigureExportDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &FigureExportDialog::reject);
 
+    // A row of several widgets gets no buddy from the form: its label is
+    // given the one its mnemonic goes to, so that "&" underlines.
+    const auto label = [this](const QString& text, QWidget* buddy) {
+        auto* caption = new QLabel(text, this);
+        caption->setBuddy(buddy);
+        return caption;
+    };
     auto* form = new QFormLayout(this);
-    form->addRow(tr("&File:"), file_row);
+    form->addRow(label(tr("&File:"), file), file_row);
     form->addRow(tr("F&ormat:"), format);
-    form->addRow(tr("&Size:"), size_row);
-    form->addRow(tr("S&cale:"), scale_row);
+    form->addRow(label(tr("&Size:"), width), size_row);
+    form->addRow(label(tr("S&cale:"), scale), scale_row);
     form->addRow(buttons);
 
     format->setCurrentIndex(static_cast<int>(figure_format(last.path).value_or(FigureFormat::pdf)));

@@ -37,6 +37,12 @@ std::string words(std::string name) {
 
 std::string number(double v) { return QString::number(v, 'g', 4).toStdString(); }
 
+// A curve's name in the legend: on a log scale the density is that of the
+// logarithms, which the panel draws.
+std::string legend_name(const std::string& curve_name, const estimate::SamplesOrigin* origin) {
+    return words(estimate::axis_units(curve_name, origin).name);
+}
+
 bool is_derived(const std::string& name) {
     return std::any_of(montecarlo::derived_functions.begin(), montecarlo::derived_functions.end(),
                        [&](const montecarlo::DerivedFunction& f) { return name == f.curve_name; });
@@ -256,8 +262,8 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
                 montecarlo::derived_functions[static_cast<std::size_t>(type)];
             figure::Panel panel = derived_panel(f.curve_name, &origin);
             if (type == estimate::density) panel.series = overlay_series(own, additions, x);
-            panel.series.push_back(
-                {words(f.curve_name), canvas::plot_colours[f.colour], x, curves.values[type]});
+            panel.series.push_back({legend_name(f.curve_name, &origin),
+                                    canvas::plot_colours[f.colour], x, curves.values[type]});
             result.panels.push_back(std::move(panel));
         }
         if (additions.cdf) result.panels.push_back(cdf_panel(own, x));
@@ -299,9 +305,32 @@ std::optional<std::pair<double, double>> value_range(const figure::Panel& panel)
     return range;
 }
 
+// The line of a readout of the density per file unit, as the Picture's
+// readout gives it, where `series` is own samples' density on a log scale;
+// empty for any other curve.
+QString per_value_line(const figure::Series& series, std::size_t at,
+                       const estimate::SamplesOrigin* origin) {
+    if (!origin || !origin->logarithmic) return {};
+    const std::string curve_name = montecarlo::derived_functions[estimate::density].curve_name;
+    if (series.name != legend_name(curve_name, origin)) return {};
+    const estimate::CurveUnits units = estimate::curve_units(curve_name, origin);
+    const double y = series.y[at];
+    const QString value =
+        std::isnan(y)
+            ? QStringLiteral(": no samples within reach")
+            : QStringLiteral(" = %1 %2")
+                  .arg(
+                      text_number(static_cast<double>(units.of(y, origin->value_at(series.x[at])))),
+                      QString::fromStdString(units.unit).toHtmlEscaped());
+    return QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2%3")
+        .arg(QColor::fromRgb(series.colour).name(),
+             QString::fromStdString(units.name).toHtmlEscaped(), value);
+}
+
 }  // namespace
 
-QString figure_readout(const figure::Figure& figure, double x) {
+QString figure_readout(const figure::Figure& figure, double x,
+                       const estimate::SamplesOrigin* origin) {
     QStringList lines;
     for (const figure::Panel& panel : figure.panels)
         for (const figure::Series& series : panel.series) {
@@ -323,6 +352,9 @@ QString figure_readout(const figure::Figure& figure, double x) {
                          .arg(QColor::fromRgb(series.colour).name(),
                               QString::fromStdString(series.name), value,
                               QString::fromStdString(panel.y_title).toHtmlEscaped());
+            if (const QString per_value = per_value_line(series, nearest, origin);
+                !per_value.isEmpty())
+                lines << per_value;
         }
     if (lines.isEmpty()) return {};
     lines.prepend(

@@ -26,8 +26,11 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
 
 // Rich text for a tooltip: the x of a figure and the value of each of its
 // curves at the point nearest to it, in the units of the curve's panel;
-// empty where no curve has a point.
-QString figure_readout(const figure::Figure& figure, double x);
+// empty where no curve has a point. With own samples on a log scale
+// (`origin`), the density of the logarithms the panel draws is followed by
+// the density per file unit there, as the Picture's readout gives it.
+QString figure_readout(const figure::Figure& figure, double x,
+                       const estimate::SamplesOrigin* origin = nullptr);
 
 // "x from 0 to 10 min; density from 0 to 0.25 1/min; ...": the axes' ranges,
 // for screen readers.

@@ -241,6 +241,10 @@ double FigureView::x_at(double view_x) const {
     return across(area.x_lo, area.x_hi, (view_x - area.left) / (area.right - area.left));
 }
 
+QString FigureView::readout(double x) const {
+    return figure_readout(shown_, x, origin_ ? &*origin_ : nullptr);
+}
+
 void FigureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paint_scene(painter, scene());
@@ -251,7 +255,7 @@ void FigureView::mouseMoveEvent(QMouseEvent* event) {
         place_at(span(view_lo_, view_hi_), *drag_x_, event->position().x());
         return;
     }
-    QString text = figure_readout(shown_, x_at(event->position().x()));
+    QString text = readout(x_at(event->position().x()));
     if (!source_error_.isEmpty())
         text.prepend(tr("<p>The curves could not be evaluated for this view: %1</p>")
                          .arg(source_error_.toHtmlEscaped()));

@@ -18,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+#include "estimate/origin.h"
 #include "figure/figure.h"
 
 class QTimer;
@@ -70,6 +71,14 @@ class FigureView : public QWidget {
     // at the view's present size.
     double x_at(double view_x) const;
 
+    // Where own samples shown came from, which the readout names their
+    // density by; none for a page's or a run's figure.
+    void set_samples_origin(std::optional<estimate::SamplesOrigin> origin) {
+        origin_ = std::move(origin);
+    }
+    // The hover readout at the figure's x (figure_readout).
+    QString readout(double x) const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -109,5 +118,6 @@ class FigureView : public QWidget {
     std::uint64_t requests_ = 0;  // the latest view's number; a result for an earlier one is stale
     QTimer* poll_ = nullptr;
     QString source_error_;
+    std::optional<estimate::SamplesOrigin> origin_;
     std::optional<double> drag_x_;  // the x held under the cursor while the left button pans
 };

@@ -220,22 +220,24 @@ void TForm2::show_view(bool figure) {
     figure_view->setVisible(figure);
 }
 
-// The Figure at the size it was left at, where it stands, but whole on its
-// screen: smaller where the screen is, moved in where it would run off.
+// The main window stays on top: the Figure opens beside it, at the size it
+// was left at where there is room. Before the main window is shown its frame
+// is not known, only where it will stand (pos) and about how large it is.
 QRect TForm2::figure_place() const {
-    const QRect area = screen()->availableGeometry();
-    QRect place(geometry().topLeft(), fitted_window(area, figure_size_).size());
-    place.moveRight(std::min(place.right(), area.right() - frame_edge_room));
-    place.moveBottom(std::min(place.bottom(), area.bottom() - frame_edge_room));
-    place.moveLeft(std::max(place.left(), area.left() + frame_edge_room));
-    place.moveTop(std::max(place.top(), area.top() + title_bar_room));
-    return place;
+    const QRect main_frame =
+        dialog_owner_->isVisible()
+            ? dialog_owner_->frameGeometry()
+            : QRect(dialog_owner_->pos(), dialog_owner_->size().grownBy(frame_room));
+    return ::figure_place(screen()->availableGeometry(), main_frame, figure_size_, minimumSize(),
+                          geometry().topLeft());
 }
 
 // Own samples' figure is evaluated anew for each view, from a copy of what
 // was drawn that the view's worker owns; a page's or a run's is its record.
 void TForm2::refresh_figure() {
     if (!figure_action->isChecked()) return;
+    figure_view->set_samples_origin(shown_.samples ? std::optional(shown_.samples->origin)
+                                                   : std::nullopt);
     if (shown_.samples)
         figure_view->set_source([shown = shown_](double lo, double hi, int points) {
             return own_figure(shown, lo, hi, points);
@@ -404,8 +406,9 @@ std::string TForm2::data_table(table_writer::Format format) const {
 }
 
 // Own samples' curves drawn, evaluated anew at the data's points over the
-// range they are drawn over, in the file's units, each heading naming its
-// unit ("density (1/min)"); x first in the file's units, on a log scale
+// range they are drawn over, in the file's units, each heading naming the
+// curve and its unit ("density (1/min)", on a log scale "density per min
+// (1/min)"); x first in the file's units, on a log scale
 // with ln_x beside it. An empty cell where a curve is undefined.
 std::string TForm2::own_data_table(table_writer::Format format) const {
     const estimate::OwnSamples& own = *shown_.samples;
@@ -423,7 +426,7 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
         const std::string name =
             montecarlo::derived_functions[static_cast<std::size_t>(type)].curve_name;
         drawn.push_back({type, estimate::curve_units(name, &origin)});
-        table.headings.push_back(name + " (" + drawn.back().second.unit + ")");
+        table.headings.push_back(drawn.back().second.name + " (" + drawn.back().second.unit + ")");
     }
     // The cumulative distribution has no unit: the share of the samples below.
     const bool cdf = shown_.additions.cdf;

@@ -40,6 +40,10 @@ class TForm2 : public QWidget {
     QAction* figure_action;
     FigureView* figure_view = nullptr;
     bool showing_figure() const;
+    // The Figure's place: clear of the main window, whole on the screen
+    // (figure_place in window_placement.h), at the size it was left at
+    // where there is room.
+    QRect figure_place() const;
 
     // What own samples' figure adds beneath the density and beside it, and
     // their data with it: "Histogram Beneath", "Kernels Beneath" (up to
@@ -141,7 +145,6 @@ class TForm2 : public QWidget {
     void enable_addition_actions();
     void take_addition_actions();
     void show_view(bool figure);
-    QRect figure_place() const;
     void refresh_figure();
     // "Copy Data" and "Save Data As…" are offered while the picture has curves.
     void enable_data_actions();

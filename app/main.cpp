@@ -33,7 +33,6 @@ int run_windows(const ParsedCommandLine& parsed) {
     output_target::wait_for_readers(false);
     TForm1 Form1;
     TForm2 Form2(Form1);
-    Form1.attach_graphics(Form2);
     // The menu's choice of live redraw is kept for the next start; --live
     // turns it on for this one only.
     // Each choice is written at once: a session that ends the program with a
@@ -49,6 +48,8 @@ int run_windows(const ParsedCommandLine& parsed) {
     Form2.figure_action->setChecked(parsed.line.figure || settings.value("figure", false).toBool());
     Form2.set_additions(parsed.line.additions);
     Form2.set_view_keeper([&](bool figure) { keep("figure", figure); });
+    // Placed once the view is known: a Figure needs room beside the main window.
+    Form1.attach_graphics(Form2);
 
     Form2.show();
     Form1.show();  // last, so it starts above the graphics window

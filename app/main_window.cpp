@@ -117,10 +117,18 @@ void TForm1::attach_graphics(TForm2& form2) {
     Form2 = &form2;
     // Centred on this window, the picture would open under it, since this
     // window stays on top: the two open where both are whole instead.
+    // A Figure from the start has the room beside this window in the
+    // screen's corner.
     if (const QScreen* desktop = screen()) {
-        const StartPlaces places = start_places(desktop->availableGeometry(), size(), form2.size());
-        move(places.main);
-        form2.move(places.graphics);
+        const QRect available = desktop->availableGeometry();
+        if (form2.showing_figure()) {
+            move(available.topLeft());  // where its frame stands
+            form2.setGeometry(form2.figure_place());
+        } else {
+            const StartPlaces places = start_places(available, size(), form2.size());
+            move(places.main);
+            form2.move(places.graphics);
+        }
     }
     form2.insertAction(form2.actions().value(0), open_samples_action);
     // The spread and boundary of the samples just opened, offered while they are loaded.

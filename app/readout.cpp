@@ -29,8 +29,8 @@ QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::
     for (std::size_t k = 0; k < table.curves.size(); ++k) {
         const bool undefined = row.undefined[k];
         if (!row.values[k] && !undefined) continue;
-        const auto& [name, colour] = table.curves[k];
-        const estimate::CurveUnits units = estimate::curve_units(name, samples);
+        const auto& [curve_name, colour] = table.curves[k];
+        const estimate::CurveUnits units = estimate::curve_units(curve_name, samples);
         const QString swatch = QColor::fromRgb(canvas::plot_colours[colour]).name();
         // A gap: no sample's weight reaches this column.
         const QString value =
@@ -40,7 +40,7 @@ QString readout_text(const canvas::CurveTable& table, const canvas::CurveTable::
                                 *row.values[k], samples ? samples->value_at(row.x) : row.x))),
                             unit_after(units.unit));
         lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2%3")
-                     .arg(swatch, QString::fromStdString(name), value);
+                     .arg(swatch, QString::fromStdString(units.name), value);
     }
     return "<p style=\"white-space:pre\">" + lines.join("<br>") + "</p>";
 }

@@ -39,6 +39,14 @@ std::string factor(const std::string& unit) {
     return unit;
 }
 
+// "per min", "per score unit": the unit of one, as a density is per one of it.
+std::string per_one(const std::string& unit) {
+    static constexpr std::string_view made_up = " units";
+    if (unit == made_up.substr(1) || unit.ends_with(made_up))
+        return "per " + unit.substr(0, unit.size() - 1);
+    return "per " + unit;
+}
+
 }  // namespace
 
 std::string x_unit(const SamplesOrigin* origin) {
@@ -66,6 +74,7 @@ CurveUnits curve_units(const std::string& curve_name, const SamplesOrigin* origi
                                      {"first_derivative", "first derivative", -2},
                                      {"second_derivative", "second derivative", -3}};
     CurveUnits units;
+    units.name = curve_name;
     for (const Kind& kind : kinds) {
         if (curve_name != kind.curve_name) continue;
         units.quantity = kind.quantity;
@@ -73,6 +82,7 @@ CurveUnits curve_units(const std::string& curve_name, const SamplesOrigin* origi
         const int power = kind.power < 0 ? -kind.power : kind.power;
         if (origin->logarithmic && kind.power == -1) {
             units.per_value = true;
+            units.name = units.quantity = "density " + per_one(x_unit(origin));
             units.unit = "1/" + factor(x_unit(origin));
             return units;
         }
@@ -89,7 +99,7 @@ CurveUnits axis_units(const std::string& curve_name, const SamplesOrigin* origin
     CurveUnits units = curve_units(curve_name, origin);
     if (units.per_value) {
         units.per_value = false;
-        units.quantity = "density of ln value";
+        units.name = units.quantity = "density of ln value";
         units.unit = "1/" + factor(sample_unit(origin));
     }
     return units;

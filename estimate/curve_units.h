@@ -18,6 +18,10 @@ struct CurveUnits {
     // A value in these units is the computed value divided by the file's
     // value v at its point: on a log scale, the density per file unit.
     bool per_value = false;
+    // What readouts, legends and headings call the curve: its name, except
+    // that on a log scale the density says which it is, "density per min"
+    // or "density of ln value".
+    std::string name;
     std::string quantity;  // what the curve's values are: "density", "offset", "variance", ...
     std::string unit;      // "1/min", "min", "min²", ...; empty in the page's coordinates
 

@@ -549,7 +549,7 @@ def main():
             head, rows = data_rows(os.path.join(folder, "l.csv"))
             logs = [math.log(v) for v in scores]
             ln_xs = [math.log(50) + k * (math.log(100) - math.log(50)) / 2 for k in range(3)]
-            expected = ["x", "ln_x", "density (1/(score units))"]
+            expected = ["x", "ln_x", "density per score unit (1/(score units))"]
             ok = head == expected and len(rows) == 3
             for row, ln_x in zip(rows, ln_xs):
                 x, lx, f = (float(c) for c in row)

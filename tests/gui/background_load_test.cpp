@@ -1,7 +1,9 @@
 // A load beside the window as its owner ends: a job that heeds its cancel is
 // waited for, one stalled in the kernel is left to the end of the process and
 // its end dropped; and its progress window's bar, full once every byte is read.
+#include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QtTest>
 #include <atomic>
 #include <cmath>
@@ -133,6 +135,59 @@ class BackgroundLoadTest : public QObject {
         stalled.release();
         QVERIFY(QTest::qWaitFor([&] { return load.settled(); }, 10000));
         QVERIFY(!progress.isVisible());
+    }
+
+    // The dialog's text stays whole on its line as the read goes on and its
+    // sizes grow: the label is as wide as the text, for a long name too; a
+    // name wider than the screen loses its middle, never the sizes.
+    void theTextFitsItsLabel_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");  // the name as given
+        QTest::newRow("a short name") << "a.csv" << true;
+        QTest::newRow("a long name")
+            << "measurements of the river level at the northern station, 2019 to 2024.csv" << true;
+        QTest::newRow("a name wider than the screen") << QString(600, 'w') + ".csv" << false;
+    }
+    void theTextFitsItsLabel() {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        QWidget window;
+        BackgroundLoad load;
+        LoadProgress progress(load, &window);
+        StalledRead stalled;
+        const std::uint64_t total = 81'526'784;  // 77.75 MiB
+        std::atomic<samples_reader::ReadProgress*> reading = nullptr;
+        load.start(
+            name, BackgroundLoad::Step::reading,
+            [&](samples_reader::ReadProgress& p) {
+                p.total_bytes = total;
+                p.bytes_read = 1;
+                reading = &p;
+                stalled.block();
+            },
+            [](std::exception_ptr) {});
+        QTRY_VERIFY(progress.isVisible());
+        const QLabel& label = *progress.text();
+        const auto fits = [&] {
+            const int advance = label.fontMetrics().horizontalAdvance(label.text());
+            return advance <= label.contentsRect().width() &&
+                   progress.frameGeometry().width() <=
+                       progress.screen()->availableGeometry().width();
+        };
+        QVERIFY2(fits(), qPrintable(label.text()));
+        QTRY_VERIFY(reading.load() != nullptr);
+        reading.load()->bytes_read = total;
+        const QString end =
+            QLocale().formattedDataSize(total) + " of " + QLocale().formattedDataSize(total);
+        QTRY_VERIFY2(label.text().endsWith(": reading " + end), qPrintable(label.text()));
+        QVERIFY2(fits(), qPrintable(QString("%1 wide for %2 of width %3")
+                                        .arg(label.contentsRect().width())
+                                        .arg(label.text())
+                                        .arg(label.fontMetrics().horizontalAdvance(label.text()))));
+        QCOMPARE(label.text().startsWith(name), whole);
+        QVERIFY(label.toolTip().startsWith(name));
+        stalled.release();
+        QVERIFY(QTest::qWaitFor([&] { return load.settled(); }, 10000));
     }
 };
 

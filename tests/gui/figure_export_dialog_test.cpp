@@ -102,6 +102,22 @@ class FigureExportDialogTest : public QObject {
     // A PNG whose pixels do not fit in the memory budget cannot be
     // exported: the dialog says so, naming the largest of its shape, until
     // a smaller size or scale, or a vector format, is chosen.
+    // Every caption's "&" is a mnemonic: it underlines the next letter, and
+    // Alt with that letter goes to the row's field, never shown as "&".
+    void everyMnemonicGoesToItsField() {
+        FigureExportDialog dialog({"figure.svg", default_figure_size(FigureFormat::svg), 1.0},
+                                  nullptr);
+        QStringList seen;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->text().contains('&')) continue;
+            QVERIFY2(label->buddy(), qPrintable(label->text() + " shows its \"&\""));
+            seen << label->text() + " " + label->buddy()->accessibleName();
+        }
+        seen.sort();
+        QCOMPARE(seen,
+                 QStringList({"&File: File", "&Size: Width", "F&ormat: Format", "S&cale: Scale"}));
+    }
+
     void aPngBeyondTheMemoryBudgetWaitsForASmallerChoice() {
         numerics::set_memory_budget(4 << 20);  // a million pixels of four bytes
         const struct Restore {

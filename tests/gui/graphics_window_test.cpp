@@ -510,12 +510,13 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(form2->grab().toImage(), shown);
         QCOMPARE(difference(form2->Image1->image()), QString());
 
-        // The Figure comes back at the size it was left at, as far as the
-        // screen (800 x 600 offscreen) has room, and whole on it.
+        // The Figure comes back no larger than it was left, whole on the
+        // screen and clear of the main window, which stays on top.
         form2->figure_action->trigger();
         const QRect area = form2->screen()->availableGeometry();
-        QCOMPARE(form2->size(), fitted_window(area, QSize(1000, 640)).size());
-        QVERIFY(area.contains(form2->geometry()));
+        QCOMPARE(form2->size().boundedTo(QSize(1000, 640)), form2->size());
+        QVERIFY(area.contains(form2->geometry().marginsAdded(frame_room)));
+        QVERIFY(!form2->geometry().marginsAdded(frame_room).intersects(form1->frameGeometry()));
         form2->showMaximized();
         form2->figure_action->trigger();
         QCOMPARE(form2->size(), client);
@@ -583,7 +584,7 @@ class GraphicsWindowTest : public QObject {
 
         // The view reads the cursor's x back through the layout's plotting area.
         form2->figure_action->setChecked(true);
-        const QSize size = fitted_window(form2->screen()->availableGeometry(), {960, 600}).size();
+        const QSize size = form2->size();
         const figure::Scene scene =
             figure::lay_out(form2->figure_view->shown(), size.width(), size.height(),
                             figure_text_width(form2->figure_view));
@@ -883,7 +884,8 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(form1->load_file(path, log), std::nullopt);
         form1->Button6->click();
         const std::string text = form2->data_table(table_writer::csv);
-        QVERIFY2(text.starts_with("x,ln_x,density (1/min),running_mean (ln min),running_spread "
+        QVERIFY2(text.starts_with("x,ln_x,density per min (1/min),running_mean (ln min),"
+                                  "running_spread "
                                   "((ln min)²),first_derivative (1/(ln min)²),second_derivative "
                                   "(1/(ln min)³)\r\n"),
                  text.c_str());
@@ -903,6 +905,28 @@ class GraphicsWindowTest : public QObject {
         }
         const std::string off = test_support::departure(per_minute, want, 0, 0.4);
         QVERIFY2(off.empty(), off.c_str());
+
+        // The Picture's readout and the Figure's name the density they give
+        // and give the same density per minute at the same x: a figure with
+        // a point at column 266's x, and the view's, which is told the origin.
+        const QString picture = form2->readout(266);
+        const QRegularExpression per_min("density per min = ([^ ]+) 1/min");
+        const QRegularExpressionMatch said = per_min.match(picture);
+        QVERIFY2(said.hasMatch(), qPrintable(picture));
+        QCOMPARE(said.captured(1), QString::number(*rows[266][2], 'g', 6));
+        const figure::Figure at = own_figure(form2->shown(), ln_x[266], ln_x[267], 2);
+        QCOMPARE(at.panels.at(0).series.at(0).name, std::string("density of ln value"));
+        const QString figure = figure_readout(at, ln_x[266], &form2->shown().samples->origin);
+        QVERIFY2(figure.contains(said.captured(0) + "<br>"), qPrintable(figure));
+        QVERIFY2(figure.contains("density of ln value = " +
+                                 QString::number(at.panels[0].series[0].y[0], 'g', 6)),
+                 qPrintable(figure));
+        QVERIFY2(!figure_readout(at, ln_x[266]).contains("density per"), qPrintable(figure));
+        form2->figure_action->setChecked(true);
+        const QString view = form2->figure_view->readout(ln_x[266]);
+        QVERIFY2(per_min.match(view).hasMatch() && view.contains("density of ln value = "),
+                 qPrintable(view));
+        form2->figure_action->setChecked(false);
     }
 
     // Each of the Monte Carlo page's panels chooses its y range by what it

@@ -126,6 +126,69 @@ class MainWindowTest : public test_support::WindowsTest {
         QVERIFY(std::abs(pair.center().y() - available.center().y()) <= 1);
     }
 
+    // The Figure opens clear of the main window, which stays on top, and
+    // whole: to its side or below it, as large as it was left where the room
+    // allows; where no room beside holds it, as little covered as any place
+    // on the screen leaves it (every place tried).
+    void figureOpensBesideTheMainWindow_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("main");  // the main window's own top-left corner
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QSize>("size");
+        const QPoint corner(frame_edge_room, title_bar_room);
+        QTest::newRow("1280 x 800, from the start")
+            << QRect(0, 0, 1280, 800) << corner << "below" << QSize(960, 536);
+        QTest::newRow("1280 x 800, after the Picture")
+            << QRect(0, 0, 1280, 800) << QPoint(397, 133) << "below" << QSize(960, 435);
+        QTest::newRow("1024 x 600, from the start")
+            << QRect(0, 0, 1024, 600) << corner << "below" << QSize(960, 336);
+        QTest::newRow("1024 x 600, main window at the top right")
+            << QRect(0, 0, 1024, 600) << QPoint(529, 32) << "below" << QSize(960, 336);
+        QTest::newRow("1024 x 600, main window at the middle left")
+            << QRect(0, 0, 1024, 600) << QPoint(8, 220) << "right" << QSize(505, 560);
+        QTest::newRow("1920 x 1080, as large as it was left")
+            << QRect(0, 0, 1920, 1080) << corner << "below" << QSize(960, 600);
+        QTest::newRow("a second screen")
+            << QRect(1920, 0, 1366, 768) << QPoint(1920, 0) + corner << "right" << QSize(847, 600);
+        QTest::newRow("640 x 480, no room beside")
+            << QRect(0, 0, 640, 480) << QPoint(76, 160) << "covered" << QSize(624, 440);
+    }
+
+    void figureOpensBesideTheMainWindow() {
+        QFETCH(QRect, available);
+        QFETCH(QPoint, main);
+        QFETCH(QString, side);
+        QFETCH(QSize, size);
+        const QRect main_frame = QRect(main, QSize(487, 184)).marginsAdded(frame_room);
+        const QRect place =
+            figure_place(available, main_frame, {960, 600}, {320, 200}, available.center());
+        const QRect frame = place.marginsAdded(frame_room);
+        QCOMPARE(place.size(), size);
+        QVERIFY2(available.contains(frame), qPrintable(QString("%1,%2 %3x%4")
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())));
+        const QRect covered = frame.intersected(main_frame);
+        if (side != "covered") {
+            QVERIFY(covered.isEmpty());
+            QCOMPARE(frame.top() > main_frame.bottom()   ? QString("below")
+                     : frame.left() > main_frame.right() ? QString("right")
+                                                         : QString("elsewhere"),
+                     side);
+            return;
+        }
+        long long least = -1;
+        for (int x = available.left(); x + frame.width() <= available.right() + 1; ++x)
+            for (int y = available.top(); y + frame.height() <= available.bottom() + 1; ++y) {
+                const QRect other = QRect(QPoint(x, y), frame.size()).intersected(main_frame);
+                const long long area = other.isEmpty() ? 0 : 1LL * other.width() * other.height();
+                if (least < 0 || area < least) least = area;
+            }
+        QCOMPARE(1LL * covered.width() * covered.height(), least);
+        QVERIFY(least > 0);
+    }
+
     void bothWindowsAsDesigned() {
         QCOMPARE(form1->windowTitle(), QString("Kernova"));
         QCOMPARE(form1->size(), QSize(487, 184));

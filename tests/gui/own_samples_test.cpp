@@ -772,8 +772,21 @@ class OwnSamplesTest : public test_support::WindowsTest {
     // once, Live or not, and the label, the slider and its tooltip follow.
     // The rules are worked out beside the window's thread: until their end
     // comes back to it, the entries are disabled and say so, and then fill
-    // in, the menu open or not. After a run the menu is gone.
+    // in, the menu open or not. After a run the menu is gone. The Picture
+    // and the Figure both follow, Live on or off.
+    void theSpreadMenuSetsTheRulesValueAndRedrawsAtOnce_data() {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("figure");
+        QTest::newRow("the Picture, Live off") << false << false;
+        QTest::newRow("the Picture, Live on") << true << false;
+        QTest::newRow("the Figure, Live off") << false << true;
+        QTest::newRow("the Figure, Live on") << true << true;
+    }
     void theSpreadMenuSetsTheRulesValueAndRedrawsAtOnce() {
+        QFETCH(bool, live);
+        QFETCH(bool, figure);
+        form1->live_action->setChecked(live);
+        form2->figure_action->setChecked(figure);
         QVERIFY(form2->actions().contains(form1->spread_menu->menuAction()));
         QVERIFY(!form1->spread_menu->menuAction()->isVisible());
         const std::vector<double> values = {2, 4, 4, 5.5, 8};
@@ -825,6 +838,18 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QVERIFY2(off.empty(), off.c_str());
         QVERIFY2(form2->Image1->accessibleDescription().contains(", at " + words + ";"),
                  qPrintable(form2->Image1->accessibleDescription()));
+        if (live) form1->live->flush();
+        const Recorded live_drawn = recorded("density");
+        QCOMPARE(live_drawn.values, density.values);
+        if (figure) {
+            QVERIFY(form2->figure_view->wait_for_view(10000));
+            const figure::Figure& shown = form2->figure_view->shown();
+            QVERIFY(shown.spread && *shown.spread == h);
+            const figure::Series& curve = shown.panels.at(0).series.at(0);
+            const std::string figure_off = test_support::departure(
+                curve.y, oracle_curves(values, h, {}, {}, {}, curve.x), 0, h);
+            QVERIFY2(figure_off.empty(), figure_off.c_str());
+        }
         emit form1->spread_menu->aboutToShow();
         QVERIFY(form1->spread_menu->actions()[2]->isChecked());
 
@@ -1267,7 +1292,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         const double lo = static_cast<double>(sorted.front() - 3.0L * h),
                      hi = static_cast<double>(sorted.back() + 3.0L * h);
         const Csv data = csv_of(form2->data_table(table_writer::csv));
-        QCOMPARE(data.heading, std::string("x,ln_x,density (1/bytes)"));
+        QCOMPARE(data.heading, std::string("x,ln_x,density per bytes (1/bytes)"));
         QCOMPARE(data.rows.size(), std::size_t{W});
         const std::vector<double> ln_x = column(data, 1);
         QCOMPARE(ln_x.front(), lo);
@@ -1295,7 +1320,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QVERIFY2(readout.contains(QString("value = %1 bytes").arg(QString::number(v266, 'g', 6))),
                  qPrintable(readout));
         const QRegularExpressionMatch said =
-            QRegularExpression("density = ([^ ]+) 1/bytes</p>").match(readout);
+            QRegularExpression("density per bytes = ([^ ]+) 1/bytes</p>").match(readout);
         QVERIFY2(said.hasMatch(), qPrintable(readout));
         QVERIFY(
             std::fabs(said.captured(1).toDouble() / static_cast<double>(want[266].density / v266) -
@@ -1304,7 +1329,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
             form2->Image1->accessibleDescription(),
             QString("Monte Carlo: derived functions of 200 samples from sizes.txt, drawn "
                     "from %1 to %2 bytes on a log scale, no boundary, at σ = %3 ln bytes "
-                    "(Silverman); curves density (1/bytes).")
+                    "(Silverman); curves density per bytes (1/bytes).")
                 .arg(shortest(std::exp(lo)), shortest(std::exp(hi)), QString::number(h, 'g', 4)));
     }
 

@@ -269,6 +269,29 @@ TEST(CurveUnits, EachCurveHasItsPowerOfTheUnitOfX) {
                 << c.header << ", " << curves[type];
         EXPECT_EQ(estimate::curve_units("density", &origin).of(0.5, 4.0),
                   c.logarithmic ? 0.125L : 0.5L);
+        for (int type = 1; type < 5; ++type)
+            EXPECT_EQ(estimate::curve_units(curves[type], &origin).name, curves[type]);
+    }
+    // The density on a log scale says which it is: per file unit where it is
+    // read at a value, of ln value where it is drawn over the logarithms.
+    const struct {
+        const char* header;
+        bool logarithmic;
+        const char* read;
+        const char* drawn;
+    } densities[] = {
+        {"waiting (min)", false, "density", "density"},
+        {"level (ppb)", true, "density per ppb", "density of ln value"},
+        {"size (bytes)", true, "density per bytes", "density of ln value"},
+        {"score", true, "density per score unit", "density of ln value"},
+        {"", true, "density per unit", "density of ln value"},
+    };
+    for (const auto& c : densities) {
+        estimate::SamplesOrigin origin;
+        origin.column_name = c.header;
+        origin.logarithmic = c.logarithmic;
+        EXPECT_EQ(estimate::curve_units("density", &origin).name, c.read) << c.header;
+        EXPECT_EQ(estimate::axis_units("density", &origin).name, c.drawn) << c.header;
     }
     for (const char* curve : curves) {
         const estimate::CurveUnits run = estimate::curve_units(curve, nullptr);
