@@ -7,8 +7,9 @@
 #include <limits>
 
 #include "app/spread_words.h"
-#include "canvas/plot.h"
+#include "canvas/picture.h"
 #include "estimate/curve_units.h"
+#include "figure/palette.h"
 #include "numerics/montecarlo.h"
 
 namespace {
@@ -156,7 +157,7 @@ figure::Figure recorded_figure(const canvas::Picture& picture, const ShownDrawin
             at = keys.insert(first ? keys.begin() : keys.end(), key);
             result.panels.insert(result.panels.begin() + (at - keys.begin()), std::move(panel));
         }
-        figure::Series series{words(curve.name), canvas::plot_colours[curve.colour], {}, {}};
+        figure::Series series{words(curve.name), figure::print_colours[curve.colour], {}, {}};
         for (const canvas::CurvePoint& p : curve.points) {
             if (!on_picture(p)) continue;
             series.x.push_back(p.x);
@@ -201,7 +202,7 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
                 montecarlo::derived_functions[static_cast<std::size_t>(type)];
             figure::Panel panel = derived_panel(f.curve_name, &origin);
             panel.series.push_back(
-                {words(f.curve_name), canvas::plot_colours[f.colour], x, curves.values[type]});
+                {words(f.curve_name), figure::print_colours[f.colour], x, curves.values[type]});
             result.panels.push_back(std::move(panel));
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "canvas/plot.h"
+#include "figure/palette.h"
 
 namespace {
 
@@ -856,6 +858,94 @@ TEST(LayOut, StandsUpToWhatTheWindowNeverPasses) {
     f.panels.clear();
     s = figure::lay_out(f, 640, 480, monospace);
     EXPECT_EQ(s.panels.size(), 1u);
+}
+
+// ---- the colours of print ----
+
+// CIE L*a*b* of a colour (sRGB, D65), from linear light; by the standards'
+// formulas, sharing nothing with the figure.
+struct Lab {
+    double l, a, b;
+};
+
+double linear(int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+Lab lab_of_linear(const std::array<double, 3>& rgb) {
+    const auto [r, g, b] = rgb;
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    const auto f = [](double t) {
+        return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+    };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+std::array<double, 3> linear_rgb(canvas::Colour c) {
+    return {linear((c >> 16) & 0xFF), linear((c >> 8) & 0xFF), linear(c & 0xFF)};
+}
+
+// Machado, Oliveira and Fernandes (2009), full severity, on linear RGB.
+using Simulation = std::array<std::array<double, 3>, 3>;
+const std::pair<const char*, Simulation> kColourBlind[] = {
+    {"protanopia",
+     {{{0.152286, 1.052583, -0.204868},
+       {0.114503, 0.786281, 0.099216},
+       {-0.003882, -0.048116, 1.051998}}}},
+    {"deuteranopia",
+     {{{0.367322, 0.860646, -0.227968},
+       {0.280085, 0.672501, 0.047413},
+       {-0.011820, 0.042940, 0.968881}}}},
+    {"tritanopia",
+     {{{1.255528, -0.076749, -0.178779},
+       {-0.078411, 0.930809, 0.147602},
+       {0.004733, 0.691367, 0.303900}}}},
+};
+
+Lab seen(canvas::Colour c, const Simulation& m) {
+    const std::array<double, 3> v = linear_rgb(c);
+    std::array<double, 3> out{};
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::clamp(m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2], 0.0, 1.0);
+    return lab_of_linear(out);
+}
+
+double distance(const Lab& p, const Lab& q) { return std::hypot(p.l - q.l, p.a - q.a, p.b - q.b); }
+
+// The five derived functions (colour numbers 6 to 10, the density first) as
+// a greyscale printer prints them: lightnesses at least 12 L* apart, the
+// density the darkest; as each kind of colour blindness sees them: at
+// least 18 apart (CIE76), where 2.3 is just noticeable. Every line is
+// darker than a pale grey, so it shows on white paper.
+TEST(PrintColours, ReadApartInGreyAndForColourBlindReaders) {
+    std::vector<canvas::Colour> derived(figure::print_colours.begin() + 6,
+                                        figure::print_colours.begin() + 11);
+    for (std::size_t i = 0; i < derived.size(); ++i) {
+        const double li = lab_of_linear(linear_rgb(derived[i])).l;
+        EXPECT_LT(li, 80.0) << i;
+        if (i > 0) {
+            EXPECT_GT(li, lab_of_linear(linear_rgb(derived[0])).l)
+                << i << ": darker than the density";
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const double lj = lab_of_linear(linear_rgb(derived[j])).l;
+            EXPECT_GT(std::abs(li - lj), 12.0) << j << " and " << i << " in grey";
+            for (const auto& [name, m] : kColourBlind)
+                EXPECT_GT(distance(seen(derived[i], m), seen(derived[j], m)), 18.0)
+                    << j << " and " << i << " with " << name;
+        }
+    }
+}
+
+// The picture keeps its own colours: the lime of the second derivative
+// stays there, and only the figure takes the print colour.
+TEST(PrintColours, LeaveThePicturesTableAsItIs) {
+    EXPECT_EQ(canvas::plot_colours[10], canvas::rgb(0, 255, 0));
+    EXPECT_EQ(canvas::plot_colours[6], canvas::rgb(255, 0, 255));
+    EXPECT_NE(figure::print_colours[10], canvas::plot_colours[10]);
 }
 
 }  // namespace
