@@ -469,6 +469,19 @@ std::vector<Tick> ticks(double lo, double hi, int most) {
     return {};
 }
 
+namespace {
+
+// An exponent in superscript digits: "³", "⁻¹²".
+std::string superscript(int k) {
+    static const char* const digits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+    std::string text = k < 0 ? "⁻" : "";
+    for (const char d : std::to_string(k < 0 ? -static_cast<long long>(k) : k))
+        text += digits[d - '0'];
+    return text;
+}
+
+}  // namespace
+
 std::vector<Tick> log_ticks(double lo, double hi, int most) {
     if (!std::isfinite(lo) || !std::isfinite(hi) || most < 1) return {};
     if (lo > hi) std::swap(lo, hi);
@@ -476,14 +489,15 @@ std::vector<Tick> log_ticks(double lo, double hi, int most) {
     const double ln10 = std::log(10.0);
     const int first = static_cast<int>(std::floor(lo / ln10)) - 1;
     const int last = static_cast<int>(std::ceil(hi / ln10)) + 1;
-    // The value m x 10^k at its logarithm, labelled as the linear axis
-    // labels it: a power of ten where the number is far from 1 and that is
-    // the shorter text.
+    // The value m x 10^k at its logarithm, labelled as papers label a log
+    // axis: a power of ten as 10 with a superscript exponent, which stays
+    // text in every format; 2 and 5 as plain numbers near 1, else as
+    // 2·10ᵏ.
     const auto tick = [](int mantissa, int k) {
-        const std::string fixed = fixed_text(mantissa, k), exponent = exponent_text(mantissa, k);
-        const bool far = k >= 6 || k < -4;
-        const std::string& label = far && exponent.size() < fixed.size() ? exponent : fixed;
-        return Tick{std::log(read_number(label)), label};
+        const double value = std::log(read_number(exponent_text(mantissa, k)));
+        if (mantissa != 1 && k >= -3 && k <= 3) return Tick{value, fixed_text(mantissa, k)};
+        const std::string power = "10" + superscript(k);
+        return Tick{value, mantissa == 1 ? power : std::to_string(mantissa) + "·" + power};
     };
     const auto within = [&](std::vector<Tick>& result, const Tick& t) {
         if (t.value >= lo && t.value <= hi && std::isfinite(t.value)) result.push_back(t);

@@ -175,6 +175,34 @@ std::ostream& operator<<(std::ostream& os, const LogTickCase& c) {
 
 class LogTicks : public testing::TestWithParam<LogTickCase> {};
 
+// A log axis's label as a number: "10³" is 1e3, "2·10⁻⁵" is 2e-5, any
+// other as written.
+double read_log_label(const std::string& label) {
+    static const std::vector<std::string> digits = {"⁰", "¹", "²", "³", "⁴",
+                                                    "⁵", "⁶", "⁷", "⁸", "⁹"};
+    // A power of ten is "10" and then superscripts, which are not ASCII.
+    const std::size_t ten = label.find("10");
+    if (ten == std::string::npos || ten + 2 == label.size() ||
+        static_cast<unsigned char>(label[ten + 2]) < 0x80)
+        return read_back(label);
+    std::string text = ten == 0 ? "1" : label.substr(0, label.find("·"));
+    text += "e";
+    for (std::size_t i = ten + 2; i < label.size();) {
+        if (label.compare(i, 3, "⁻") == 0) {
+            text += "-";
+            i += 3;
+            continue;
+        }
+        const auto d = std::find_if(digits.begin(), digits.end(), [&](const std::string& g) {
+            return label.compare(i, g.size(), g) == 0;
+        });
+        if (d == digits.end()) return kNaN;
+        text += static_cast<char>('0' + (d - digits.begin()));
+        i += d->size();
+    }
+    return read_back(text);
+}
+
 // Each tick stands at the natural logarithm of the value its label names.
 TEST_P(LogTicks, NameTheValuesAndStandAtTheirLogarithms) {
     const LogTickCase& c = GetParam();
@@ -182,7 +210,7 @@ TEST_P(LogTicks, NameTheValuesAndStandAtTheirLogarithms) {
     std::vector<std::string> labels;
     for (const figure::Tick& tick : t) {
         labels.push_back(tick.label);
-        EXPECT_EQ(tick.value, std::log(read_back(tick.label))) << tick.label;
+        EXPECT_EQ(tick.value, std::log(read_log_label(tick.label))) << tick.label;
     }
     EXPECT_EQ(labels, c.labels);
 }
@@ -190,30 +218,29 @@ TEST_P(LogTicks, NameTheValuesAndStandAtTheirLogarithms) {
 INSTANTIATE_TEST_SUITE_P(
     Ranges, LogTicks,
     testing::Values(
-        LogTickCase{"seven_decades",
-                    1,
-                    1e7,
-                    12,
-                    {"1", "10", "100", "1000", "10000", "100000", "1e6", "1e7"}},
         LogTickCase{
-            "two_decades_with_2_and_5", 1, 100, 12, {"1", "2", "5", "10", "20", "50", "100"}},
+            "seven_decades", 1, 1e7, 12, {"10⁰", "10¹", "10²", "10³", "10⁴", "10⁵", "10⁶", "10⁷"}},
+        LogTickCase{
+            "two_decades_with_2_and_5", 1, 100, 12, {"10⁰", "2", "5", "10¹", "20", "50", "10²"}},
         LogTickCase{"thirty_decades_every_fifth",
                     1e-10,
                     1e20,
                     8,
-                    {"1e-10", "1e-5", "1", "100000", "1e10", "1e15", "1e20"}},
-        LogTickCase{"file_sizes",
-                    3,
-                    2.5e8,
-                    10,
-                    {"10", "100", "1000", "10000", "100000", "1e6", "1e7", "1e8"}},
+                    {"10⁻¹⁰", "10⁻⁵", "10⁰", "10⁵", "10¹⁰", "10¹⁵", "10²⁰"}},
+        LogTickCase{
+            "file_sizes", 3, 2.5e8, 10, {"10¹", "10²", "10³", "10⁴", "10⁵", "10⁶", "10⁷", "10⁸"}},
         LogTickCase{"within_a_decade", 2, 8, 6, {"2", "4", "6", "8"}},
         LogTickCase{"small_values",
                     2e-4,
                     0.5,
                     12,
-                    {"0.0002", "0.0005", "0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1",
-                     "0.2", "0.5"}}),
+                    {"2·10⁻⁴", "5·10⁻⁴", "10⁻³", "0.002", "0.005", "10⁻²", "0.02", "0.05", "10⁻¹",
+                     "0.2", "0.5"}},
+        LogTickCase{"large_with_2_and_5",
+                    1e5,
+                    1e7,
+                    12,
+                    {"10⁵", "2·10⁵", "5·10⁵", "10⁶", "2·10⁶", "5·10⁶", "10⁷"}}),
     [](const testing::TestParamInfo<LogTickCase>& row) { return std::string(row.param.name); });
 
 // ---- lay_out ----
@@ -436,11 +463,11 @@ TEST(LogAxis, LabelsReadPowersOfTenAtTheirLogarithms) {
     std::vector<std::string> labels;
     for (const Text& t : x_labels) {
         labels.push_back(t.text);
-        const double at = a.left + std::log(read_back(t.text)) / std::log(1e6) * (a.right - a.left);
+        const double at =
+            a.left + std::log(read_log_label(t.text)) / std::log(1e6) * (a.right - a.left);
         EXPECT_NEAR(t.x, at, 1e-9) << t.text;
     }
-    EXPECT_EQ(labels,
-              (std::vector<std::string>{"1", "10", "100", "1000", "10000", "100000", "1e6"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"10⁰", "10¹", "10²", "10³", "10⁴", "10⁵", "10⁶"}));
 }
 
 // ---- how each panel's y range is chosen ----
