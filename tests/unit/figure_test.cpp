@@ -855,16 +855,31 @@ TEST(Spread, IsABarOfItsLengthInXUnitsWithItsValueOrAsWideAsThePanelAllows) {
     }
 }
 
-TEST(LayOut, ATitleTooLongForTheAreaEndsInAnEllipsis) {
-    figure::Figure f = three_panels(5);
-    f.title = std::string(50, 'a') + std::string(100, 'b') + "σ";
-    const Scene s = figure::lay_out(f, 400, 300, monospace);
-    const Text& title = s.texts.front();
-    EXPECT_EQ(title.text.substr(0, 50), std::string(50, 'a'));
-    EXPECT_EQ(title.text.substr(title.text.size() - 4), "b…");
-    EXPECT_LE(title.x + monospace(title.text, title.size), 400);
-    // One character more would not have fitted.
-    EXPECT_GT(title.x + monospace(title.text + "b", title.size), 400 - title.x);
+// A title too long for one line wraps at its spaces, whole; a word wider
+// than the area sets the title smaller, never cut.
+TEST(LayOut, ATitleTooLongForTheAreaWrapsWhole) {
+    for (const std::string& title :
+         {std::string("faithful.csv, eruptions: n = 272, missing 0, no boundary, σ = 0.3348 "
+                      "eruptions units (Silverman)"),
+          std::string(50, 'a') + " " + std::string(100, 'b') + "σ"}) {
+        figure::Figure f = three_panels(5);
+        f.title = title;
+        const Scene s = figure::lay_out(f, 400, 300, monospace);
+        std::string joined;
+        double last_baseline = 0.0;
+        for (const Text& t : s.texts) {
+            if (t.y >= s.panels.front().top || t.colour != canvas::kBlack || t.x != s.texts[0].x)
+                continue;
+            if (!joined.empty()) {
+                joined += " ";
+                EXPECT_GE(t.y - last_baseline, t.size) << t.text;
+            }
+            joined += t.text;
+            last_baseline = t.y;
+            EXPECT_LE(t.x + monospace(t.text, t.size), 400) << t.text;
+        }
+        EXPECT_EQ(joined, title);
+    }
 }
 
 TEST(LayOut, StandsUpToWhatTheWindowNeverPasses) {
