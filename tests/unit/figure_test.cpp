@@ -325,8 +325,7 @@ void lay_out_in_place(const figure::Figure& f, double width, double height) {
     // x labels: under the lowest panel, side by side without touching, in the area.
     std::vector<Text> x_labels;
     for (const Text& t : s.texts)
-        if (t.anchor == Text::Anchor::centre && !t.vertical && t.y > lowest.bottom &&
-            t.text != f.x_title)
+        if (t.anchor == Text::Anchor::centre && t.y > lowest.bottom && t.text != f.x_title)
             x_labels.push_back(t);
     std::sort(x_labels.begin(), x_labels.end(), [](auto& a, auto& b) { return a.x < b.x; });
     ASSERT_GE(x_labels.size(), width >= 400 ? 3u : 2u);
@@ -367,19 +366,12 @@ void lay_out_in_place(const figure::Figure& f, double width, double height) {
             EXPECT_GE(baselines[i].first - baselines[i - 1].first, baselines[i].second)
                 << "panel at " << p.top;
     }
-    // Every text within the area: the title, the legend, the y titles read upwards.
+    // Every text within the area: the title, the legend, the panels' titles.
     for (const Text& t : s.texts) {
         EXPECT_GE(t.y, 0.0) << t.text;
         EXPECT_LE(t.y, height) << t.text;
-        if (t.vertical) {
-            const double w = monospace(t.text, t.size);
-            EXPECT_GE(t.y - w / 2, 0.0) << t.text;
-            EXPECT_LE(t.y + w / 2, height) << t.text;
-            EXPECT_GE(t.x - t.size, 0.0) << t.text;
-        } else {
-            EXPECT_GE(left_of(t), 0.0) << t.text;
-            EXPECT_LE(left_of(t) + monospace(t.text, t.size), width) << t.text;
-        }
+        EXPECT_GE(left_of(t), 0.0) << t.text;
+        EXPECT_LE(left_of(t) + monospace(t.text, t.size), width) << t.text;
     }
 
     // Curves inside their own panel (the legend's samples stand above them all).
@@ -456,8 +448,7 @@ TEST(LogAxis, LabelsReadPowersOfTenAtTheirLogarithms) {
     const figure::PanelArea& a = s.panels[0];
     std::vector<Text> x_labels;
     for (const Text& t : s.texts)
-        if (t.anchor == Text::Anchor::centre && !t.vertical && t.y > a.bottom &&
-            t.text != f.x_title)
+        if (t.anchor == Text::Anchor::centre && t.y > a.bottom && t.text != f.x_title)
             x_labels.push_back(t);
     std::sort(x_labels.begin(), x_labels.end(), [](auto& p, auto& q) { return p.x < q.x; });
     std::vector<std::string> labels;
@@ -528,7 +519,7 @@ struct YLabel {
 std::vector<std::vector<YLabel>> y_labels(const Scene& s) {
     std::vector<std::vector<YLabel>> out(s.panels.size());
     for (const Text& t : s.texts) {
-        if (t.anchor != Text::Anchor::right || t.vertical) continue;
+        if (t.anchor != Text::Anchor::right) continue;
         for (std::size_t i = 0; i < s.panels.size(); ++i) {
             const auto& p = s.panels[i];
             const double tick = t.y - 0.35 * t.size;
