@@ -421,6 +421,92 @@ INSTANTIATE_TEST_SUITE_P(Areas, Sizes,
                                     std::to_string(static_cast<int>(row.param.height));
                          });
 
+// A box about a text's ink: its width as measured, from the height of its
+// capitals above the baseline to its descenders' below.
+struct Box {
+    double left, top, right, bottom;
+};
+Box box_of(const Text& t) {
+    return {left_of(t), t.y - 0.73 * t.size, left_of(t) + monospace(t.text, t.size),
+            t.y + 0.24 * t.size};
+}
+
+// A file's figure as the window gives it: a long title, one panel per curve
+// of the set, a rug and the spread.
+figure::Figure of_curves(std::size_t curves) {
+    const std::pair<const char*, const char*> kinds[] = {
+        {"density", "density (1/min)"},
+        {"running mean", "offset (min)"},
+        {"running spread", "variance (min²)"},
+        {"first derivative", "first derivative (1/min²)"},
+        {"second derivative", "second derivative (1/min³)"}};
+    const canvas::Colour colours[] = {kDensity, kMean, kSpread, canvas::rgb(150, 0, 150),
+                                      canvas::rgb(0, 120, 120)};
+    figure::Figure f;
+    f.title =
+        "waiting.csv, waiting (min): n = 272, missing 0, no boundary, σ = 3.99 min "
+        "(Silverman)";
+    f.x_title = "waiting (min)";
+    f.x_lo = 30;
+    f.x_hi = 110;
+    for (std::size_t i = 0; i < curves; ++i)
+        f.panels.push_back(
+            {kinds[i].second,
+             {wave(kinds[i].first, colours[i], 0.02 + static_cast<double>(i), 0.01, f.x_lo,
+                   f.x_hi)},
+             i == 0 ? figure::Panel::Baseline::zero : figure::Panel::Baseline::automatic});
+    for (int i = 0; i < 272; ++i)
+        f.rug.push_back(43 + i * 0.2);
+    f.spread = 3.99;
+    return f;
+}
+
+struct Curves {
+    Size size;
+    std::size_t curves;
+};
+
+std::ostream& operator<<(std::ostream& os, const Curves& c) {
+    return os << c.size << ", " << c.curves << " curves";
+}
+
+class TextsApart : public testing::TestWithParam<Curves> {};
+
+TEST_P(TextsApart, NoTextOverlapsAnotherOrLeavesTheFigure) {
+    const auto [size, curves] = GetParam();
+    const Scene s = figure::lay_out(of_curves(curves), size.width, size.height, monospace);
+    ASSERT_EQ(s.panels.size(), curves);
+    for (std::size_t i = 0; i < s.texts.size(); ++i) {
+        const Box a = box_of(s.texts[i]);
+        EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= size.width && a.bottom <= size.height)
+            << s.texts[i].text << " at " << s.texts[i].x << ", " << s.texts[i].y;
+        for (std::size_t j = 0; j < i; ++j) {
+            const Box b = box_of(s.texts[j]);
+            EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
+                        b.bottom <= a.top)
+                << s.texts[i].text << " at " << s.texts[i].x << ", " << s.texts[i].y << " over "
+                << s.texts[j].text << " at " << s.texts[j].x << ", " << s.texts[j].y;
+        }
+    }
+}
+
+std::vector<Curves> curve_cases() {
+    std::vector<Curves> out;
+    for (const Size size :
+         {Size{240, 160}, Size{320, 240}, Size{480, 320}, Size{640, 480}, Size{960, 640},
+          Size{1280, 800}, Size{2560, 1440}, Size{1600, 200}, Size{300, 1600}})
+        for (const std::size_t curves : {1u, 2u, 5u})
+            out.push_back({size, curves});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndCurves, TextsApart, testing::ValuesIn(curve_cases()),
+                         [](const testing::TestParamInfo<Curves>& row) {
+                             return std::to_string(static_cast<int>(row.param.size.width)) + "x" +
+                                    std::to_string(static_cast<int>(row.param.size.height)) + "_" +
+                                    std::to_string(row.param.curves) + "curves";
+                         });
+
 std::vector<figure::Polyline> lines_of(const Scene& s, canvas::Colour colour) {
     std::vector<figure::Polyline> out;
     for (const auto& l : s.lines)
