@@ -879,7 +879,7 @@ class GraphicsWindowTest : public QObject {
         std::optional<FigureExport> choice;
         form2->set_export_chooser([&](const FigureExport&) { return choice; });
         const auto exported = [&](const QString& name, QSize size, double scale) {
-            choice = FigureExport{folder->filePath(name), size, scale};
+            choice = FigureExport{folder->filePath(name), size, scale, {}};
             form2->export_figure();
             if (!QTest::qWaitFor([&] { return form2->exports->settled(); }, 60000)) return QImage();
             return QImage(choice->path);
