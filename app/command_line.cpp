@@ -310,7 +310,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         {"live", "Start with live redraw on: the picture follows the controls as they move."},
         {"figure",
          "Show the figure of the drawing, with axes in the data's units, in place of the "
-         "picture; in the window for this start only."},
+         "picture; in the window for this start only. Its curves are drawn in colours that a "
+         "greyscale printer and colour-blind readers tell apart, the density black."},
         {"column", "The column of FILE to take: its name in the header, or its number from 1.",
          "NAME|N"},
         {"support",
@@ -342,7 +343,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "RULE|VALUE"},
         {"log",
          "Take the natural logarithms of FILE's values, which must all be positive; --support "
-         "stays in FILE's units. The figure's x-axis is then logarithmic."},
+         "stays in FILE's units. The figure's x-axis is then logarithmic, labelled at powers of "
+         "ten, 10⁰, 10¹, …, with 2 and 5 times them between where they fit."},
         {"render",
          "Draw one picture without a window and write it to OUT: OUT.png the picture, OUT.svg or "
          "OUT.pdf its figure; with --figure, OUT.png the figure too. - writes the PNG to "
