@@ -267,11 +267,17 @@ void TForm2::export_figure() {
                    : figure_of(Image1->picture(), shown_, points);
     };
     FigureExport proposed = last_export_;
-    // The figure's own words, where none of the session's stand in for them.
+    // The figure's own words, where none of the session's stand in for them:
+    // the Figure's as shown, else those of a figure of two points.
     FigureWords own;
-    try {
-        const figure::Figure words = shown_figure(2);
+    const auto take_words = [&own](const figure::Figure& words) {
         own = {QString::fromStdString(words.title), QString::fromStdString(words.x_title)};
+    };
+    try {
+        if (showing_figure())
+            take_words(figure_view->shown());
+        else
+            take_words(figure_of(Image1->picture(), shown_, 2));
     } catch (const std::exception& e) {
         return exported(proposed, QString::fromUtf8(e.what()));
     }
