@@ -45,6 +45,9 @@ std::optional<Ends> ends_of(const QString& text, bool open) {
 
 const char* const page_names[] = {"discrete", "monte-carlo", "continuous"};
 
+// The options that go with a figure written, not with the picture.
+const char* const figure_options[] = {"size", "title", "x-label"};
+
 QString quoted(const QString& text) { return '"' + text + '"'; }
 
 // A file the command line names: the option that names it, the name given,
@@ -224,9 +227,12 @@ class RenderReader {
                     .arg(quoted(out)));
         if (figure || *format != FigureFormat::png) request_.figure = format;
         if (!request_.figure) {
-            if (set("size")) fail("--size goes with --render --figure");
+            for (const char* name : figure_options)
+                if (set(name)) fail(QString("--%1 goes with --render --figure").arg(name));
             return;
         }
+        if (set("title")) request_.words.title = value("title");
+        if (set("x-label")) request_.words.x_label = value("x-label");
         if (!set("size")) return;
         static const QRegularExpression pattern("^(\\d{1,9})x(\\d{1,9})$");
         const QRegularExpressionMatch match = pattern.match(value("size"));
@@ -342,7 +348,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         {"live", "Start with live redraw on: the picture follows the controls as they move."},
         {"figure",
          "Show the figure of the drawing, with axes in the data's units, in place of the "
-         "picture; in the window for this start only."},
+         "picture; in the window for this start only. Its curves are drawn in colours that a "
+         "greyscale printer and colour-blind readers tell apart, the density black."},
         {"column", "The column of FILE to take: its name in the header, or its number from 1.",
          "NAME|N"},
         {"support",
@@ -374,7 +381,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "RULE|VALUE"},
         {"log",
          "Take the natural logarithms of FILE's values, which must all be positive; --support "
-         "stays in FILE's units. The figure's x-axis is then logarithmic."},
+         "stays in FILE's units. The figure's x-axis is then logarithmic, labelled at powers of "
+         "ten, 10⁰, 10¹, …, with 2 and 5 times them between where they fit."},
         {"render",
          "Draw one picture without a window and write it to OUT: OUT.png the picture, OUT.svg or "
          "OUT.pdf its figure; with --figure, OUT.png the figure too. - writes the PNG to "
@@ -393,6 +401,15 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
              .arg(default_figure_size(FigureFormat::png).width())
              .arg(default_figure_size(FigureFormat::png).height()),
          "WxH"},
+        {"title",
+         "With --render OUT.svg or OUT.pdf, or --figure: the figure's title, in place of what "
+         "it shows (the file and column or the page and item, n, missing and the spread); \"\" "
+         "for none.",
+         "TEXT"},
+        {"x-label",
+         "With --render OUT.svg or OUT.pdf, or --figure: the title of the figure's x-axis, in "
+         "place of the column's name and unit (the page's coordinates for a page's picture).",
+         "TEXT"},
         {"data",
          "With --render: also write the picture's curves to OUT.csv as CSV, - to standard "
          "output; FILE's curves are evaluated anew at --points N over the range they are "
@@ -534,7 +551,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
 
     if (!parser.isSet("render")) {
         for (const char* name : {"data", "page", "item", "spread", "distance", "count", "exact",
-                                 "sense", "derived", "size", "points"})
+                                 "sense", "derived", "size", "title", "x-label", "points"})
             if (parser.isSet(name)) {
                 error = QString("--%1 goes with --render").arg(name);
                 return parsed;

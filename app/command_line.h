@@ -5,7 +5,8 @@
 //   kernova --render OUT.png [--data OUT.csv [--points N]] [--page P] [--item N] [--spread P]
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]
 //           [--derived LIST] [the options of FILE above] [FILE]
-//   kernova --render OUT.svg|OUT.pdf|OUT.png --figure [--size WxH] [the same options]
+//   kernova --render OUT.svg|OUT.pdf|OUT.png --figure [--size WxH] [--title TEXT]
+//           [--x-label TEXT] [the same options]
 // OUT.svg and OUT.pdf are the figure with or without --figure; "-" for OUT
 // or OUT.csv is standard output, the picture there a PNG.
 #pragma once
@@ -36,8 +37,10 @@ struct RenderRequest {
     // Density, running mean, running spread, first and second derivative:
     // the boxes to tick for a display of derived functions after the run.
     std::optional<std::array<bool, 5>> derived;
-    // With --figure: the figure's size in its format's units, where given.
+    // With --figure: the figure's size in its format's units, and its
+    // title and x-axis title, where given.
     std::optional<QSize> size;
+    FigureWords words;
     // With --data and FILE: how many points the curves are given at.
     std::optional<int> points;
 };

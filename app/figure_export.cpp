@@ -164,3 +164,9 @@ std::optional<QString> write_figure(const QString& path, FigureFormat format,
     out.close();
     return write_output(path, bytes);
 }
+
+figure::Figure with_words(figure::Figure figure, const FigureWords& words) {
+    if (words.title) figure.title = words.title->toStdString();
+    if (words.x_label) figure.x_title = words.x_label->toStdString();
+    return figure;
+}

@@ -31,11 +31,21 @@ QSize png_pixels(QSize size, double scale);
 // none where it fits.
 std::optional<QString> png_beyond_memory(QSize pixels);
 
-// Where and how to write a figure: write_figure's arguments.
+// The words a figure is written with in place of its own, each where
+// given: its title ("" for none) and the title of its x-axis.
+struct FigureWords {
+    std::optional<QString> title, x_label;
+};
+
+// The figure with the words given in place of its own.
+figure::Figure with_words(figure::Figure figure, const FigureWords& words);
+
+// Where and how to write a figure: write_figure's arguments, and its words.
 struct FigureExport {
     QString path;
     QSize size;
     double scale = 1.0;
+    FigureWords words;
 };
 
 // Lays the figure out in `size` and writes it to `path` in the format its

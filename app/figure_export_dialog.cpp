@@ -66,6 +66,13 @@ FigureExportDialog::FigureExportDialog(const FigureExport& last, QWidget* parent
     scale_row->addWidget(scale);
     scale_row->addWidget(pixels, 1);
 
+    title = new QLineEdit(last.words.title.value_or(QString()), this);
+    title->setObjectName("FigureTitle");
+    title->setAccessibleName(tr("Title"));
+    x_label = new QLineEdit(last.words.x_label.value_or(QString()), this);
+    x_label->setObjectName("FigureXLabel");
+    x_label->setAccessibleName(tr("X-axis label"));
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     export_button = buttons->button(QDialogButtonBox::Ok);
     export_button->setText(tr("Export"));
@@ -84,6 +91,8 @@ FigureExportDialog::FigureExportDialog(const FigureExport& last, QWidget* parent
     form->addRow(tr("F&ormat:"), format);
     form->addRow(label(tr("&Size:"), width), size_row);
     form->addRow(label(tr("S&cale:"), scale), scale_row);
+    form->addRow(tr("&Title:"), title);
+    form->addRow(tr("&X-axis label:"), x_label);
     form->addRow(buttons);
 
     format->setCurrentIndex(static_cast<int>(figure_format(last.path).value_or(FigureFormat::pdf)));
@@ -97,7 +106,10 @@ FigureExportDialog::FigureExportDialog(const FigureExport& last, QWidget* parent
 
 FigureExport FigureExportDialog::choice() const {
     const bool png = format->currentIndex() == static_cast<int>(FigureFormat::png);
-    return {file->text(), QSize(width->value(), height->value()), png ? scale->value() : 1.0};
+    return {file->text(),
+            QSize(width->value(), height->value()),
+            png ? scale->value() : 1.0,
+            {title->text(), x_label->text()}};
 }
 
 void FigureExportDialog::format_chosen(int index) {

@@ -1,5 +1,6 @@
 // "Export Figure…": where to write the figure, in which format (by the
-// file's extension or the list), at what size, and for PNG at what scale.
+// file's extension or the list), at what size, for PNG at what scale, and
+// with what title and x-axis title.
 #pragma once
 
 #include <QDialog>
@@ -19,7 +20,7 @@ class FigureExportDialog : public QDialog {
     Q_OBJECT
   public:
     // Proposes `last`: its path, the format its extension names, its size
-    // and scale.
+    // and scale, and its words (none given: empty fields).
     FigureExportDialog(const FigureExport& last, QWidget* parent);
 
     FigureExport choice() const;
@@ -27,7 +28,8 @@ class FigureExportDialog : public QDialog {
     QLineEdit* file;
     QComboBox* format;  // SVG, PDF, PNG, in FigureFormat's order
     QSpinBox *width, *height;
-    QDoubleSpinBox* scale;  // PNG only
+    QDoubleSpinBox* scale;       // PNG only
+    QLineEdit *title, *x_label;  // the choice gives both, empty for none
     // What a PNG's size and scale make, or why they do not fit in memory,
     // and then the export waits for a smaller choice.
     QLabel* pixels;

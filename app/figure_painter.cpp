@@ -62,7 +62,6 @@ void paint_scene(QPainter& painter, const figure::Scene& scene) {
         painter.setFont(font);
         painter.setPen(colour_of(text.colour));
         painter.translate(text.x, text.y);
-        if (text.vertical) painter.rotate(-90);
         painter.drawText(QPointF(shift, 0), string);
         painter.restore();
     }

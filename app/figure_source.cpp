@@ -7,10 +7,12 @@
 #include <limits>
 
 #include "app/spread_words.h"
+#include "canvas/picture.h"
 #include "canvas/plot.h"
 #include "estimate/cumulative.h"
 #include "estimate/curve_units.h"
 #include "estimate/histogram.h"
+#include "figure/palette.h"
 #include "numerics/montecarlo.h"
 
 namespace {
@@ -164,7 +166,7 @@ figure::Figure recorded_figure(const canvas::Picture& picture, const ShownDrawin
             at = keys.insert(first ? keys.begin() : keys.end(), key);
             result.panels.insert(result.panels.begin() + (at - keys.begin()), std::move(panel));
         }
-        figure::Series series{words(curve.name), canvas::plot_colours[curve.colour], {}, {}};
+        figure::Series series{words(curve.name), figure::print_colours[curve.colour], {}, {}};
         for (const canvas::CurvePoint& p : curve.points) {
             if (!on_picture(p)) continue;
             series.x.push_back(p.x);
@@ -263,7 +265,7 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
             figure::Panel panel = derived_panel(f.curve_name, &origin);
             if (type == estimate::density) panel.series = overlay_series(own, additions, x);
             panel.series.push_back({legend_name(f.curve_name, &origin),
-                                    canvas::plot_colours[f.colour], x, curves.values[type]});
+                                    figure::print_colours[f.colour], x, curves.values[type]});
             result.panels.push_back(std::move(panel));
         }
         if (additions.cdf) result.panels.push_back(cdf_panel(own, x));

@@ -326,24 +326,47 @@ void TForm2::save_data() {
 }
 
 void TForm2::export_figure() {
+    // The view shown, where the Figure is zoomed.
+    const auto shown_figure = [this](int points) {
+        return showing_figure() && figure_view->zoomed()
+                   ? figure_view->view_figure(points)
+                   : figure_of(Image1->picture(), shown_, points);
+    };
     FigureExport proposed = last_export_;
+    // The figure's own words, where none of the session's stand in for them:
+    // the Figure's as shown, else those of a figure of two points.
+    FigureWords own;
+    const auto take_words = [&own](const figure::Figure& words) {
+        own = {QString::fromStdString(words.title), QString::fromStdString(words.x_title)};
+    };
+    try {
+        if (showing_figure())
+            take_words(figure_view->shown());
+        else
+            take_words(figure_of(Image1->picture(), shown_, 2));
+    } catch (const std::exception& e) {
+        return exported(proposed, QString::fromUtf8(e.what()));
+    }
+    if (!proposed.words.title) proposed.words.title = own.title;
+    if (!proposed.words.x_label) proposed.words.x_label = own.x_label;
     QString name = shown_.name;
     const std::optional<FigureFormat> last = figure_format(last_export_.path);
     name.replace(QRegularExpression("\\.png$"), last == FigureFormat::svg   ? ".svg"
                                                 : last == FigureFormat::png ? ".png"
                                                                             : ".pdf");
     proposed.path = QDir(save_folder_).filePath(name);
-    const std::optional<FigureExport> chosen = choose_export_(proposed);
+    std::optional<FigureExport> chosen = choose_export_(proposed);
     if (!chosen) return;
-    // The view shown, where the Figure is zoomed: its curves at a point for
-    // each of the export's device pixels, a thousand at least.
+    // Words left as the figure's own follow the figure shown next time.
+    if (chosen->words.title == own.title) chosen->words.title.reset();
+    if (chosen->words.x_label == own.x_label) chosen->words.x_label.reset();
+    // Its curves at a point for each of the export's device pixels, a
+    // thousand at least.
     const int points =
         std::max(1000, static_cast<int>(std::ceil(chosen->size.width() * chosen->scale)));
     figure::Figure figure;
     try {
-        figure = showing_figure() && figure_view->zoomed()
-                     ? figure_view->view_figure(points)
-                     : figure_of(Image1->picture(), shown_, points);
+        figure = with_words(shown_figure(points), chosen->words);
     } catch (const std::exception& e) {
         return exported(*chosen, QString::fromUtf8(e.what()));
     }

@@ -164,7 +164,8 @@ class TForm2 : public QWidget {
     FileChooser choose_file_;
     FailureReporter report_failure_;
     ExportChooser choose_export_;
-    FigureExport last_export_{{}, default_figure_size(FigureFormat::pdf), 1.0};
+    // The words chosen last where they differ from the figure's own.
+    FigureExport last_export_{{}, default_figure_size(FigureFormat::pdf), 1.0, {}};
     DropHandler drop_;
     ViewKeeper keep_view_;
     std::array<QAction*, 2> data_actions_{};

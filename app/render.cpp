@@ -102,7 +102,8 @@ class Renderer {
             // Own samples' curves at a point for each of the figure's units, a thousand at least.
             const int points = std::max(1000, size.width());
             write(request_.picture,
-                  write_figure(request_.picture, *format, shown_figure(points), size));
+                  write_figure(request_.picture, *format,
+                               with_words(shown_figure(points), request_.words), size));
         } else {
             write(request_.picture, form2_.write_picture(request_.picture));
         }

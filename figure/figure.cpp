@@ -355,7 +355,7 @@ std::vector<Tick> fitting_ticks(double lo, double hi, double length, int most, d
 // can be read off the axis: the most 1-2-5 steps that fit; else -v, 0 and
 // v at a v of one significant digit; else, where the axis is too short for
 // three labels, its two ends alone (m has two significant digits), which
-// need only not touch: the layout gives a panel a label's line where it
+// need only keep a little apart: the layout gives a panel a label's line where it
 // can. None in a panel shorter still, where 0 alone would hide the sign.
 template <class Extent>
 std::vector<Tick> symmetric_ticks(double m, double length, int most, double gap,
@@ -386,7 +386,7 @@ std::vector<Tick> symmetric_ticks(double m, double length, int most, double gap,
     }
     std::vector<Tick> ends =
         at_or_below(std::clamp(std::round(m * 10 / scale), 10.0L, 100.0L), k - 1);
-    if (!labels_fit(ends, map, 0.0, extent)) return {};
+    if (!labels_fit(ends, map, gap / 2, extent)) return {};
     return ends;
 }
 
@@ -471,6 +471,19 @@ std::vector<Tick> ticks(double lo, double hi, int most) {
     return {};
 }
 
+namespace {
+
+// An exponent in superscript digits: "³", "⁻¹²".
+std::string superscript(int k) {
+    static const char* const digits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+    std::string text = k < 0 ? "⁻" : "";
+    for (const char d : std::to_string(k < 0 ? -static_cast<long long>(k) : k))
+        text += digits[d - '0'];
+    return text;
+}
+
+}  // namespace
+
 std::vector<Tick> log_ticks(double lo, double hi, int most) {
     if (!std::isfinite(lo) || !std::isfinite(hi) || most < 1) return {};
     if (lo > hi) std::swap(lo, hi);
@@ -478,14 +491,15 @@ std::vector<Tick> log_ticks(double lo, double hi, int most) {
     const double ln10 = std::log(10.0);
     const int first = static_cast<int>(std::floor(lo / ln10)) - 1;
     const int last = static_cast<int>(std::ceil(hi / ln10)) + 1;
-    // The value m x 10^k at its logarithm, labelled as the linear axis
-    // labels it: a power of ten where the number is far from 1 and that is
-    // the shorter text.
+    // The value m x 10^k at its logarithm, labelled as papers label a log
+    // axis: a power of ten as 10 with a superscript exponent, which stays
+    // text in every format; 2 and 5 as plain numbers near 1, else as
+    // 2·10ᵏ.
     const auto tick = [](int mantissa, int k) {
-        const std::string fixed = fixed_text(mantissa, k), exponent = exponent_text(mantissa, k);
-        const bool far = k >= 6 || k < -4;
-        const std::string& label = far && exponent.size() < fixed.size() ? exponent : fixed;
-        return Tick{std::log(read_number(label)), label};
+        const double value = std::log(read_number(exponent_text(mantissa, k)));
+        if (mantissa != 1 && k >= -3 && k <= 3) return Tick{value, fixed_text(mantissa, k)};
+        const std::string power = "10" + superscript(k);
+        return Tick{value, mantissa == 1 ? power : std::to_string(mantissa) + "·" + power};
     };
     const auto within = [&](std::vector<Tick>& result, const Tick& t) {
         if (t.value >= lo && t.value <= hi && std::isfinite(t.value)) result.push_back(t);
@@ -527,60 +541,63 @@ std::vector<Tick> log_ticks(double lo, double hi, int most) {
     return {};
 }
 
-Scene lay_out(const Figure& figure, double width, double height, const TextWidth& text_width) {
+namespace {
+
+// Lines of words, each at most `room` wide where a word allows.
+std::vector<std::string> wrapped(const std::string& text, double size, double room,
+                                 const TextWidth& measure) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!lines.empty() && measure(lines.back() + " " + word, size) <= room)
+            lines.back() += " " + word;
+        else if (!word.empty())
+            lines.push_back(word);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The size at which the widest of the texts is no wider than `room`: at
+// most `size`.
+double fitting_size(const std::vector<std::string>& texts, double size, double room,
+                    const TextWidth& measure) {
+    double widest = 0.0;
+    for (const std::string& t : texts)
+        widest = std::max(widest, measure(t, size));
+    return widest > room ? size * room / widest : size;
+}
+
+// The figure laid out with texts of `base` size; none where `strict` and
+// the panels or the legend do not have the room they need at that size.
+std::optional<Scene> lay_out_at(const Figure& figure, double width, double height,
+                                const TextWidth& measure, double base, bool strict) {
     Scene scene;
     scene.width = width;
     scene.height = height;
-    // Where the area is too small for the axes, nothing is drawn.
-    const Scene nothing = scene;
-    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height))
-        return scene;
-    const auto measure = [&](const std::string& text, double size) {
-        if (text_width) return text_width(text, size);
-        // Without the painter's measure, an average advance per character.
-        const auto characters =
-            std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
-        return 0.6 * size * static_cast<double>(characters);
-    };
-
-    // Sizes follow the area so the figure reads in a small window and on a
-    // large screen alike.
-    const double base = std::clamp(std::min(height / 45.0, width / 60.0), 9.0, 14.0);
-    const double label_size = 0.9 * base, axis_size = base, title_size = 1.15 * base;
+    const double label_size = base, axis_size = 1.1 * base, title_size = 1.2 * base;
     const double margin = 0.6 * base;
-    const double frame_width = std::max(1.0, base / 14.0);
-    const double curve_width = std::max(1.25, base / 8.0);
+    const double frame_width = std::max(1.0, base / 10.0);
+    // Lines that a print at full size and a greyscale copy still show.
+    const double curve_width = std::max(1.5, base / 5.0);
 
     const auto [x_lo, x_hi] = drawable(figure.x_lo, figure.x_hi);
     std::vector<Panel> empty(1);
     const std::vector<Panel>& panels = figure.panels.empty() ? empty : figure.panels;
 
-    // The text, or as much of it as fits in `room` followed by an ellipsis.
-    const auto fitted = [&](const std::string& text, double size, double room) {
-        if (measure(text, size) <= room) return text;
-        std::vector<std::size_t> starts;  // of each character
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
-        std::size_t lo = 0, hi = starts.size();  // the longest head that fits lies in [lo, hi)
-        while (hi - lo > 1) {
-            const std::size_t mid = (lo + hi) / 2;
-            if (measure(text.substr(0, starts[mid]) + "…", size) <= room)
-                lo = mid;
-            else
-                hi = mid;
-        }
-        return text.substr(0, starts.empty() ? 0 : starts[lo]) + "…";
-    };
-
-    // From the top: the title, then the legend.
+    // From the top: the title in lines that fill the width, then the legend.
     double y = margin;
     if (const std::string title = printable(figure.title); !title.empty()) {
         const double room = width - 2 * margin;
-        const double w = measure(title, title_size);
-        const double size = w > room ? std::max(title_size * room / w, label_size) : title_size;
-        scene.texts.push_back(
-            text_at(margin, y + 0.9 * size, fitted(title, size, room), Text::Anchor::left, size));
-        y += 1.3 * size;
+        const std::vector<std::string> lines = wrapped(title, title_size, room, measure);
+        const double size = fitting_size(lines, title_size, room, measure);
+        for (const std::string& line : lines) {
+            scene.texts.push_back(text_at(margin, y + 0.95 * size, line, Text::Anchor::left, size));
+            y += 1.25 * size;
+        }
     }
     // Each curve once, though it may stand in several panels.
     std::vector<LegendItem> legend;
@@ -601,6 +618,7 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
         const double room = width - 2 * margin;
         for (const LegendItem& item : legend) {
             const double w = sample + 0.4 * label_size + measure(item.name, label_size);
+            if (strict && w > room) return std::nullopt;
             if (rows.empty() || row_width + spacing + w > room) {
                 rows.emplace_back();
                 row_width = -spacing;
@@ -613,7 +631,7 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
             for (const auto& [item, w] : row)
                 total += spacing + w;
             double x = std::max(margin, width - margin - total);
-            const double baseline = y + 0.9 * label_size;
+            const double baseline = y + 0.95 * label_size;
             for (const auto& [item, w] : row) {
                 const double mid = baseline - 0.3 * label_size;
                 add_segment(scene, x, mid, x + sample, mid, item->colour, curve_width);
@@ -624,11 +642,14 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
             y += row_height;
         }
     }
-    const double panels_top = y + 0.6 * label_size;
+    // Each panel's title stands above it, in the gap to the one before, and
+    // beside the y labels, which stand left of the panel.
+    const double title_line = 1.5 * label_size;
+    const double panels_top = y + title_line;
 
     // From the bottom: the x title, the x labels, the rug.
     const double x_title_top = height - margin - 1.25 * axis_size;
-    const double x_labels_top = x_title_top - 0.2 * base - 1.15 * label_size;
+    const double x_labels_top = x_title_top - 0.2 * base - 1.2 * label_size;
     const bool has_rug = !figure.rug.empty();
     const double rug_height = 0.7 * base;
     const double rug_bottom = x_labels_top - 0.3 * base;
@@ -636,21 +657,22 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
         has_rug ? rug_bottom - rug_height - 0.25 * base : x_labels_top - 0.4 * base;
 
     // The panels stacked, the first twice as tall as each other. Each is a
-    // little more than a label's line tall where the area has room, so that
-    // a symmetric one holds a label at either end: where the area is short,
-    // the first gives up its extra share, then the panels close up to a
-    // label's line apart.
+    // little more than a label's line tall, so that a symmetric one holds a
+    // label at either end: where the area is short, the first gives up its
+    // extra share; short of that, a smaller size of text is tried, and at
+    // the smallest the panels close up to a label's line apart.
     const std::size_t count = panels.size();
-    const double least = 1.1 * label_size, span = panels_bottom - panels_top;
+    const double least = 1.3 * label_size, span = panels_bottom - panels_top;
     const double stacked = static_cast<double>(count), gaps = stacked - 1.0;
-    double panel_gap = 1.4 * label_size, extra = 1.0;
+    double panel_gap = title_line, extra = 1.0;
     const auto height_of_each = [&] { return (span - panel_gap * gaps) / (stacked + extra); };
     if (height_of_each() < least) {
+        if (strict && (span - panel_gap * gaps) / stacked < least) return std::nullopt;
         extra = std::max(0.0, (span - panel_gap * gaps) / least - stacked);
         if (extra == 0.0 && count > 1)
             panel_gap = std::max(label_size, (span - stacked * least) / gaps);
     }
-    if (!(height_of_each() > 0.0)) return nothing;
+    if (!(height_of_each() > 0.0)) return std::nullopt;
     const double each = height_of_each();
     std::vector<Rect> areas(count);
     double top = panels_top;
@@ -677,26 +699,17 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
         for (const Tick& t : y_ticks[i])
             widest = std::max(widest, measure(t.label, label_size));
     }
-    const double y_title_room = 1.3 * axis_size;
-    const double left = margin + y_title_room + widest + 0.5 * label_size;
+    const double left = margin + widest + 0.5 * label_size;
 
-    // The x ticks, as many as fit side by side; the right margin leaves room
-    // for the last label's half.
-    double right = width - margin;
-    std::vector<Tick> x_ticks;
+    // The x ticks, as many as fit side by side. The right margin leaves room
+    // for half a short label, the same whatever the ticks, so that the area
+    // stays where it is as the view pans.
+    const double right = width - margin - label_size;
+    if (!(right - left > 1.0)) return std::nullopt;
     const auto x_extent = [&](const std::string& s) { return measure(s, label_size); };
-    for (int pass = 0; pass < 2; ++pass) {
-        if (!(right - left > 1.0)) return nothing;
-        const int most = std::clamp(static_cast<int>((right - left) / (4.0 * label_size)), 2, 12);
-        x_ticks = fitting_ticks(x_lo, x_hi, right - left, most, label_size, x_extent, figure.log_x);
-        if (x_ticks.empty()) break;
-        const Map mx = map_between(x_lo, x_hi, left, right);
-        const double overhang = static_cast<double>(mx(x_ticks.back().value)) +
-                                x_extent(x_ticks.back().label) / 2 - (width - 0.5 * margin);
-        if (overhang <= 0.0) break;
-        right -= overhang;
-    }
-    if (!(right - left > 1.0)) return nothing;
+    const int most_x = std::clamp(static_cast<int>((right - left) / (4.0 * label_size)), 2, 12);
+    const std::vector<Tick> x_ticks =
+        fitting_ticks(x_lo, x_hi, right - left, most_x, label_size, x_extent, figure.log_x);
     for (Rect& a : areas) {
         a.left = left;
         a.right = right;
@@ -733,13 +746,10 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
                                kFrame,
                                frame_width});
         if (const std::string y_title = printable(panels[i].y_title); !y_title.empty()) {
-            // Read upwards, centred on the panel, smaller where it is longer.
-            const double w = measure(y_title, axis_size);
-            const double size = w > a.height() ? axis_size * a.height() / w : axis_size;
-            Text t = text_at(margin + 0.9 * size, (a.top + a.bottom) / 2, y_title,
-                             Text::Anchor::centre, size);
-            t.vertical = true;
-            scene.texts.push_back(t);
+            const double size =
+                fitting_size({y_title}, label_size, width - margin - a.left, measure);
+            scene.texts.push_back(
+                text_at(a.left, a.top - 0.3 * label_size, y_title, Text::Anchor::left, size));
         }
     }
 
@@ -789,14 +799,46 @@ Scene lay_out(const Figure& figure, double width, double height, const TextWidth
         const double x = static_cast<double>(mx(t.value));
         const double half = x_extent(t.label) / 2;
         if (x - half < 0.0 || x + half > width) continue;
-        scene.texts.push_back(text_at(x, x_labels_top + 0.85 * label_size, t.label,
-                                      Text::Anchor::centre, label_size));
+        scene.texts.push_back(
+            text_at(x, x_labels_top + 0.9 * label_size, t.label, Text::Anchor::centre, label_size));
     }
-    if (const std::string x_title = printable(figure.x_title); !x_title.empty())
-        scene.texts.push_back(text_at((left + right) / 2, x_title_top + 0.9 * axis_size,
-                                      fitted(x_title, axis_size, right - left),
-                                      Text::Anchor::centre, axis_size));
+    if (const std::string x_title = printable(figure.x_title); !x_title.empty()) {
+        // Smaller where it is long, never cut.
+        const double size = fitting_size({x_title}, axis_size, width - 2 * margin, measure);
+        const double centre = std::clamp((left + right) / 2, margin + measure(x_title, size) / 2,
+                                         width - margin - measure(x_title, size) / 2);
+        scene.texts.push_back(
+            text_at(centre, x_title_top + 0.95 * axis_size, x_title, Text::Anchor::centre, size));
+    }
     return scene;
+}
+
+}  // namespace
+
+Scene lay_out(const Figure& figure, double width, double height, const TextWidth& text_width) {
+    Scene nothing;
+    nothing.width = width;
+    nothing.height = height;
+    // Where the area is too small for the axes, nothing is drawn.
+    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height))
+        return nothing;
+    const TextWidth measure = [&](const std::string& text, double size) {
+        if (text_width) return text_width(text, size);
+        // Without the painter's measure, an average advance per character.
+        const auto characters =
+            std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        return 0.6 * size * static_cast<double>(characters);
+    };
+    // Texts follow the area, so the figure reads in a small window, on a
+    // large screen and on a page: 8 points at a paper's column, 480 x 320.
+    // Where the panels and the legend need more room than that leaves,
+    // the texts shrink until they fit, down to the smallest a magnifier reads.
+    constexpr double smallest = 2.0, step = 0.92;
+    double base = std::clamp(std::min(height / 40.0, width / 60.0), 8.0, 14.0);
+    for (; base * step >= smallest; base *= step)
+        if (std::optional<Scene> scene = lay_out_at(figure, width, height, measure, base, true))
+            return *std::move(scene);
+    return lay_out_at(figure, width, height, measure, base, false).value_or(nothing);
 }
 
 }  // namespace figure

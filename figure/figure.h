@@ -82,8 +82,7 @@ struct Text {
     double x = 0.0, y = 0.0;  // the anchor point on the text's baseline
     std::string text;         // UTF-8
     Anchor anchor = Anchor::left;
-    double size = 10.0;     // the font's em, in the device's units
-    bool vertical = false;  // read from bottom to top, rotated about (x, y)
+    double size = 10.0;  // the font's em, in the device's units
     canvas::Colour colour = canvas::kBlack;
 };
 

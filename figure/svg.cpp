@@ -83,13 +83,9 @@ std::string svg_document(const Scene& scene, std::string_view title, std::string
     out += "<g font-family=\"'" + escaped(font_family) +
            "', sans-serif\" font-weight=\"normal\" font-style=\"normal\" xml:space=\"preserve\">\n";
     for (const Text& text : scene.texts) {
-        const std::string at = text.vertical
-                                   ? " transform=\"translate(" + number(text.x) + "," +
-                                         number(text.y) + ") rotate(-90)\""
-                                   : " x=\"" + number(text.x) + "\" y=\"" + number(text.y) + "\"";
-        out += "<text" + at + " font-size=\"" + number(text.size) + "\" fill=\"" +
-               colour(text.colour) + "\" text-anchor=\"" + anchor(text.anchor) + "\">" +
-               escaped(text.text) + "</text>\n";
+        out += "<text x=\"" + number(text.x) + "\" y=\"" + number(text.y) + "\" font-size=\"" +
+               number(text.size) + "\" fill=\"" + colour(text.colour) + "\" text-anchor=\"" +
+               anchor(text.anchor) + "\">" + escaped(text.text) + "</text>\n";
     }
     out += "</g>\n</svg>\n";
     return out;

@@ -48,7 +48,8 @@ def figure_faults(path, arguments):
         title = root.find(svg + "title").text
         faults = [f"{path}: text {t!r} holds a control character" for t in texts
                   if re.search(r"[\x00-\x1f\x7f-\x9f]", t)]
-        if not any(t == title or t.endswith("…") and title.startswith(t[:-1]) for t in texts):
+        if title and not any(t == title or t.endswith("…") and title.startswith(t[:-1])
+                             for t in texts):
             faults.append(f"{path}: no text is the title {title!r}; the texts are {texts}")
         return faults
     if path.endswith(".pdf"):
@@ -58,6 +59,27 @@ def figure_faults(path, arguments):
         if not page or f"{page[1]}x{page[2]}" != size:
             return [f"{path}: {info!r}, not a page of {size} points"]
     return []
+def figure_words(path):
+    """The texts of a figure as a reader's tool sees them: an SVG's text
+    elements through an XML parser, a PDF's lines through pdftotext."""
+    if path.endswith(".svg"):
+        root = ElementTree.parse(path).getroot()
+        return ["".join(t.itertext()) for t in root.iter("{http://www.w3.org/2000/svg}text")]
+    text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True,
+                          text=True).stdout
+    return [re.sub(r"\s+", " ", line).strip() for line in text.splitlines()]
+
+
+def smallest_text(path):
+    """The em of the smallest word a PDF sets, in points: pdftotext's box
+    of a word is DejaVu Sans's ascent and descent, 1.164 em, tall."""
+    boxes = subprocess.run(["pdftotext", "-bbox-layout", path, "-"], capture_output=True,
+                           text=True).stdout
+    heights = [float(b) - float(a) for a, b in
+               re.findall(r'<word xMin="[^"]+" yMin="([^"]+)" xMax="[^"]+" yMax="([^"]+)"', boxes)]
+    return min(heights) / 1.164 if heights else 0.0
+
+
 def written_as(path):
     """What a file holds, read back by its content whatever its name: "PNG
     WxH", "PDF WxH" (the page in points, as pdfinfo reads it), "SVG" (an XML
@@ -229,6 +251,12 @@ def main():
             # The format follows OUT's name, with or without --figure.
             (["--render", "fig.pdf", "--size", "400x300"], 0, "", "", {"fig.pdf"}),
             (["--render", "fig.svg", "exams.csv"], 0, "", "", {"fig.svg"}),
+            (["--render", "t.png", "--title", "Exams", "exams.csv"], 2, "",
+             "kernova: --title goes with --render --figure\nTry 'kernova --help'.\n", set()),
+            (["--x-label", "score", "exams.csv"], 2, "",
+             "kernova: --x-label goes with --render\nTry 'kernova --help'.\n", set()),
+            (["--render", "t.png", "--figure", "--title", "Exams", "--x-label", "score (points)",
+              "exams.csv"], 0, "", "", {"t.png"}),
             (["--render", "results.csv"], 2, "",
              "kernova: --render takes OUT.png for the picture, OUT.svg or OUT.pdf for its figure, "
              "not \"results.csv\"\nTry 'kernova --help'.\n", set()),
@@ -578,11 +606,59 @@ def main():
             for name in ("w.svg", "w.csv"):
                 os.remove(os.path.join(folder, name))
 
+        # The words given in place of the figure's own, read back as a reader
+        # reads them; a title of "" leaves none.
+        default = "exams.csv, score: n = 4"
+        for out in ("w.svg", "w.pdf"):
+            for options, title, x_label in [
+                    ([], default, "score"),
+                    (["--title", "Exams, Class 3B", "--x-label", "score (points)"],
+                     "Exams, Class 3B", "score (points)"),
+                    (["--title", ""], None, "score"),
+                    (["--title", "", "--x-label", ""], None, None)]:
+                arguments = ["--render", out, *options, "exams.csv"]
+                done = run(*arguments, cwd=folder)
+                words = figure_words(os.path.join(folder, out)) if done.returncode == 0 else []
+                titled = [w for w in words if w.startswith(title or default)]
+                # (the x-axis title stands alone on its line, under the x labels)
+                x_titled = [w for w in words if w == x_label or w.endswith(" score")]
+                if done.returncode != 0 or done.stderr or len(titled) != (1 if title else 0) \
+                        or "exams.csv" in " ".join(words) and title != default \
+                        or x_titled != ([x_label] if x_label else []):
+                    failures.append(f"{arguments}: {done.returncode} {done.stderr!r}, "
+                                    f"the texts {words}")
+                else:
+                    failures += figure_faults(os.path.join(folder, out), arguments)
+                os.remove(os.path.join(folder, out))
+
+        # Each text of the default figure readable at its size, with the
+        # density alone and with all five curves: growing with the figure
+        # from the default size up, as large as there below it where the
+        # panels leave the room.
+        draws = random.Random(7)
+        with open(os.path.join(folder, "waits.csv"), "w") as f:
+            f.write("waiting (min)\n" + "".join(f"{draws.gauss(70, 12):.1f}\n"
+                                                for _ in range(200)))
+        for derived in [[], ["--derived", "density,mean,spread,d1,d2"]]:
+            smallest = []
+            for size in ["240x160", "480x320", "720x480", "960x640"]:
+                arguments = ["--render", "r.pdf", "--size", size, *derived, "waits.csv"]
+                done = run(*arguments, cwd=folder)
+                smallest.append(smallest_text(os.path.join(folder, "r.pdf"))
+                                if done.returncode == 0 else 0.0)
+                if size == "480x320" and derived and smallest[-1] < 7:
+                    failures.append(f"{arguments}: the smallest text is {smallest[-1]:.2f} pt")
+            if not smallest[0] <= smallest[1] < smallest[2] < smallest[3]:
+                failures.append(f"{derived}: the smallest texts at 240x160, 480x320, 720x480 "
+                                f"and 960x640 are {smallest} pt")
+            os.remove(os.path.join(folder, "r.pdf"))
+
         helped = run("--help", cwd=folder)
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",
                        "--item", "--spread", "--distance", "--count", "--exact", "--sense",
                        "--derived", "--decimal-comma", "--log", "--figure", "--size", "--bandwidth",
-                       "--boundary", "--range", "--points", "--overlay", "--bins", "cdf", "1-300", "100-10000", "0-5", "0-814"]:
+                       "--boundary", "--range", "--points", "--overlay", "--bins", "cdf", "--title",
+                       "--x-label", "1-300", "100-10000", "0-5", "0-814"]:
             if option not in helped.stdout:
                 failures.append(f"--help does not mention {option}")
         if (helped.returncode, helped.stderr) != (0, ""):

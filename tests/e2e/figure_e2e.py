@@ -71,9 +71,12 @@ def main():
 
         figure = wait_for("the Figure at the new size", lambda: figure_drawn(capture(
             kernova.graphics_id)))
-        # The density's line, antialiased, in its colour.
-        assert sum(1 for row in figure for (r, g, b) in row if r > 215 and g < 80 and b > 215) > 200, \
-            "no density in its colour"
+        # The density's line in the figure's print colour, black, never in
+        # the picture's fuchsia.
+        assert sum(1 for row in figure for (r, g, b) in row if r > 215 and g < 80 and b > 215) == 0, \
+            "the density in the picture's colour"
+        assert sum(1 for row in figure for colour in row if colour == (0, 0, 0)) > 500, \
+            "no density in black"
         assert figure[:PICTURE[1]] != picture, "the Figure shows the Picture"
         if os.environ.get("FIGURE_SHOT"):
             subprocess.run(["import", "-window", kernova.graphics_id, os.environ["FIGURE_SHOT"]],

@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "app/background_load.h"
 #include "app/figure_export_dialog.h"
+#include "app/figure_source.h"
 #include "numerics/testing.h"
 #include "support/windows.h"
 
@@ -35,6 +37,19 @@ class FigureExportDialogTest : public QObject {
             .arg(c.size.width())
             .arg(c.size.height())
             .arg(c.scale);
+    }
+
+    // The texts an SVG file sets, as an XML reader reads them.
+    static QStringList svg_texts(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {"unread"};
+        QXmlStreamReader xml(&file);
+        QStringList texts;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement &&
+                xml.name() == QLatin1String("text"))
+                texts << xml.readElementText();
+        return xml.hasError() ? QStringList{xml.errorString()} : texts;
     }
 
     static void type_file(FigureExportDialog& d, const QString& text) {
@@ -83,7 +98,7 @@ class FigureExportDialogTest : public QObject {
         QTemporaryDir folder;
         QVERIFY(QDir::setCurrent(folder.path()));
         const QSize size = default_figure_size(*figure_format(proposed));
-        FigureExportDialog dialog({proposed, size, 2.0}, nullptr);
+        FigureExportDialog dialog({proposed, size, 2.0, {}}, nullptr);
         const QStringList words = step.split(' ', Qt::SkipEmptyParts);
         for (qsizetype i = 0; i < words.size(); ++i) {
             if (words[i] == "format")
@@ -99,13 +114,10 @@ class FigureExportDialogTest : public QObject {
         QCOMPARE(state(dialog), outcome);
     }
 
-    // A PNG whose pixels do not fit in the memory budget cannot be
-    // exported: the dialog says so, naming the largest of its shape, until
-    // a smaller size or scale, or a vector format, is chosen.
     // Every caption's "&" is a mnemonic: it underlines the next letter, and
     // Alt with that letter goes to the row's field, never shown as "&".
     void everyMnemonicGoesToItsField() {
-        FigureExportDialog dialog({"figure.svg", default_figure_size(FigureFormat::svg), 1.0},
+        FigureExportDialog dialog({"figure.svg", default_figure_size(FigureFormat::svg), 1.0, {}},
                                   nullptr);
         QStringList seen;
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -115,16 +127,20 @@ class FigureExportDialogTest : public QObject {
         }
         seen.sort();
         QCOMPARE(seen,
-                 QStringList({"&File: File", "&Size: Width", "F&ormat: Format", "S&cale: Scale"}));
+                 QStringList({"&File: File", "&Size: Width", "&Title: Title",
+                              "&X-axis label: X-axis label", "F&ormat: Format", "S&cale: Scale"}));
     }
 
+    // A PNG whose pixels do not fit in the memory budget cannot be
+    // exported: the dialog says so, naming the largest of its shape, until
+    // a smaller size or scale, or a vector format, is chosen.
     void aPngBeyondTheMemoryBudgetWaitsForASmallerChoice() {
         numerics::set_memory_budget(4 << 20);  // a million pixels of four bytes
         const struct Restore {
             ~Restore() { numerics::set_memory_budget(0); }
         } restore;
         QTemporaryDir folder;
-        FigureExportDialog dialog({folder.filePath("a.png"), {1000, 500}, 2.0}, nullptr);
+        FigureExportDialog dialog({folder.filePath("a.png"), {1000, 500}, 2.0, {}}, nullptr);
         QVERIFY(!dialog.export_button->isEnabled());
         QCOMPARE(dialog.pixels->text(),
                  QString("Too large: an image of 2000 × 1000 pixels takes 7.63 MiB, more than "
@@ -154,7 +170,7 @@ class FigureExportDialogTest : public QObject {
         w.form1->Button5Click();
         QString path = folder.filePath("large.png");
         form2.set_export_chooser([&](const FigureExport&) {
-            return std::optional(FigureExport{path, {4000, 3000}, 1});
+            return std::optional(FigureExport{path, {4000, 3000}, 1, {}});
         });
         QStringList failures;
         form2.set_failure_reporter([&](const QString& text) { failures << text; });
@@ -176,6 +192,85 @@ class FigureExportDialogTest : public QObject {
         QVERIFY(!QFile::exists(path));
     }
 
+    // The title and x-axis title fields propose the words given, take what
+    // is typed, and their labels' mnemonics reach them.
+    void theWordsFieldsTakeWhatIsTypedAndTheirMnemonicsReachThem() {
+        QTemporaryDir folder;
+        FigureExportDialog dialog(
+            {folder.filePath("a.pdf"), {480, 320}, 1.0, {"Old Faithful", "waiting (min)"}},
+            nullptr);
+        QCOMPARE(dialog.title->text(), QString("Old Faithful"));
+        QCOMPARE(dialog.x_label->text(), QString("waiting (min)"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (const auto& [key, field, typed] :
+             {std::tuple{Qt::Key_T, dialog.title, QString("Eruptions")},
+              std::tuple{Qt::Key_X, dialog.x_label, QString("wait (s)")}}) {
+            dialog.file->setFocus();
+            QTest::keyClick(&dialog, key, Qt::AltModifier);
+            QVERIFY2(field->hasFocus(), qPrintable(field->objectName()));
+            field->clear();
+            QTest::keyClicks(field, typed);
+        }
+        QCOMPARE(dialog.choice().words.title, std::optional<QString>("Eruptions"));
+        QCOMPARE(dialog.choice().words.x_label, std::optional<QString>("wait (s)"));
+    }
+
+    // The window proposes the figure's own words, writes the words chosen,
+    // and proposes them again for the rest of the session; words left as
+    // proposed follow the figure.
+    void theWordsChosenAreWrittenAndRemembered() {
+        test_support::Windows w;
+        QTemporaryDir folder;
+        TForm2& form2 = *w.form2;
+        w.form1->Button5Click();
+        const figure::Figure own = figure_of(form2.Image1->picture(), form2.shown());
+        QVERIFY(!own.title.empty() && !own.x_title.empty());
+        const QString title = QString::fromStdString(own.title),
+                      x_title = QString::fromStdString(own.x_title);
+        QList<FigureExport> proposals;
+        FigureWords answer;
+        const QString path = folder.filePath("run.svg");
+        form2.set_export_chooser([&](const FigureExport& proposed) {
+            proposals << proposed;
+            FigureExport chosen{path, {480, 320}, 1.0, proposed.words};
+            if (answer.title) chosen.words.title = answer.title;
+            if (answer.x_label) chosen.words.x_label = answer.x_label;
+            return std::optional(chosen);
+        });
+        QStringList failures;
+        form2.set_failure_reporter([&](const QString& text) { failures << text; });
+
+        form2.export_figure();  // as proposed: the figure's own words
+        QCOMPARE(proposals.last().words.title, std::optional(title));
+        QCOMPARE(proposals.last().words.x_label, std::optional(x_title));
+        // (A long title wraps at its spaces.)
+        QStringList texts = svg_texts(path);
+        QVERIFY2(texts.join(' ').contains(title) && texts.contains(x_title),
+                 qPrintable(texts.join('|')));
+
+        answer = {"Class 3B", ""};  // a title of one's own, and no x-axis title
+        form2.export_figure();
+        texts = svg_texts(path);
+        QVERIFY2(texts.contains("Class 3B") && !texts.join(' ').contains(title) &&
+                     !texts.contains(x_title),
+                 qPrintable(texts.join('|')));
+        QVERIFY2(!texts.contains(""), qPrintable(texts.join('|')));
+
+        answer = {};  // proposed again, and written as proposed
+        form2.export_figure();
+        QCOMPARE(proposals.last().words.title, std::optional<QString>("Class 3B"));
+        QCOMPARE(proposals.last().words.x_label, std::optional<QString>(""));
+        QVERIFY2(svg_texts(path).contains("Class 3B"), qPrintable(svg_texts(path).join('|')));
+
+        answer = {std::nullopt, x_title};  // back to the figure's own x-axis title
+        form2.export_figure();
+        answer = {};
+        form2.export_figure();
+        QCOMPARE(proposals.last().words.x_label, std::optional(x_title));
+        QCOMPARE(failures, QStringList());
+    }
+
     void theEntryWritesTheChosenFigure() {
         test_support::Windows w;
         QTemporaryDir folder;
@@ -188,7 +283,7 @@ class FigureExportDialogTest : public QObject {
         w.form1->Button5Click();
         QList<FigureExport> proposals;
         std::optional<FigureExport> answer =
-            FigureExport{folder.filePath("run.png"), {400, 300}, 2};
+            FigureExport{folder.filePath("run.png"), {400, 300}, 2, {}};
         QStringList failures;
         form2.set_export_chooser([&](const FigureExport& proposed) {
             proposals << proposed;
@@ -206,7 +301,7 @@ class FigureExportDialogTest : public QObject {
 
         // The next export proposes the last one's format, size and scale, in
         // its folder.
-        answer = FigureExport{folder.filePath("missing/run.svg"), {400, 300}, 1};
+        answer = FigureExport{folder.filePath("missing/run.svg"), {400, 300}, 1, {}};
         entry->trigger();
         QCOMPARE(proposals.size(), 2);
         QCOMPARE(QFileInfo(proposals[1].path).absolutePath(),

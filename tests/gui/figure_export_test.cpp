@@ -192,16 +192,7 @@ class FigureExportTest : public QObject {
                                    .arg(t.y)
                                    .arg(t.size)
                                    .arg(e.x, e.y, e.transform, e.size);
-            if (t.vertical) {
-                const QRegularExpressionMatch turn =
-                    QRegularExpression("^translate\\(([^,]+),([^)]+)\\) rotate\\(-90\\)$")
-                        .match(e.transform);
-                QVERIFY2(turn.hasMatch() && near(turn.captured(1), t.x) &&
-                             near(turn.captured(2), t.y) && e.x.isEmpty(),
-                         qPrintable(at));
-            } else {
-                QVERIFY2(near(e.x, t.x) && near(e.y, t.y) && e.transform.isEmpty(), qPrintable(at));
-            }
+            QVERIFY2(near(e.x, t.x) && near(e.y, t.y) && e.transform.isEmpty(), qPrintable(at));
             // Set at the size written, the text takes the width the layout
             // gave it: it neither overruns the figure nor reaches its neighbour.
             const double measured = figure_text_width(&measure)(t.text, t.size);

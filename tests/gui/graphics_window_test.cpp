@@ -32,6 +32,7 @@
 #include "canvas/picture.h"
 #include "canvas/plot.h"
 #include "estimate/estimate.h"
+#include "figure/palette.h"
 #include "numerics/montecarlo.h"
 #include "oracle/cumulative_oracle.h"
 #include "oracle/estimate_oracle.h"
@@ -562,7 +563,7 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(panels,
                  QStringList({"density: density (1/min)", "running spread: variance (min²)"}));
         const figure::Series& density = figure.panels[0].series[0];
-        QCOMPARE(density.colour, canvas::plot_colours[montecarlo::derived_functions[0].colour]);
+        QCOMPARE(density.colour, figure::print_colours[montecarlo::derived_functions[0].colour]);
         oracle::EstimateCase reflected{{3.5, 0.25, 1, 7, 2.75}, 0.75, 0.0, 8.0};
         const auto want = oracle::estimate_at(reflected, density.x);
         const figure::Series& spread = figure.panels[1].series[0];
@@ -1005,7 +1006,7 @@ class GraphicsWindowTest : public QObject {
         std::optional<FigureExport> choice;
         form2->set_export_chooser([&](const FigureExport&) { return choice; });
         const auto exported = [&](const QString& name, QSize size, double scale) {
-            choice = FigureExport{folder->filePath(name), size, scale};
+            choice = FigureExport{folder->filePath(name), size, scale, {}};
             form2->export_figure();
             if (!QTest::qWaitFor([&] { return form2->exports->settled(); }, 60000)) return QImage();
             return QImage(choice->path);

@@ -632,7 +632,7 @@ class RenderTest : public QObject {
                 QStringList failures;
                 windows.form2->set_failure_reporter([&](const QString& why) { failures << why; });
                 windows.form2->set_export_chooser([&](const FigureExport&) {
-                    return std::optional(FigureExport{exported, c.size, 1.0});
+                    return std::optional(FigureExport{exported, c.size, 1.0, {}});
                 });
                 windows.form2->export_figure();
                 QVERIFY(QTest::qWaitFor([&] { return windows.form2->exports->settled(); }, 60000));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "canvas/plot.h"
+#include "figure/palette.h"
 
 namespace {
 
@@ -173,6 +175,34 @@ std::ostream& operator<<(std::ostream& os, const LogTickCase& c) {
 
 class LogTicks : public testing::TestWithParam<LogTickCase> {};
 
+// A log axis's label as a number: "10³" is 1e3, "2·10⁻⁵" is 2e-5, any
+// other as written.
+double read_log_label(const std::string& label) {
+    static const std::vector<std::string> digits = {"⁰", "¹", "²", "³", "⁴",
+                                                    "⁵", "⁶", "⁷", "⁸", "⁹"};
+    // A power of ten is "10" and then superscripts, which are not ASCII.
+    const std::size_t ten = label.find("10");
+    if (ten == std::string::npos || ten + 2 == label.size() ||
+        static_cast<unsigned char>(label[ten + 2]) < 0x80)
+        return read_back(label);
+    std::string text = ten == 0 ? "1" : label.substr(0, label.find("·"));
+    text += "e";
+    for (std::size_t i = ten + 2; i < label.size();) {
+        if (label.compare(i, 3, "⁻") == 0) {
+            text += "-";
+            i += 3;
+            continue;
+        }
+        const auto d = std::find_if(digits.begin(), digits.end(), [&](const std::string& g) {
+            return label.compare(i, g.size(), g) == 0;
+        });
+        if (d == digits.end()) return kNaN;
+        text += static_cast<char>('0' + (d - digits.begin()));
+        i += d->size();
+    }
+    return read_back(text);
+}
+
 // Each tick stands at the natural logarithm of the value its label names.
 TEST_P(LogTicks, NameTheValuesAndStandAtTheirLogarithms) {
     const LogTickCase& c = GetParam();
@@ -180,7 +210,7 @@ TEST_P(LogTicks, NameTheValuesAndStandAtTheirLogarithms) {
     std::vector<std::string> labels;
     for (const figure::Tick& tick : t) {
         labels.push_back(tick.label);
-        EXPECT_EQ(tick.value, std::log(read_back(tick.label))) << tick.label;
+        EXPECT_EQ(tick.value, std::log(read_log_label(tick.label))) << tick.label;
     }
     EXPECT_EQ(labels, c.labels);
 }
@@ -188,30 +218,29 @@ TEST_P(LogTicks, NameTheValuesAndStandAtTheirLogarithms) {
 INSTANTIATE_TEST_SUITE_P(
     Ranges, LogTicks,
     testing::Values(
-        LogTickCase{"seven_decades",
-                    1,
-                    1e7,
-                    12,
-                    {"1", "10", "100", "1000", "10000", "100000", "1e6", "1e7"}},
         LogTickCase{
-            "two_decades_with_2_and_5", 1, 100, 12, {"1", "2", "5", "10", "20", "50", "100"}},
+            "seven_decades", 1, 1e7, 12, {"10⁰", "10¹", "10²", "10³", "10⁴", "10⁵", "10⁶", "10⁷"}},
+        LogTickCase{
+            "two_decades_with_2_and_5", 1, 100, 12, {"10⁰", "2", "5", "10¹", "20", "50", "10²"}},
         LogTickCase{"thirty_decades_every_fifth",
                     1e-10,
                     1e20,
                     8,
-                    {"1e-10", "1e-5", "1", "100000", "1e10", "1e15", "1e20"}},
-        LogTickCase{"file_sizes",
-                    3,
-                    2.5e8,
-                    10,
-                    {"10", "100", "1000", "10000", "100000", "1e6", "1e7", "1e8"}},
+                    {"10⁻¹⁰", "10⁻⁵", "10⁰", "10⁵", "10¹⁰", "10¹⁵", "10²⁰"}},
+        LogTickCase{
+            "file_sizes", 3, 2.5e8, 10, {"10¹", "10²", "10³", "10⁴", "10⁵", "10⁶", "10⁷", "10⁸"}},
         LogTickCase{"within_a_decade", 2, 8, 6, {"2", "4", "6", "8"}},
         LogTickCase{"small_values",
                     2e-4,
                     0.5,
                     12,
-                    {"0.0002", "0.0005", "0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1",
-                     "0.2", "0.5"}}),
+                    {"2·10⁻⁴", "5·10⁻⁴", "10⁻³", "0.002", "0.005", "10⁻²", "0.02", "0.05", "10⁻¹",
+                     "0.2", "0.5"}},
+        LogTickCase{"large_with_2_and_5",
+                    1e5,
+                    1e7,
+                    12,
+                    {"10⁵", "2·10⁵", "5·10⁵", "10⁶", "2·10⁶", "5·10⁶", "10⁷"}}),
     [](const testing::TestParamInfo<LogTickCase>& row) { return std::string(row.param.name); });
 
 // ---- lay_out ----
@@ -296,8 +325,7 @@ void lay_out_in_place(const figure::Figure& f, double width, double height) {
     // x labels: under the lowest panel, side by side without touching, in the area.
     std::vector<Text> x_labels;
     for (const Text& t : s.texts)
-        if (t.anchor == Text::Anchor::centre && !t.vertical && t.y > lowest.bottom &&
-            t.text != f.x_title)
+        if (t.anchor == Text::Anchor::centre && t.y > lowest.bottom && t.text != f.x_title)
             x_labels.push_back(t);
     std::sort(x_labels.begin(), x_labels.end(), [](auto& a, auto& b) { return a.x < b.x; });
     ASSERT_GE(x_labels.size(), width >= 400 ? 3u : 2u);
@@ -338,19 +366,12 @@ void lay_out_in_place(const figure::Figure& f, double width, double height) {
             EXPECT_GE(baselines[i].first - baselines[i - 1].first, baselines[i].second)
                 << "panel at " << p.top;
     }
-    // Every text within the area: the title, the legend, the y titles read upwards.
+    // Every text within the area: the title, the legend, the panels' titles.
     for (const Text& t : s.texts) {
         EXPECT_GE(t.y, 0.0) << t.text;
         EXPECT_LE(t.y, height) << t.text;
-        if (t.vertical) {
-            const double w = monospace(t.text, t.size);
-            EXPECT_GE(t.y - w / 2, 0.0) << t.text;
-            EXPECT_LE(t.y + w / 2, height) << t.text;
-            EXPECT_GE(t.x - t.size, 0.0) << t.text;
-        } else {
-            EXPECT_GE(left_of(t), 0.0) << t.text;
-            EXPECT_LE(left_of(t) + monospace(t.text, t.size), width) << t.text;
-        }
+        EXPECT_GE(left_of(t), 0.0) << t.text;
+        EXPECT_LE(left_of(t) + monospace(t.text, t.size), width) << t.text;
     }
 
     // Curves inside their own panel (the legend's samples stand above them all).
@@ -400,6 +421,92 @@ INSTANTIATE_TEST_SUITE_P(Areas, Sizes,
                                     std::to_string(static_cast<int>(row.param.height));
                          });
 
+// A box about a text's ink: its width as measured, from the height of its
+// capitals above the baseline to its descenders' below.
+struct Box {
+    double left, top, right, bottom;
+};
+Box box_of(const Text& t) {
+    return {left_of(t), t.y - 0.73 * t.size, left_of(t) + monospace(t.text, t.size),
+            t.y + 0.24 * t.size};
+}
+
+// A file's figure as the window gives it: a long title, one panel per curve
+// of the set, a rug and the spread.
+figure::Figure of_curves(std::size_t curves) {
+    const std::pair<const char*, const char*> kinds[] = {
+        {"density", "density (1/min)"},
+        {"running mean", "offset (min)"},
+        {"running spread", "variance (min²)"},
+        {"first derivative", "first derivative (1/min²)"},
+        {"second derivative", "second derivative (1/min³)"}};
+    const canvas::Colour colours[] = {kDensity, kMean, kSpread, canvas::rgb(150, 0, 150),
+                                      canvas::rgb(0, 120, 120)};
+    figure::Figure f;
+    f.title =
+        "waiting.csv, waiting (min): n = 272, missing 0, no boundary, σ = 3.99 min "
+        "(Silverman)";
+    f.x_title = "waiting (min)";
+    f.x_lo = 30;
+    f.x_hi = 110;
+    for (std::size_t i = 0; i < curves; ++i)
+        f.panels.push_back(
+            {kinds[i].second,
+             {wave(kinds[i].first, colours[i], 0.02 + static_cast<double>(i), 0.01, f.x_lo,
+                   f.x_hi)},
+             i == 0 ? figure::Panel::Baseline::zero : figure::Panel::Baseline::automatic});
+    for (int i = 0; i < 272; ++i)
+        f.rug.push_back(43 + i * 0.2);
+    f.spread = 3.99;
+    return f;
+}
+
+struct Curves {
+    Size size;
+    std::size_t curves;
+};
+
+std::ostream& operator<<(std::ostream& os, const Curves& c) {
+    return os << c.size << ", " << c.curves << " curves";
+}
+
+class TextsApart : public testing::TestWithParam<Curves> {};
+
+TEST_P(TextsApart, NoTextOverlapsAnotherOrLeavesTheFigure) {
+    const auto [size, curves] = GetParam();
+    const Scene s = figure::lay_out(of_curves(curves), size.width, size.height, monospace);
+    ASSERT_EQ(s.panels.size(), curves);
+    for (std::size_t i = 0; i < s.texts.size(); ++i) {
+        const Box a = box_of(s.texts[i]);
+        EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= size.width && a.bottom <= size.height)
+            << s.texts[i].text << " at " << s.texts[i].x << ", " << s.texts[i].y;
+        for (std::size_t j = 0; j < i; ++j) {
+            const Box b = box_of(s.texts[j]);
+            EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
+                        b.bottom <= a.top)
+                << s.texts[i].text << " at " << s.texts[i].x << ", " << s.texts[i].y << " over "
+                << s.texts[j].text << " at " << s.texts[j].x << ", " << s.texts[j].y;
+        }
+    }
+}
+
+std::vector<Curves> curve_cases() {
+    std::vector<Curves> out;
+    for (const Size size :
+         {Size{240, 160}, Size{320, 240}, Size{480, 320}, Size{640, 480}, Size{960, 640},
+          Size{1280, 800}, Size{2560, 1440}, Size{1600, 200}, Size{300, 1600}})
+        for (const std::size_t curves : {1u, 2u, 5u})
+            out.push_back({size, curves});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndCurves, TextsApart, testing::ValuesIn(curve_cases()),
+                         [](const testing::TestParamInfo<Curves>& row) {
+                             return std::to_string(static_cast<int>(row.param.size.width)) + "x" +
+                                    std::to_string(static_cast<int>(row.param.size.height)) + "_" +
+                                    std::to_string(row.param.curves) + "curves";
+                         });
+
 std::vector<figure::Polyline> lines_of(const Scene& s, canvas::Colour colour) {
     std::vector<figure::Polyline> out;
     for (const auto& l : s.lines)
@@ -427,18 +534,17 @@ TEST(LogAxis, LabelsReadPowersOfTenAtTheirLogarithms) {
     const figure::PanelArea& a = s.panels[0];
     std::vector<Text> x_labels;
     for (const Text& t : s.texts)
-        if (t.anchor == Text::Anchor::centre && !t.vertical && t.y > a.bottom &&
-            t.text != f.x_title)
+        if (t.anchor == Text::Anchor::centre && t.y > a.bottom && t.text != f.x_title)
             x_labels.push_back(t);
     std::sort(x_labels.begin(), x_labels.end(), [](auto& p, auto& q) { return p.x < q.x; });
     std::vector<std::string> labels;
     for (const Text& t : x_labels) {
         labels.push_back(t.text);
-        const double at = a.left + std::log(read_back(t.text)) / std::log(1e6) * (a.right - a.left);
+        const double at =
+            a.left + std::log(read_log_label(t.text)) / std::log(1e6) * (a.right - a.left);
         EXPECT_NEAR(t.x, at, 1e-9) << t.text;
     }
-    EXPECT_EQ(labels,
-              (std::vector<std::string>{"1", "10", "100", "1000", "10000", "100000", "1e6"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"10⁰", "10¹", "10²", "10³", "10⁴", "10⁵", "10⁶"}));
 }
 
 // ---- how each panel's y range is chosen ----
@@ -499,7 +605,7 @@ struct YLabel {
 std::vector<std::vector<YLabel>> y_labels(const Scene& s) {
     std::vector<std::vector<YLabel>> out(s.panels.size());
     for (const Text& t : s.texts) {
-        if (t.anchor != Text::Anchor::right || t.vertical) continue;
+        if (t.anchor != Text::Anchor::right) continue;
         for (std::size_t i = 0; i < s.panels.size(); ++i) {
             const auto& p = s.panels[i];
             const double tick = t.y - 0.35 * t.size;
@@ -843,16 +949,31 @@ TEST(Spread, IsABarOfItsLengthInXUnitsWithItsValueOrAsWideAsThePanelAllows) {
     }
 }
 
-TEST(LayOut, ATitleTooLongForTheAreaEndsInAnEllipsis) {
-    figure::Figure f = three_panels(5);
-    f.title = std::string(50, 'a') + std::string(100, 'b') + "σ";
-    const Scene s = figure::lay_out(f, 400, 300, monospace);
-    const Text& title = s.texts.front();
-    EXPECT_EQ(title.text.substr(0, 50), std::string(50, 'a'));
-    EXPECT_EQ(title.text.substr(title.text.size() - 4), "b…");
-    EXPECT_LE(title.x + monospace(title.text, title.size), 400);
-    // One character more would not have fitted.
-    EXPECT_GT(title.x + monospace(title.text + "b", title.size), 400 - title.x);
+// A title too long for one line wraps at its spaces, whole; a word wider
+// than the area sets the title smaller, never cut.
+TEST(LayOut, ATitleTooLongForTheAreaWrapsWhole) {
+    for (const std::string& title :
+         {std::string("faithful.csv, eruptions: n = 272, missing 0, no boundary, σ = 0.3348 "
+                      "eruptions units (Silverman)"),
+          std::string(50, 'a') + " " + std::string(100, 'b') + "σ"}) {
+        figure::Figure f = three_panels(5);
+        f.title = title;
+        const Scene s = figure::lay_out(f, 400, 300, monospace);
+        std::string joined;
+        double last_baseline = 0.0;
+        for (const Text& t : s.texts) {
+            if (t.y >= s.panels.front().top || t.colour != canvas::kBlack || t.x != s.texts[0].x)
+                continue;
+            if (!joined.empty()) {
+                joined += " ";
+                EXPECT_GE(t.y - last_baseline, t.size) << t.text;
+            }
+            joined += t.text;
+            last_baseline = t.y;
+            EXPECT_LE(t.x + monospace(t.text, t.size), 400) << t.text;
+        }
+        EXPECT_EQ(joined, title);
+    }
 }
 
 TEST(LayOut, StandsUpToWhatTheWindowNeverPasses) {
@@ -873,6 +994,94 @@ TEST(LayOut, StandsUpToWhatTheWindowNeverPasses) {
     f.panels.clear();
     s = figure::lay_out(f, 640, 480, monospace);
     EXPECT_EQ(s.panels.size(), 1u);
+}
+
+// ---- the colours of print ----
+
+// CIE L*a*b* of a colour (sRGB, D65), from linear light; by the standards'
+// formulas, sharing nothing with the figure.
+struct Lab {
+    double l, a, b;
+};
+
+double linear(int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+Lab lab_of_linear(const std::array<double, 3>& rgb) {
+    const auto [r, g, b] = rgb;
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    const auto f = [](double t) {
+        return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+    };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+std::array<double, 3> linear_rgb(canvas::Colour c) {
+    return {linear((c >> 16) & 0xFF), linear((c >> 8) & 0xFF), linear(c & 0xFF)};
+}
+
+// Machado, Oliveira and Fernandes (2009), full severity, on linear RGB.
+using Simulation = std::array<std::array<double, 3>, 3>;
+const std::pair<const char*, Simulation> kColourBlind[] = {
+    {"protanopia",
+     {{{0.152286, 1.052583, -0.204868},
+       {0.114503, 0.786281, 0.099216},
+       {-0.003882, -0.048116, 1.051998}}}},
+    {"deuteranopia",
+     {{{0.367322, 0.860646, -0.227968},
+       {0.280085, 0.672501, 0.047413},
+       {-0.011820, 0.042940, 0.968881}}}},
+    {"tritanopia",
+     {{{1.255528, -0.076749, -0.178779},
+       {-0.078411, 0.930809, 0.147602},
+       {0.004733, 0.691367, 0.303900}}}},
+};
+
+Lab seen(canvas::Colour c, const Simulation& m) {
+    const std::array<double, 3> v = linear_rgb(c);
+    std::array<double, 3> out{};
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::clamp(m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2], 0.0, 1.0);
+    return lab_of_linear(out);
+}
+
+double distance(const Lab& p, const Lab& q) { return std::hypot(p.l - q.l, p.a - q.a, p.b - q.b); }
+
+// The five derived functions (colour numbers 6 to 10, the density first) as
+// a greyscale printer prints them: lightnesses at least 12 L* apart, the
+// density the darkest; as each kind of colour blindness sees them: at
+// least 18 apart (CIE76), where 2.3 is just noticeable. Every line is
+// darker than a pale grey, so it shows on white paper.
+TEST(PrintColours, ReadApartInGreyAndForColourBlindReaders) {
+    std::vector<canvas::Colour> derived(figure::print_colours.begin() + 6,
+                                        figure::print_colours.begin() + 11);
+    for (std::size_t i = 0; i < derived.size(); ++i) {
+        const double li = lab_of_linear(linear_rgb(derived[i])).l;
+        EXPECT_LT(li, 80.0) << i;
+        if (i > 0) {
+            EXPECT_GT(li, lab_of_linear(linear_rgb(derived[0])).l)
+                << i << ": darker than the density";
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const double lj = lab_of_linear(linear_rgb(derived[j])).l;
+            EXPECT_GT(std::abs(li - lj), 12.0) << j << " and " << i << " in grey";
+            for (const auto& [name, m] : kColourBlind)
+                EXPECT_GT(distance(seen(derived[i], m), seen(derived[j], m)), 18.0)
+                    << j << " and " << i << " with " << name;
+        }
+    }
+}
+
+// The picture keeps its own colours: the lime of the second derivative
+// stays there, and only the figure takes the print colour.
+TEST(PrintColours, LeaveThePicturesTableAsItIs) {
+    EXPECT_EQ(canvas::plot_colours[10], canvas::rgb(0, 255, 0));
+    EXPECT_EQ(canvas::plot_colours[6], canvas::rgb(255, 0, 255));
+    EXPECT_NE(figure::print_colours[10], canvas::plot_colours[10]);
 }
 
 }  // namespace
