@@ -2,7 +2,9 @@
 // the same on every machine.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace test_support {
 
@@ -13,5 +15,15 @@ struct Uniform {
         return (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
     }
 };
+
+// n values spread evenly over [lo, hi], sorted; each stream its own.
+inline std::vector<double> sorted_uniform(int n, double lo, double hi, std::uint64_t stream) {
+    Uniform u{stream};
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(lo + (hi - lo) * u());
+    std::sort(v.begin(), v.end());
+    return v;
+}
 
 }  // namespace test_support

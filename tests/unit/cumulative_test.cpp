@@ -27,18 +27,9 @@ struct CumulativeCase {
 
 void PrintTo(const CumulativeCase& c, std::ostream* out) { *out << c.name; }
 
-std::vector<double> uniform(int n, double lo, double hi, std::uint64_t stream) {
-    test_support::Uniform u{stream};
-    std::vector<double> v;
-    for (int i = 0; i < n; ++i)
-        v.push_back(lo + (hi - lo) * u());
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 // Values rounded to a step of 0.5: runs of equal values.
 std::vector<double> rounded(int n) {
-    std::vector<double> v = uniform(n, 0, 20, 7);
+    std::vector<double> v = test_support::sorted_uniform(n, 0, 20, 7);
     for (double& x : v)
         x = std::round(x * 2) / 2;
     return v;
@@ -46,7 +37,7 @@ std::vector<double> rounded(int n) {
 
 // A point mass beside a spread of values, and a few values lying on the bounds.
 std::vector<double> on_bounds() {
-    std::vector<double> v = uniform(300, 0, 1, 9);
+    std::vector<double> v = test_support::sorted_uniform(300, 0, 1, 9);
     v.insert(v.end(), 40, 0.0);
     v.insert(v.end(), 25, 1.0);
     v.insert(v.end(), 100, 0.3);
@@ -56,14 +47,14 @@ std::vector<double> on_bounds() {
 
 std::vector<CumulativeCase> cases() {
     return {
-        {"NoBoundary", uniform(500, -3, 5, 1), 0.4, {}, {}},
-        {"NarrowSpread", uniform(400, 0, 100, 2), 1e-3, {}, {}},
-        {"WideSpread", uniform(200, 0, 1, 3), 10, {}, {}},
+        {"NoBoundary", test_support::sorted_uniform(500, -3, 5, 1), 0.4, {}, {}},
+        {"NarrowSpread", test_support::sorted_uniform(400, 0, 100, 2), 1e-3, {}, {}},
+        {"WideSpread", test_support::sorted_uniform(200, 0, 1, 3), 10, {}, {}},
         {"RoundedValues", rounded(1500), 0.05, {}, {}},
         {"PointMassAlone", std::vector<double>(77, 2.5), 0.1, {}, {}},
-        {"FarFromZero", uniform(300, 1e9, 1e9 + 1, 4), 0.01, {}, {}},
-        {"ReflectedAtLower", uniform(400, 0, 3, 5), 0.5, 0.0, {}},
-        {"ReflectedAtUpper", uniform(400, -2, 1, 6), 0.3, {}, 1.0},
+        {"FarFromZero", test_support::sorted_uniform(300, 1e9, 1e9 + 1, 4), 0.01, {}, {}},
+        {"ReflectedAtLower", test_support::sorted_uniform(400, 0, 3, 5), 0.5, 0.0, {}},
+        {"ReflectedAtUpper", test_support::sorted_uniform(400, -2, 1, 6), 0.3, {}, 1.0},
         {"ReflectedAtBothOnTheBounds", on_bounds(), 0.08, 0.0, 1.0},
         {"ReflectedAtBothSpreadWiderThanSupport", on_bounds(), 3.0, 0.0, 1.0},
         {"ReflectedAtBothRounded", rounded(800), 0.7, 0.0, 20.0},
@@ -151,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Cumulative, testing::ValuesIn(cases()),
 // A renormalized density or the linear boundary kernel has no sum to give
 // its distribution: refused by name, never a wrong curve.
 TEST(Cumulative, IsRefusedWhereTheBoundaryHasNoSum) {
-    const estimate::SampleSet set(uniform(50, 0, 1, 11));
+    const estimate::SampleSet set(test_support::sorted_uniform(50, 0, 1, 11));
     for (const auto method :
          {estimate::BoundaryMethod::renormalize, estimate::BoundaryMethod::linear}) {
         const estimate::Boundary boundary{0.0, 1.0, method};
@@ -170,7 +161,7 @@ TEST(Cumulative, IsRefusedWhereTheBoundaryHasNoSum) {
 // values, every one in reach of each of 2001 points), and worked out well
 // below that (at 100 points).
 TEST(Cumulative, IsRefusedPastTheMostTerms) {
-    const estimate::SampleSet set(uniform(100'000, 0, 1, 17));
+    const estimate::SampleSet set(test_support::sorted_uniform(100'000, 0, 1, 17));
     const auto points = [](int n) { return estimate::even_points(0, 1, n); };
     std::string said;
     try {
@@ -188,7 +179,8 @@ TEST(Cumulative, IsRefusedPastTheMostTerms) {
 }
 
 TEST(Kernels, AreRefusedPastTheMostSamples) {
-    const estimate::SampleSet set(uniform(estimate::kMostKernels + 1, 0, 1, 13));
+    const estimate::SampleSet set(
+        test_support::sorted_uniform(estimate::kMostKernels + 1, 0, 1, 13));
     try {
         estimate::kernels(set, 0.1, {}, std::vector{0.5});
         ADD_FAILURE() << "no error";

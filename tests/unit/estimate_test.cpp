@@ -28,15 +28,7 @@ namespace {
 
 using estimate::BoundaryMethod;
 
-// n values spread evenly over [lo, hi], sorted; each stream its own.
-std::vector<double> sorted_uniform(int n, double lo, double hi, std::uint64_t stream) {
-    test_support::Uniform u{stream};
-    std::vector<double> v;
-    for (int i = 0; i < n; ++i)
-        v.push_back(lo + (hi - lo) * u());
-    std::sort(v.begin(), v.end());
-    return v;
-}
+using test_support::sorted_uniform;
 
 // Every row of a set's bins holds the moments its values have about the
 // row's centres, as if binned at that width directly: the binomial moves

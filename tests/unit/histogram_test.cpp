@@ -27,19 +27,11 @@ struct HistogramCase {
 
 void PrintTo(const HistogramCase& c, std::ostream* out) { *out << c.name; }
 
-std::vector<double> uniform(int n, double lo, double hi, std::uint64_t stream) {
-    test_support::Uniform u{stream};
-    std::vector<double> v;
-    for (int i = 0; i < n; ++i)
-        v.push_back(lo + (hi - lo) * u());
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 std::vector<double> normalish(int n, std::uint64_t stream) {
-    std::vector<double> v = uniform(n, 0, 1, stream), w = uniform(n, 0, 1, stream + 1);
+    std::vector<double> v = test_support::sorted_uniform(n, 0, 1, stream),
+                        w = test_support::sorted_uniform(n, 0, 1, stream + 1);
     for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = (v[i] + w[i] + uniform(1, 0, 1, stream + 2 + i)[0]) * 10 - 15;
+        v[i] = (v[i] + w[i] + test_support::sorted_uniform(1, 0, 1, stream + 2 + i)[0]) * 10 - 15;
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -55,7 +47,7 @@ std::vector<double> rounded(int n, double step) {
 // Most values at one point, a few beside: the interquartile range is 0.
 std::vector<double> mostly_one_point() {
     std::vector<double> v(90, 3.0);
-    for (double x : uniform(10, 0, 10, 23))
+    for (double x : test_support::sorted_uniform(10, 0, 10, 23))
         v.push_back(x);
     std::sort(v.begin(), v.end());
     return v;
@@ -63,16 +55,16 @@ std::vector<double> mostly_one_point() {
 
 std::vector<HistogramCase> cases() {
     return {
-        {"Uniform", uniform(1000, 0, 1, 1), {}},
+        {"Uniform", test_support::sorted_uniform(1000, 0, 1, 1), {}},
         {"Normalish", normalish(2345, 3), {}},
         {"RoundedToTenths", rounded(5000, 0.1), {}},
         {"RoundedToWholes", rounded(700, 1.0), {}},
         {"PointMass", std::vector<double>(50, 2.5), {}},
         {"MostlyOnePoint", mostly_one_point(), {}},
         {"TwoValues", {1.0, 2.0}, {}},
-        {"FarFromZero", uniform(999, 1e9, 1e9 + 1e-3, 5), {}},
+        {"FarFromZero", test_support::sorted_uniform(999, 1e9, 1e9 + 1e-3, 5), {}},
         {"BinsAsked", normalish(800, 7), 17},
-        {"OneBinAsked", uniform(100, -1, 1, 9), 1},
+        {"OneBinAsked", test_support::sorted_uniform(100, -1, 1, 9), 1},
         {"BinsAskedOfAPointMass", std::vector<double>(9, -4.0), 5},
     };
 }
@@ -137,7 +129,7 @@ TEST(Histogram, TheRuleTakesNoMoreThanTheMostBins) {
     std::sort(v.begin(), v.end());
     // The interquartile range is 0 here: one bin.
     EXPECT_EQ(estimate::freedman_diaconis_bins(v), 1);
-    std::vector<double> w = uniform(1000, 0, 1, 31);
+    std::vector<double> w = test_support::sorted_uniform(1000, 0, 1, 31);
     w.push_back(1e12);
     EXPECT_EQ(estimate::freedman_diaconis_bins(w), estimate::kMostBins);
 }
