@@ -96,8 +96,11 @@ int64_t boundary_near(std::span<const double> values, int64_t at, const Before& 
     return std::partition_point(values.begin() + lo, values.begin() + hi, before) - values.begin();
 }
 
+// Bins of `width` across `length`, counted no further than any window's
+// values reach: a window wider than the doubles' range counts as sparse.
 int64_t bins_across(long double length, double width) {
-    return static_cast<int64_t>(length / width) + 2;
+    constexpr long double most = 0x1p40L;
+    return static_cast<int64_t>(std::min(length / width, most)) + 2;
 }
 
 // A bin costs the Hermite series of a few values: past this many values to
