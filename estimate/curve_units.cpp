@@ -1,5 +1,6 @@
 #include "estimate/curve_units.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -39,12 +40,27 @@ std::string factor(const std::string& unit) {
     return unit;
 }
 
-// "per min", "per score unit": the unit of one, as a density is per one of it.
+// A unit named by a plural word, one of it: "bytes" byte, "inches" inch.
+// Symbols ("ms", "lbs"), compounds and words whose s is their own ("gauss",
+// "celsius", "siemens") stay as they are.
+std::string singular(const std::string& unit) {
+    const bool word = unit.size() > 3 && std::all_of(unit.begin(), unit.end(), [](char c) {
+                          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                      });
+    if (!word || !unit.ends_with('s') || unit.ends_with("ss") || unit.ends_with("us") ||
+        unit.ends_with("ens"))
+        return unit;
+    for (const std::string_view sibilant : {"ches", "shes", "xes"})
+        if (unit.ends_with(sibilant)) return unit.substr(0, unit.size() - 2);
+    return unit.substr(0, unit.size() - 1);
+}
+
+// "per min", "per score unit", "per byte": the unit of one, as a density is
+// per one of it.
 std::string per_one(const std::string& unit) {
     static constexpr std::string_view made_up = " units";
-    if (unit == made_up.substr(1) || unit.ends_with(made_up))
-        return "per " + unit.substr(0, unit.size() - 1);
-    return "per " + unit;
+    if (unit.ends_with(made_up)) return "per " + unit.substr(0, unit.size() - 1);
+    return "per " + singular(unit);
 }
 
 }  // namespace

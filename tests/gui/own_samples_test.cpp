@@ -1292,7 +1292,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         const double lo = static_cast<double>(sorted.front() - 3.0L * h),
                      hi = static_cast<double>(sorted.back() + 3.0L * h);
         const Csv data = csv_of(form2->data_table(table_writer::csv));
-        QCOMPARE(data.heading, std::string("x,ln_x,density per bytes (1/bytes)"));
+        QCOMPARE(data.heading, std::string("x,ln_x,density per byte (1/bytes)"));
         QCOMPARE(data.rows.size(), std::size_t{W});
         const std::vector<double> ln_x = column(data, 1);
         QCOMPARE(ln_x.front(), lo);
@@ -1320,7 +1320,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QVERIFY2(readout.contains(QString("value = %1 bytes").arg(QString::number(v266, 'g', 6))),
                  qPrintable(readout));
         const QRegularExpressionMatch said =
-            QRegularExpression("density per bytes = ([^ ]+) 1/bytes</p>").match(readout);
+            QRegularExpression("density per byte = ([^ ]+) 1/bytes</p>").match(readout);
         QVERIFY2(said.hasMatch(), qPrintable(readout));
         QVERIFY(
             std::fabs(said.captured(1).toDouble() / static_cast<double>(want[266].density / v266) -
@@ -1329,7 +1329,7 @@ class OwnSamplesTest : public test_support::WindowsTest {
             form2->Image1->accessibleDescription(),
             QString("Monte Carlo: derived functions of 200 samples from sizes.txt, drawn "
                     "from %1 to %2 bytes on a log scale, no boundary, at σ = %3 ln bytes "
-                    "(Silverman); curves density per bytes (1/bytes).")
+                    "(Silverman); curves density per byte (1/bytes).")
                 .arg(shortest(std::exp(lo)), shortest(std::exp(hi)), QString::number(h, 'g', 4)));
     }
 

@@ -274,7 +274,12 @@ TEST(CurveUnits, EachCurveHasItsPowerOfTheUnitOfX) {
     } densities[] = {
         {"waiting (min)", false, "density", "density"},
         {"level (ppb)", true, "density per ppb", "density of ln value"},
-        {"size (bytes)", true, "density per bytes", "density of ln value"},
+        {"size (bytes)", true, "density per byte", "density of ln value"},
+        {"span (inches)", true, "density per inch", "density of ln value"},
+        {"field (gauss)", true, "density per gauss", "density of ln value"},
+        {"time (ms)", true, "density per ms", "density of ln value"},
+        {"weight (lbs)", true, "density per lbs", "density of ln value"},
+        {"flow (m3/hours)", true, "density per m3/hours", "density of ln value"},
         {"score", true, "density per score unit", "density of ln value"},
         {"", true, "density per unit", "density of ln value"},
     };
