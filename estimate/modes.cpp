@@ -62,9 +62,11 @@ struct Stretch {
 std::optional<Stretch> stretch_of(const SampleSet& set, double spread, const Boundary& boundary,
                                   double from, double to) {
     // A renormalized or linear kernel bends the density within a few spreads
-    // of a bound, beyond the values as well.
+    // of a bound, beyond the values as well; without, a spread beyond the
+    // values f' has its sign there, so a mode on the smallest or largest value
+    // lies inside the grid.
     const bool corrected = boundary.declared() && boundary.method != BoundaryMethod::reflect;
-    const long double margin = corrected ? 8.0L * spread : 0.0L;
+    const long double margin = (corrected ? 8.0L : 1.0L) * spread;
     Stretch st;
     st.lo = boundary.lower ? *boundary.lower
                            : static_cast<double>(std::max(set.smallest() - margin, -kLargest));
@@ -291,22 +293,25 @@ std::vector<double> critical_up_to(const SampleSet& set, const Boundary& boundar
     const double factor = boundary.declared() ? std::exp2(0.25) : 2.0;
     std::vector<double> spreads;
     std::vector<int> counts;
-    const bool few = !boundary.declared() && distinct_values(set) <= most;
-    for (double s = range.high; !few && s >= range.low; s /= factor) {
+    // Without a boundary no spread has more modes than there are distinct
+    // values: the scan stops once no more can come.
+    const std::int64_t distinct = boundary.declared() ? most + 1 : distinct_values(set);
+    const int most_seen = static_cast<int>(std::min<std::int64_t>(most, distinct - 1));
+    for (double s = range.high; most_seen > 0 && s >= range.low; s /= factor) {
         spreads.push_back(s);
         counts.push_back(counted(set, s, boundary, progress));
-        if (counts.back() > most) break;
+        if (counts.back() > most_seen) break;
     }
     const int steps = bisection_steps(factor);
     if (progress) progress->total.store(progress->done.load() + std::int64_t{most} * steps);
     for (int k = 1; k <= most; ++k) {
         const auto above = std::ranges::find_if(counts, [k](int c) { return c > k; });
         double& hk = h[static_cast<std::size_t>(k - 1)];
-        if (above == counts.begin()) continue;  // the widest spread already has more
-        if (above == counts.end()) {
+        if (k > most_seen || above == counts.end()) {
             hk = range.low;
             continue;
         }
+        if (above == counts.begin()) continue;  // the widest spread already has more
         double lo = spreads[static_cast<std::size_t>(above - counts.begin())];
         double hi = lo * factor;
         for (int step = 0; step < steps; ++step) {
@@ -489,6 +494,10 @@ ModeTest mode_test(const SampleSet& set, const Boundary& boundary, int at_most, 
     ModeTest test{at_most, critical_spread(set, boundary, at_most, progress), 1, resamples};
     if (progress) progress->total.store(progress->done.load() + resamples);
     const double h = test.critical_spread;
+    if (std::isnan(h))
+        throw numerics::ActionError::not_offered(
+            "the mode test of at most " + std::to_string(at_most) +
+            " modes has no critical spread: even the widest spread shows more");
     // No settable spread has more than K modes: nothing speaks against K.
     if (h == spread_range(set).low) return test;
     const MeanAndDeviation m = moments_of(set.values());

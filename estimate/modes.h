@@ -17,8 +17,8 @@
 // The stretch searched is the range asked for within the support: without a
 // bound no turning point lies beyond the smallest or largest value (every
 // kernel rises towards them), so none is looked for there; with a declared
-// bound the search runs to the bound. A mode at a bound: where the range
-// reaches a declared bound and the density falls from it (the first sign of f'
+// bound the search runs to the bound (a spread beyond the values otherwise). A mode at a bound:
+// where the range reaches a declared bound and the density falls from it (the first sign of f'
 // inside it is -), the bound is a mode, as it is the density's largest value
 // nearby; an antimode is never placed at a bound. The work grows with the
 // stretch's width in spreads (10^6 spreads: 8 * 10^6 points).
