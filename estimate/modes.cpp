@@ -25,9 +25,11 @@ constexpr std::int64_t fewest_grid_points = 2048;
 constexpr double grid_points_per_spread = 8;
 // Points evaluated at once, so that a grid of millions needs little memory.
 constexpr std::int64_t chunk_points = 1 << 16;
-// Bisection on f'' from a grid step of s / 8 down to 1e-10 s: f' at the
-// extremum is then off by some 1e-20 of f.
-constexpr int extremum_rounds = 31;
+// The extremum of f' between two grid points is the root of f'' / f, found
+// by regula falsi (Illinois) to within 1e-9 of a grid step: f' there is then
+// off by some 1e-19 of f.
+constexpr int most_extremum_rounds = 60;
+constexpr double extremum_within = 1e-9;
 // Turning points are placed within this share of the range asked for.
 constexpr long double placement = 1e-10L;
 constexpr double critical_precision = 1e-7;
@@ -40,6 +42,7 @@ int sign_of(double v, double density) {
 
 struct Signs {
     int slope = 0, curvature = 0;
+    double bend = 0;  // s^2 f'' / f: the curvature's sign, comparable between points
 };
 
 std::vector<Signs> signs_at(const SampleSet& set, double spread, const Boundary& boundary,
@@ -48,7 +51,8 @@ std::vector<Signs> signs_at(const SampleSet& set, double spread, const Boundary&
     std::vector<Signs> signs(shapes.size());
     for (std::size_t j = 0; j < shapes.size(); ++j)
         signs[j] = {sign_of(shapes[j].slope, shapes[j].density),
-                    sign_of(shapes[j].curvature, shapes[j].density)};
+                    sign_of(shapes[j].curvature, shapes[j].density),
+                    shapes[j].density > 0 ? shapes[j].curvature / shapes[j].density : 0};
     return signs;
 }
 
@@ -115,9 +119,9 @@ std::int64_t grid_count(const Stretch& st, double spread) {
 }
 
 // Where f' keeps its sign from one grid point to the next but f'' turns the
-// way that brings it towards 0: f' at its extremum between them, the root of
-// f'' found by bisection on its sign. Returns, for each such interval i (its
-// left point's index in the span), the extremum and the sign of f' there.
+// way that brings it towards 0: f' at its extremum between them. Returns,
+// for each such interval i (its left point's index in the span), the
+// extremum and the sign of f' there.
 struct Extremum {
     std::size_t interval = 0;
     double x = 0;
@@ -126,40 +130,62 @@ struct Extremum {
 
 std::vector<Extremum> extrema(const SampleSet& set, double spread, const Boundary& boundary,
                               std::span<const double> x, std::span<const Signs> signs) {
+    // Illinois: the bracket [a, b] of f'' / f's root, its values there, the
+    // end last moved, the estimate c.
     struct Search {
         std::size_t interval;
-        double a, b;
-        int towards_b;  // f'' at b: the sign of f' on both sides
+        double a, b, ga, gb;
+        int moved = 0;
+        double c = 0;
     };
     std::vector<Search> searches;
     for (std::size_t i = 0; i + 1 < x.size(); ++i) {
         const int side = signs[i].slope;
         if (side != 0 && signs[i + 1].slope == side && signs[i].curvature == -side &&
             signs[i + 1].curvature == side)
-            searches.push_back({i, x[i], x[i + 1], side});
+            searches.push_back({i, x[i], x[i + 1], signs[i].bend, signs[i + 1].bend});
     }
     if (searches.empty()) return {};
-    std::vector<double> mid(searches.size());
-    for (int round = 0; round < extremum_rounds; ++round) {
-        for (std::size_t j = 0; j < searches.size(); ++j)
-            mid[j] = searches[j].a + (searches[j].b - searches[j].a) / 2;
-        const std::vector<Signs> at = signs_at(set, spread, boundary, mid);
-        for (std::size_t j = 0; j < searches.size(); ++j) {
-            Search& s = searches[j];
-            if (at[j].curvature == s.towards_b)
-                s.b = mid[j];
-            else if (at[j].curvature == -s.towards_b)
-                s.a = mid[j];
-            else
-                s.a = s.b = mid[j];
+    const double within = extremum_within * (x[1] - x[0]);
+    std::vector<std::size_t> open(searches.size());
+    for (std::size_t j = 0; j < open.size(); ++j)
+        open[j] = j;
+    std::vector<double> c;
+    for (int round = 0; round < most_extremum_rounds && !open.empty(); ++round) {
+        c.resize(open.size());
+        for (std::size_t j = 0; j < open.size(); ++j) {
+            const Search& s = searches[open[j]];
+            const double t = s.b - s.gb * (s.b - s.a) / (s.gb - s.ga);
+            c[j] = std::isfinite(t) && t > s.a && t < s.b ? t : s.a + (s.b - s.a) / 2;
         }
+        const std::vector<Signs> at = signs_at(set, spread, boundary, c);
+        std::vector<std::size_t> still;
+        for (std::size_t j = 0; j < open.size(); ++j) {
+            Search& s = searches[open[j]];
+            const double step = std::abs(c[j] - s.c);
+            s.c = c[j];
+            const bool towards_b = (at[j].bend > 0) == (s.gb > 0);
+            if (at[j].curvature == 0 || (round > 0 && step <= within)) continue;
+            if (towards_b) {
+                s.b = c[j], s.gb = at[j].bend;
+                if (s.moved == 1) s.ga /= 2;
+                s.moved = 1;
+            } else {
+                s.a = c[j], s.ga = at[j].bend;
+                if (s.moved == -1) s.gb /= 2;
+                s.moved = -1;
+            }
+            if (s.b - s.a > within) still.push_back(open[j]);
+        }
+        open = std::move(still);
     }
+    c.resize(searches.size());
     for (std::size_t j = 0; j < searches.size(); ++j)
-        mid[j] = searches[j].a + (searches[j].b - searches[j].a) / 2;
-    const std::vector<Signs> at = signs_at(set, spread, boundary, mid);
+        c[j] = searches[j].c;
+    const std::vector<Signs> at = signs_at(set, spread, boundary, c);
     std::vector<Extremum> found(searches.size());
     for (std::size_t j = 0; j < searches.size(); ++j)
-        found[j] = {searches[j].interval, mid[j], at[j].slope};
+        found[j] = {searches[j].interval, c[j], at[j].slope};
     return found;
 }
 
@@ -409,7 +435,8 @@ BinnedResamples binned_resamples(const SampleSet& set, const Smoothing& sm) {
     std::vector<double> t(static_cast<std::size_t>(2 * bins + 1));
     for (std::size_t j = 0; j < t.size(); ++j)
         t[j] = static_cast<double>(sm.mean + sm.shrink * (lo + width * j / 2 - sm.mean));
-    const std::vector<double>& f = evaluate(set, sm.spread, {}, t).values[density];
+    const Curves curves = evaluate(set, sm.spread, {}, t);
+    const std::vector<double>& f = curves.values[density];
     r.mass.resize(static_cast<std::size_t>(bins));
     long double total = 0;
     for (std::size_t b = 0; b < r.mass.size(); ++b) {

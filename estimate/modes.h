@@ -89,9 +89,11 @@ inline constexpr std::int64_t exact_resampling_up_to = 1000;
 // resample's f' and f are summed from the counts at the bins' centres, its
 // kernel cut 9 h from its centre (a term below 3e-18 of the peak's):
 // each value moves by at most h / 128 and the modes are counted on a grid
-// h / 64 apart without the extremum check above. Measured against exact
-// resampling on 1000 values (tests/unit/modes_test.cpp) the two p-values
-// agree within their sampling error.
+// h / 64 apart without the extremum check above. Against exact resampling
+// of 1000 values from two normals 2, 2.4 and 2.8 apart, 4000 resamples each
+// way gave p = 0.9253 / 0.9225, 0.1715 / 0.1715 and 0.0003 / 0 (exact /
+// binned): within their sampling error, some 0.008 (tests/unit/modes_test.cpp
+// holds the two together).
 //
 // Reproducible from random_start: resample r draws from std::mt19937_64
 // started from (random_start, r), whatever the cores. Where no settable
