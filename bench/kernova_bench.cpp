@@ -66,6 +66,7 @@
 #include "app/main_window.h"
 #include "data/number_text.h"
 #include "estimate/estimate.h"
+#include "estimate/modes.h"
 #include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
@@ -549,6 +550,41 @@ void register_estimate() {
                 [count, name](benchmark::State& s) { estimate_curves(s, count, name); });
 }
 
+// The modes and antimodes of count samples at Sheather and Jones' spread
+// over the range drawn by default; the critical spreads for 1 to 5 modes; the
+// mode test of at most one mode with 1000 resamples.
+void modes_at(benchmark::State& state, int count) {
+    const double spread = estimate_spread(count, "sj");
+    const estimate::SampleSet set(two_peaks(count));
+    const auto [lo, hi] = estimate::default_range(set, spread, {});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(estimate::turning_points(set, spread, {}, lo, hi).modes.data());
+}
+
+void critical_spreads_of(benchmark::State& state, int count) {
+    const estimate::SampleSet set(two_peaks(count));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            estimate::critical_spreads(set, {}, estimate::most_critical_modes).data());
+}
+
+void mode_test_of(benchmark::State& state, int count) {
+    const estimate::SampleSet set(two_peaks(count));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(estimate::mode_test(set, {}, 1, 1000, 1).p);
+}
+
+void register_modes() {
+    for (int count : {10'000, 10'000'000})
+        add("modes/" + std::to_string(count), [count](benchmark::State& s) { modes_at(s, count); });
+    for (int count : {10'000, 1'000'000})
+        add("critical_spreads/" + std::to_string(count),
+            [count](benchmark::State& s) { critical_spreads_of(s, count); });
+    for (int count : {10'000, 1'000'000})
+        add("mode_test/" + std::to_string(count) + "/1000",
+            [count](benchmark::State& s) { mode_test_of(s, count); });
+}
+
 // First, the largest first: the peak resident memory each reports is the
 // process's so far, which the heap other benchmarks leave behind would raise.
 void register_own_samples(bool huge) {
@@ -649,6 +685,7 @@ int main(int argc, char** argv) {
     register_all();
     register_bandwidth();
     register_estimate();
+    register_modes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -101,14 +101,17 @@ Jet scaled_density(const Boundary& b, const SumJets& S, double x, long double s)
     return quotient(numerator, determinant);
 }
 
+Reflection images_of(const Boundary& boundary) {
+    const bool reflect = boundary.declared() && boundary.method == BoundaryMethod::reflect;
+    return reflect ? Reflection{boundary.lower, boundary.upper} : Reflection{};
+}
+
 }  // namespace
 
 Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
                 std::span<const double> points, SumsPath path) {
-    const bool reflect = boundary.declared() && boundary.method == BoundaryMethod::reflect;
-    const Reflection images = reflect ? Reflection{boundary.lower, boundary.upper} : Reflection{};
     numerics::require_memory(points.size(), 5 * sizeof(double) + 1);
-    const std::vector<PointSums> sums = kernel_sums(set, spread, images, points, path);
+    const std::vector<PointSums> sums = kernel_sums(set, spread, images_of(boundary), points, path);
     Curves c;
     c.x.assign(points.begin(), points.end());
     for (std::vector<double>& v : c.values)
@@ -145,6 +148,22 @@ Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
             }
         });
     return c;
+}
+
+std::vector<LocalShape> local_shapes(const SampleSet& set, double spread, const Boundary& boundary,
+                                     std::span<const double> points) {
+    numerics::require_memory(points.size(), sizeof(LocalShape));
+    const std::vector<PointSums> sums = kernel_sums(set, spread, images_of(boundary), points);
+    std::vector<LocalShape> shapes(points.size());
+    const long double s = spread;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        if (!boundary.holds(points[j])) continue;
+        const Jet f = scaled_density(boundary, sum_jets(sums[j].s, s), points[j], s);
+        if (f.f < 0) continue;
+        shapes[j] = {static_cast<double>(f.f), static_cast<double>(f.d1 * s),
+                     static_cast<double>(f.d2 * s * s)};
+    }
+    return shapes;
 }
 
 std::pair<double, double> default_range(const SampleSet& set, double spread,

@@ -78,6 +78,18 @@ struct Curves {
 Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
                 std::span<const double> points, SumsPath path = SumsPath::chosen);
 
+// The density and its derivatives at a point in the spread's units (f, s f',
+// s^2 f''), as evaluate draws them but all three times the same positive
+// factor of the point, the inverse of its nearest value's weight: their
+// signs and ratios hold where the curves themselves underflow to 0 far from
+// every value. All 0 beyond a bound and where the linear kernel's density is
+// clipped.
+struct LocalShape {
+    double density = 0, slope = 0, curvature = 0;
+};
+std::vector<LocalShape> local_shapes(const SampleSet& set, double spread, const Boundary& boundary,
+                                     std::span<const double> points);
+
 // Where the curves are drawn unless a range is given: from 3 spreads below
 // the smallest value to 3 above the largest, or from a declared bound; no
 // further than the largest double either way.
