@@ -1,6 +1,7 @@
 #include "data/sketch_sql.h"
 
 #include <array>
+#include <tuple>
 #include <vector>
 
 #include "data/number_text.h"
@@ -24,8 +25,10 @@ std::string cast(const std::string& e, const char* type) {
     return "CAST(" + e + " AS " + type + ")";
 }
 
+// Exact: numeric sums of the doubles' shortest decimals (a double cast to
+// numeric directly keeps only 15 digits).
 std::string pg_sum(const std::string& e) {
-    return cast("sum(" + cast(e, "numeric") + ")", "float8");
+    return cast("sum(" + cast(cast(e, "text"), "numeric") + ")", "float8");
 }
 std::string duck_sum(const std::string& e) { return "fsum(" + e + ")"; }
 std::string spark_sum(const std::string& e) { return "sum(" + e + ")"; }
@@ -78,35 +81,36 @@ std::string statement(const Request& r) {
     const auto real = [&](const std::string& e) { return cast(e, d.real); };
     const std::string n = std::to_string(r.bins), last = std::to_string(r.bins - 1);
     const std::string v = real(r.column);
+    const std::string inside = v + " >= k_bins.a AND " + v + " <= k_bins.b";
     std::string q = "WITH ";
     if (r.support) {
-        q += "p0 AS (SELECT " + real(number_text::shortest(r.support->first)) + " AS a, " +
+        q += "k_support AS (SELECT " + real(number_text::shortest(r.support->first)) + " AS a, " +
              real(number_text::shortest(r.support->second)) + " AS b),\n";
     } else {
         // Each extreme at the centre of an end bin: w = (hi - lo) / (N - 1).
-        q += "r AS (SELECT " + real("min(" + r.column + ")") + " AS lo, " +
+        q += "k_range AS (SELECT " + real("min(" + r.column + ")") + " AS lo, " +
              real("max(" + r.column + ")") + " AS hi FROM " + r.table + "),\n";
         const std::string half = "(hi - lo) / " + real(last) + " / " + real("2");
-        q += "p0 AS (SELECT lo - " + half + " AS a, hi + " + half + " AS b FROM r),\n";
+        q += "k_support AS (SELECT lo - " + half + " AS a, hi + " + half + " AS b FROM k_range),\n";
     }
-    q += "p AS (SELECT a, b, (b - a) / " + real(n) + " AS w FROM p0),\n";
+    q += "k_bins AS (SELECT a, b, (b - a) / " + real(n) + " AS w FROM k_support),\n";
     // Each value's place: t widths above A, its bin and its offset.
-    q += "x AS (SELECT (" + v + " - p.a) / p.w AS t FROM " + r.table + ", p WHERE " + v +
-         " >= p.a AND " + v + " <= p.b),\n";
+    q += "k_place AS (SELECT (" + v + " - k_bins.a) / k_bins.w AS t FROM " + r.table +
+         ", k_bins WHERE " + inside + "),\n";
     const std::string bin = "LEAST(" + real(last) + ", FLOOR(t))";
-    q +=
-        "e1 AS (SELECT " + bin + " AS bin, t - (" + bin + " + " + real("0.5") + ") AS e FROM x),\n";
-    q += "e2 AS (SELECT bin, e, e * e AS e2 FROM e1),\n";
-    q += "e4 AS (SELECT bin, e, e2, e2 * e AS e3, e2 * e2 AS e4 FROM e2),\n";
-    q += "s AS (SELECT CAST(bin AS BIGINT) AS bin, COUNT(*) AS weight, " + d.sum("e") + " AS s1, " +
-         d.sum("e2") + " AS s2, " + d.sum("e3") + " AS s3, " + d.sum("e4") + " AS s4, " +
-         d.sum("e4 * e") + " AS s5, " + d.sum("e4 * e2") + " AS s6, " + d.sum("e4 * e3") +
-         " AS s7, " + d.sum("e4 * e4") + " AS s8 FROM e4 GROUP BY bin),\n";
-    q += "f AS (SELECT COUNT(CASE WHEN " + v + " >= p.a AND " + v + " <= p.b THEN 1 END) AS n, " +
-         "COUNT(*) - COUNT(" + r.column + ") AS missing, COUNT(CASE WHEN " + v + " < p.a OR " + v +
-         " > p.b THEN 1 END) AS outside, MIN(CASE WHEN " + v + " >= p.a AND " + v +
-         " <= p.b THEN " + v + " END) AS smallest, MAX(CASE WHEN " + v + " >= p.a AND " + v +
-         " <= p.b THEN " + v + " END) AS largest FROM " + r.table + ", p)\n";
+    q += "k_offset AS (SELECT " + bin + " AS bin, t - (" + bin + " + " + real("0.5") +
+         ") AS e FROM k_place),\n";
+    q += "k_square AS (SELECT bin, e, e * e AS e2 FROM k_offset),\n";
+    q += "k_powers AS (SELECT bin, e, e2, e2 * e AS e3, e2 * e2 AS e4 FROM k_square),\n";
+    q += "k_sums AS (SELECT CAST(bin AS BIGINT) AS bin, COUNT(*) AS weight, " + d.sum("e") +
+         " AS s1, " + d.sum("e2") + " AS s2, " + d.sum("e3") + " AS s3, " + d.sum("e4") +
+         " AS s4, " + d.sum("e4 * e") + " AS s5, " + d.sum("e4 * e2") + " AS s6, " +
+         d.sum("e4 * e3") + " AS s7, " + d.sum("e4 * e4") + " AS s8 FROM k_powers GROUP BY bin),\n";
+    q += "k_figures AS (SELECT COUNT(CASE WHEN " + inside + " THEN 1 END) AS count_in, " +
+         "COUNT(*) - COUNT(" + r.column + ") AS missing, COUNT(CASE WHEN " + v + " < k_bins.a OR " +
+         v + " > k_bins.b THEN 1 END) AS outside, MIN(CASE WHEN " + inside + " THEN " + v +
+         " END) AS smallest, MAX(CASE WHEN " + inside + " THEN " + v + " END) AS largest FROM " +
+         r.table + ", k_bins)\n";
     const auto text = [&](const std::string& e) {
         return d.cast_reads_back ? cast(e, d.string) : "FORMAT('%.17g', " + e + ")";
     };
@@ -116,25 +120,26 @@ std::string statement(const Request& r) {
         d, "0", "0",
         {literal("kernova sketch"), "CONCAT('support=', " + text("a") + ", ':', " + text("b") + ")",
          literal("bins=" + n), literal("column=" + r.column), literal("unit=")},
-        "p"));
-    const std::pair<const char*, bool> figures[] = {{"count", true},
-                                                    {"missing", true},
-                                                    {"outside", true},
-                                                    {"smallest", false},
-                                                    {"largest", false}};
+        "k_bins"));
+    // The figures: a word, and its column of k_figures, a count or a value.
+    const std::tuple<const char*, const char*, bool> figures[] = {{"count", "count_in", true},
+                                                                  {"missing", "missing", true},
+                                                                  {"outside", "outside", true},
+                                                                  {"smallest", "smallest", false},
+                                                                  {"largest", "largest", false}};
     int key = 0;
-    for (const auto& [name, count] : figures)
+    for (const auto& [word, name, count] : figures)
         rows.push_back(row(d, "1", std::to_string(key++),
-                           {literal(name), count ? whole(name) : text(name)},
-                           std::string("f") + (count ? "" : " WHERE n > 0")));
+                           {literal(word), count ? whole(name) : text(name)},
+                           std::string("k_figures") + (count ? "" : " WHERE count_in > 0")));
     std::vector<std::string> cells{whole("bin"), whole("weight")};
     for (int k = 1; k <= 8; ++k)
         cells.push_back(text("s" + std::to_string(k)));
-    rows.push_back(row(d, "2", "bin", cells, "s"));
+    rows.push_back(row(d, "2", "bin", cells, "k_sums"));
     q += "SELECT c0, c1, c2, c3, c4, c5, c6, c7, c8, c9 FROM (\n";
     for (std::size_t i = 0; i < rows.size(); ++i)
         q += rows[i] + (i + 1 < rows.size() ? "\n  UNION ALL\n" : "\n");
-    q += ") z ORDER BY o, k";
+    q += ") k_rows ORDER BY o, k";
     return q;
 }
 

@@ -8,8 +8,9 @@
 // Every value's bin and offset are taken in doubles as data/sketch.h writes
 // them, so the bins are those Kernova finds; the offsets' powers are
 // products; the sums are exact where the dialect has an exact decimal sum
-// (PostgreSQL's numeric, BigQuery's BIGNUMERIC), compensated where it has
-// one (DuckDB's fsum), else the engine's sum of doubles (Spark).
+// (PostgreSQL's numeric of each double's shortest decimal, BigQuery's
+// BIGNUMERIC), compensated where it has one (DuckDB's fsum), else the
+// engine's sum of doubles (Spark).
 #pragma once
 
 #include <cstdint>
