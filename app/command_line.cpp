@@ -542,8 +542,12 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "histogram|kernels"},
         {"bins",
          QString("With --overlay histogram: the number of bins, from 1 to %1 (default: the "
-                 "Freedman–Diaconis rule, as numpy's bins='fd').")
-             .arg(estimate::kMostBins),
+                 "Freedman–Diaconis rule, as numpy's bins='fd'). With --write-sketch or "
+                 "--sketch-sql: the sketch's bins, a power of two from %2 to %3 (default %4).")
+             .arg(estimate::kMostBins)
+             .arg(sketch::fewest_bins)
+             .arg(sketch::most_bins)
+             .arg(sketch::default_bins),
          "N"},
         {"write-sketch",
          "Write FILE's sketch to OUT.csv and exit: the moments of its values in equal bins of a "
