@@ -271,6 +271,14 @@ def main():
              "score added to one of support=0:1024,bins=1024, column score\n", set()),
             (["--render", "s.svg", "--bandwidth", "8", "exams.sketch.csv"], 0, "spread 8\n", "",
              {"s.svg"}),
+            (["--render", "s.svg", "--overlay", "histogram", "--bandwidth", "8",
+              "exams.sketch.csv"], 2, "",
+             "kernova: --overlay draws from the values themselves, which a sketch does not hold\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "s.svg", "--derived", "density,cdf", "--bandwidth", "8",
+              "exams.sketch.csv"], 2, "",
+             "kernova: --derived cdf draws from the values themselves, which a sketch does not "
+             "hold\nTry 'kernova --help'.\n", set()),
             (["--render", "o.svg", "--overlay", "kernels", "--derived", "density,cdf",
               "exams.csv"], 0, "", "", {"o.svg"}),
             (["--render", "o.pdf", "--overlay", "histogram", "--bins", "3", "exams.csv"],
