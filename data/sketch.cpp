@@ -251,7 +251,7 @@ Sketch of_sorted(std::span<const double> sorted, const Header& header, std::int6
 
 bool is_sketch(std::string_view text) {
     if (text.starts_with(utf8_mark)) text.remove_prefix(utf8_mark.size());
-    return text.starts_with(std::string(mark) + ",") || text.starts_with("\"" + std::string(mark));
+    return text.starts_with(std::string(mark) + ",");
 }
 
 Sketch read(std::string_view text, const std::string& file) {

@@ -102,7 +102,7 @@ std::string statement(const Request& r) {
          ") AS e FROM k_place),\n";
     q += "k_square AS (SELECT bin, e, e * e AS e2 FROM k_offset),\n";
     q += "k_powers AS (SELECT bin, e, e2, e2 * e AS e3, e2 * e2 AS e4 FROM k_square),\n";
-    q += "k_sums AS (SELECT CAST(bin AS BIGINT) AS bin, COUNT(*) AS weight, " + d.sum("e") +
+    q += "k_sums AS (SELECT CAST(bin AS BIGINT) AS b_index, COUNT(*) AS weight, " + d.sum("e") +
          " AS s1, " + d.sum("e2") + " AS s2, " + d.sum("e3") + " AS s3, " + d.sum("e4") +
          " AS s4, " + d.sum("e4 * e") + " AS s5, " + d.sum("e4 * e2") + " AS s6, " +
          d.sum("e4 * e3") + " AS s7, " + d.sum("e4 * e4") + " AS s8 FROM k_powers GROUP BY bin),\n";
@@ -132,10 +132,10 @@ std::string statement(const Request& r) {
         rows.push_back(row(d, "1", std::to_string(key++),
                            {literal(word), count ? whole(name) : text(name)},
                            std::string("k_figures") + (count ? "" : " WHERE count_in > 0")));
-    std::vector<std::string> cells{whole("bin"), whole("weight")};
+    std::vector<std::string> cells{whole("b_index"), whole("weight")};
     for (int k = 1; k <= 8; ++k)
         cells.push_back(text("s" + std::to_string(k)));
-    rows.push_back(row(d, "2", "bin", cells, "k_sums"));
+    rows.push_back(row(d, "2", "b_index", cells, "k_sums"));
     q += "SELECT c0, c1, c2, c3, c4, c5, c6, c7, c8, c9 FROM (\n";
     for (std::size_t i = 0; i < rows.size(); ++i)
         q += rows[i] + (i + 1 < rows.size() ? "\n  UNION ALL\n" : "\n");
