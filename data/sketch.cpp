@@ -9,6 +9,7 @@
 
 #include "data/number_text.h"
 #include "data/samples_reader.h"
+#include "numerics/parallel.h"
 
 namespace sketch {
 
@@ -189,6 +190,34 @@ void check_whole(const Sketch& s, const std::string& file) {
     if (!(s.smallest < s.largest)) throw FileError(file + ": a sketch needs two different values");
 }
 
+// The bins of sorted values within the support, each bin's values together,
+// its sums taken in extended precision a block of doubles at a time, so
+// that a bin's rounding stays that of a block however many values it holds.
+void add_values(std::span<const double> values, const Header& header, std::vector<Bin>& bins) {
+    constexpr int block = 256;
+    std::array<double, powers> part{};
+    int in_part = 0;
+    const auto flush = [&] {
+        for (int k = 0; k < powers; ++k)
+            bins.back().sums[k] += part[k];
+        part = {};
+        in_part = 0;
+    };
+    for (const double v : values) {
+        const Place p = place_of(header, v);
+        if (bins.empty() || bins.back().index != p.bin) {
+            if (!bins.empty()) flush();
+            bins.push_back(Bin{p.bin, 0, {}});
+        }
+        const std::array<double, powers> e = powers_of(p.offset);
+        for (int k = 0; k < powers; ++k)
+            part[k] += e[k];
+        bins.back().weight += 1;
+        if (++in_part == block) flush();
+    }
+    if (!bins.empty()) flush();
+}
+
 }  // namespace
 
 bool valid_bins(std::int64_t bins) {
@@ -208,44 +237,44 @@ Header support_around(double smallest, double largest, std::int64_t bins) {
 }
 
 Sketch of_sorted(std::span<const double> sorted, const Header& header, std::int64_t missing) {
+    // Sorted, the values beyond the support are a head and a tail.
+    const auto first = std::lower_bound(sorted.begin(), sorted.end(), header.from) - sorted.begin();
+    const auto last = std::upper_bound(sorted.begin(), sorted.end(), header.to) - sorted.begin();
     Sketch s{header,
-             0,
+             std::max<std::int64_t>(0, last - first),
              missing,
-             0,
+             static_cast<std::int64_t>(sorted.size()) - std::max<std::int64_t>(0, last - first),
              std::numeric_limits<double>::infinity(),
              -std::numeric_limits<double>::infinity(),
              {}};
-    // Extended sums of blocks of doubles' sums keep each bin's rounding to
-    // that of a block, however many values it holds.
-    constexpr int block = 256;
-    std::array<double, powers> part{};
-    int in_part = 0;
-    const auto flush = [&] {
-        for (int k = 0; k < powers; ++k)
-            s.bins.back().sums[k] += part[k];
-        part = {};
-        in_part = 0;
+    if (first >= last) return s;
+    s.smallest = sorted[static_cast<std::size_t>(first)];
+    s.largest = sorted[static_cast<std::size_t>(last - 1)];
+    // Pieces of whole bins, summed by the cores, each bin by one of them.
+    const auto bin_of = [&](double v) { return place_of(header, v).bin; };
+    constexpr std::int64_t pieces = 64;
+    // A piece begins where a bin does: the first value past its nominal
+    // start whose bin is not that of the value before it.
+    const auto piece_start = [&](std::int64_t p) {
+        const std::int64_t i = first + (last - first) * p / pieces;
+        if (i <= first || i >= last) return std::clamp(i, first, last);
+        const std::int64_t before = bin_of(sorted[static_cast<std::size_t>(i - 1)]);
+        return std::partition_point(sorted.begin() + i, sorted.begin() + last,
+                                    [&](double v) { return bin_of(v) == before; }) -
+               sorted.begin();
     };
-    for (const double v : sorted) {
-        if (!(v >= header.from && v <= header.to)) {
-            ++s.outside;
-            continue;
+    std::vector<std::vector<Bin>> binned(pieces);
+    numerics::for_each_share(pieces, 1, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t p = begin; p < end; ++p) {
+            const std::int64_t from = piece_start(p), to = piece_start(p + 1);
+            if (from < to)
+                add_values(sorted.subspan(static_cast<std::size_t>(from),
+                                          static_cast<std::size_t>(to - from)),
+                           header, binned[static_cast<std::size_t>(p)]);
         }
-        const Place p = place_of(header, v);
-        if (s.bins.empty() || s.bins.back().index != p.bin) {
-            if (!s.bins.empty()) flush();
-            s.bins.push_back(Bin{p.bin, 0, {}});
-        }
-        const std::array<double, powers> e = powers_of(p.offset);
-        for (int k = 0; k < powers; ++k)
-            part[k] += e[k];
-        s.bins.back().weight += 1;
-        if (++in_part == block) flush();
-        ++s.count;
-        s.smallest = std::min(s.smallest, v);
-        s.largest = std::max(s.largest, v);
-    }
-    if (!s.bins.empty()) flush();
+    });
+    for (const std::vector<Bin>& piece : binned)
+        s.bins.insert(s.bins.end(), piece.begin(), piece.end());
     return s;
 }
 

@@ -72,8 +72,10 @@ Place place_of(const Header& header, double value);
 // w = (hi - lo) / (N - 1), in doubles as written (so an engine finds the same).
 Header support_around(double smallest, double largest, std::int64_t bins);
 
-// The sketch of sorted values (each bin's values together), its sums taken
-// in extended precision a block at a time; `missing` as the reader counted.
+// The sketch of sorted finite values, the cores sharing the bins (each bin
+// summed by one of them in the values' order, so the sums do not depend on
+// the cores), its sums taken in extended precision a block at a time;
+// `missing` as the reader counted.
 Sketch of_sorted(std::span<const double> sorted, const Header& header, std::int64_t missing);
 
 // Whether a text's first line says it is a sketch (a UTF-8 mark may precede it).
