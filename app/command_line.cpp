@@ -571,7 +571,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     parser.addPositionalArgument(
         "FILE",
         "Samples to open on the Monte Carlo page: one number per line, or a table as CSV "
-        "writes it; gzip-compressed too.",
+        "writes it; gzip-compressed too. With --render, also a sketch (--write-sketch), known "
+        "by its first line.",
         "[FILE]");
 
     ParsedCommandLine parsed;
