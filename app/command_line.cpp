@@ -11,6 +11,8 @@
 #include "app/figure_export.h"
 #include "data/number_text.h"
 #include "data/output_target.h"
+#include "data/sketch.h"
+#include "data/sketch_sql.h"
 #include "estimate/cumulative.h"
 #include "estimate/histogram.h"
 #include "estimate/own_samples.h"
@@ -310,6 +312,93 @@ QString overlay_options(const QCommandLineParser& parser, bool no_file,
     return {};
 }
 
+// --bins N of a sketch: a power of two from 2^10 to 2^20, 2^16 without it.
+QString sketch_bins(const QCommandLineParser& parser, std::int64_t& bins) {
+    bins = sketch::default_bins;
+    if (!parser.isSet("bins")) return {};
+    bool whole_number = false;
+    const qlonglong n = parser.value("bins").toLongLong(&whole_number);
+    if (whole_number && sketch::valid_bins(n)) {
+        bins = n;
+        return {};
+    }
+    return QString("--bins of a sketch takes a power of two from %1 to %2, not %3")
+        .arg(sketch::fewest_bins)
+        .arg(sketch::most_bins)
+        .arg(quoted(parser.value("bins")));
+}
+
+// The options a sketch's command takes; any other is refused, naming it.
+QString only_options(const QCommandLineParser& parser, const char* command,
+                     std::initializer_list<const char*> allowed) {
+    for (const QString& name : parser.optionNames()) {
+        const std::string option = name.toStdString();
+        if (option != command && std::none_of(allowed.begin(), allowed.end(),
+                                              [&](const char* a) { return option == a; }))
+            return QString("--%1 does not go with --%2").arg(name, command);
+    }
+    return {};
+}
+
+// --support A:B of a sketch: both ends.
+QString sketch_support(const QCommandLineParser& parser,
+                       std::optional<std::pair<double, double>>& support) {
+    if (!parser.isSet("support")) return {};
+    const auto ends = ends_of(parser.value("support"), false);
+    if (!ends)
+        return QString("--support of a sketch takes A:B, two numbers with A < B, not %1")
+            .arg(quoted(parser.value("support")));
+    support = std::pair{*ends->from, *ends->to};
+    return {};
+}
+
+// --write-sketch OUT FILE and --sketch-sql DIALECT into the line; why they
+// cannot be used, or nothing.
+QString sketch_commands(const QCommandLineParser& parser, const QStringList& files,
+                        CommandLine& line) {
+    if (parser.isSet("write-sketch")) {
+        if (QString why = only_options(parser, "write-sketch",
+                                       {"support", "bins", "column", "decimal-comma"});
+            !why.isEmpty())
+            return why;
+        if (files.size() != 1) return "--write-sketch OUT needs the FILE it sketches";
+        SketchRequest request{parser.value("write-sketch"), 0};
+        if (request.out.isEmpty()) return "--write-sketch takes a file name, not \"\"";
+        if (QString why = sketch_bins(parser, request.bins); !why.isEmpty()) return why;
+        std::optional<std::pair<double, double>> support;
+        if (QString why = sketch_support(parser, support); !why.isEmpty()) return why;
+        if (support) line.samples.from = support->first, line.samples.to = support->second;
+        const NamedFile out = output_named("--write-sketch", request.out);
+        const NamedFile file{"FILE", files[0],
+                             output_target::identity_of(QFile::encodeName(files[0]).toStdString())};
+        if (QString why = same_file(out, file); !why.isEmpty()) return why;
+        line.file = files[0];
+        line.samples.named_column = parser.value("column").toStdString();
+        line.samples.decimal_comma = parser.isSet("decimal-comma");
+        line.write_sketch = request;
+        return {};
+    }
+    if (QString why = only_options(parser, "sketch-sql", {"table", "column", "support", "bins"});
+        !why.isEmpty())
+        return why;
+    if (!files.isEmpty()) return "--sketch-sql reads no FILE: the table lies in the engine";
+    SketchSqlRequest request;
+    request.dialect = parser.value("sketch-sql").toStdString();
+    if (!sketch_sql::known(request.dialect))
+        return QString("--sketch-sql takes postgresql, duckdb, spark or bigquery, not %1")
+            .arg(quoted(parser.value("sketch-sql")));
+    if (!parser.isSet("table") || !parser.isSet("column"))
+        return "--sketch-sql needs --table T and --column C";
+    request.table = parser.value("table").toStdString();
+    request.column = parser.value("column").toStdString();
+    if (request.table.empty() || request.column.empty())
+        return "--table and --column take a name, not \"\"";
+    if (QString why = sketch_bins(parser, request.bins); !why.isEmpty()) return why;
+    if (QString why = sketch_support(parser, request.support); !why.isEmpty()) return why;
+    line.sketch_sql = request;
+    return {};
+}
+
 }  // namespace
 
 std::optional<OptionRange> option_range(const QString& option, Page page) {
@@ -453,16 +542,37 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "histogram|kernels"},
         {"bins",
          QString("With --overlay histogram: the number of bins, from 1 to %1 (default: the "
-                 "Freedman–Diaconis rule, as numpy's bins='fd').")
-             .arg(estimate::kMostBins),
+                 "Freedman–Diaconis rule, as numpy's bins='fd'). With --write-sketch or "
+                 "--sketch-sql: the sketch's bins, a power of two from %2 to %3 (default %4).")
+             .arg(estimate::kMostBins)
+             .arg(sketch::fewest_bins)
+             .arg(sketch::most_bins)
+             .arg(sketch::default_bins),
          "N"},
+        {"write-sketch",
+         "Write FILE's sketch to OUT.csv and exit: the moments of its values in equal bins of a "
+         "support, sum e^1 .. e^8 of each value's offset e from its bin's centre in bin widths, "
+         "from which FILE's curves are drawn at any spread of at least 4 bins. Its support is "
+         "--support A:B, or else the values' smallest and largest each at the centre of an end "
+         "bin; its bins --bins N, a power of two from 1024 to 1048576 (default 65536). Sketches "
+         "of one support and bins merge by laying their files end to end (cat a.csv b.csv). A "
+         "sketch opens wherever FILE does.",
+         "OUT.csv"},
+        {"sketch-sql",
+         "Print the one SQL statement that computes the sketch of --column C of --table T where "
+         "the table lies, in postgresql, duckdb, spark or bigquery, and exit; its result saved as "
+         "CSV (in psql: \\copy (STATEMENT) to 'f.csv' csv) is a sketch. Without --support the "
+         "statement finds the smallest and largest value itself.",
+         "DIALECT"},
+        {"table", "With --sketch-sql: the table, as the engine names it.", "T"},
     });
     add_qt_options(parser);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addPositionalArgument(
         "FILE",
         "Samples to open on the Monte Carlo page: one number per line, or a table as CSV "
-        "writes it; gzip-compressed too.",
+        "writes it; gzip-compressed too. With --render, also a sketch (--write-sketch), known "
+        "by its first line.",
         "[FILE]");
 
     ParsedCommandLine parsed;
@@ -476,6 +586,17 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         error = "one FILE at most, not " + QString::number(files.size());
+        return parsed;
+    }
+    if (parser.isSet("write-sketch") || parser.isSet("sketch-sql")) {
+        if (parser.isSet("write-sketch") && parser.isSet("sketch-sql"))
+            error = "--write-sketch and --sketch-sql are two commands: give one";
+        else
+            error = sketch_commands(parser, files, parsed.line);
+        return parsed;
+    }
+    if (parser.isSet("table")) {
+        error = "--table goes with --sketch-sql";
         return parsed;
     }
     for (const char* name : {"column", "support", "boundary", "range"})

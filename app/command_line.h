@@ -7,6 +7,10 @@
 //           [--derived LIST] [the options of FILE above] [FILE]
 //   kernova --render OUT.svg|OUT.pdf|OUT.png --figure [--size WxH] [--title TEXT]
 //           [--x-label TEXT] [the same options]
+//   kernova --write-sketch OUT.csv [--support A:B] [--bins N] [--column NAME|N]
+//           [--decimal-comma] FILE
+//   kernova --sketch-sql postgresql|duckdb|spark|bigquery --table T --column C
+//           [--support A:B] [--bins N]
 // OUT.svg and OUT.pdf are the figure with or without --figure; "-" for OUT
 // or OUT.csv is standard output, the picture there a PNG.
 #pragma once
@@ -15,7 +19,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/figure_export.h"
 #include "app/samples_dialog.h"
@@ -45,6 +52,19 @@ struct RenderRequest {
     std::optional<int> points;
 };
 
+// --write-sketch OUT: FILE's sketch written there.
+struct SketchRequest {
+    QString out;
+    std::int64_t bins = 0;  // a power of two, 2^10 .. 2^20
+};
+
+// --sketch-sql DIALECT: the statement that computes a table's sketch where it lies.
+struct SketchSqlRequest {
+    std::string dialect, table, column;
+    std::optional<std::pair<double, double>> support;
+    std::int64_t bins = 0;
+};
+
 struct CommandLine {
     std::optional<QString> file;  // own samples to open at start, without a dialog
     SamplesOptions samples;
@@ -53,6 +73,8 @@ struct CommandLine {
     // What FILE's figure adds: --overlay, --bins, and cdf among --derived.
     FigureAdditions additions;
     std::optional<RenderRequest> render;
+    std::optional<SketchRequest> write_sketch;
+    std::optional<SketchSqlRequest> sketch_sql;
 };
 
 // The most points --points gives own samples' curves at.

@@ -15,6 +15,7 @@
 #include "app/graphics_window.h"
 #include "app/main_window.h"
 #include "app/render.h"
+#include "app/sketch_commands.h"
 #include "data/output_target.h"
 
 namespace {
@@ -71,6 +72,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // A sketch's commands are plain work on files: no display, no window.
+    if (parsed.line.write_sketch) return write_sketch(parsed.line);
+    if (parsed.line.sketch_sql) return print_sketch_sql(*parsed.line.sketch_sql);
     // A picture drawn for a script needs no display, and its standard error
     // is for the script's messages, not for Qt's remarks on the session it
     // runs in (no runtime folder, say).

@@ -17,6 +17,7 @@
 #include "data/number_text.h"
 #include "data/output_target.h"
 #include "estimate/cumulative.h"
+#include "estimate/sample_set.h"
 #include "numerics/action_error.h"
 
 namespace {
@@ -65,6 +66,7 @@ class Renderer {
         if (line_.file) load();
         form2_.set_additions(line_.additions);
         require_kernels();
+        require_values();
         if (request_.item) f.page_items(page)->setItemIndex(*request_.item);
 
         // Own samples' spread has a slider of its own.
@@ -132,6 +134,18 @@ class Renderer {
                        "'kernova --help'.")
                    .arg(estimate::kMostKernels)
                    .arg(own->set->size()));
+    }
+
+    // A sketch holds its bins' moments, not the values that the histogram, the
+    // kernels and the cumulative distribution are drawn from.
+    void require_values() const {
+        const estimate::OwnSamples* own = form1_.own_samples();
+        const FigureAdditions& a = line_.additions;
+        if (!own || !own->set->sketch() || (a.overlay == FigureAdditions::Overlay::none && !a.cdf))
+            return;
+        say(2, QString("%1 draws from the values themselves, which a sketch does not hold\nTry "
+                       "'kernova --help'.")
+                   .arg(a.cdf ? "--derived cdf" : "--overlay"));
     }
 
     // A spread value the slider cannot show is a misuse of --bandwidth.

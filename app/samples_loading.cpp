@@ -27,11 +27,13 @@
 #include "app/controls.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
+#include "app/sketch_commands.h"
 #include "app/spread_words.h"
 #include "data/number_text.h"
 #include "data/samples_reader.h"
 #include "estimate/picture.h"
 #include "estimate/rounding.h"
+#include "estimate/sketch_sums.h"
 #include "numerics/bandwidth.h"
 
 namespace {
@@ -112,6 +114,39 @@ PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions
         p.spread = p.rule->estimate.value;  // Silverman's: the rule of thumb, to the bit
     }
     go_on();
+    return p;
+}
+
+// A sketch in place of a column: its bins are the samples; the spread by
+// Scott's or Silverman's rule from them, or as given.
+PreparedColumn prepare_sketch(const std::string& path, const SamplesOptions& options) {
+    const sketch::Sketch s = read_sketch(path);
+    const std::string file = QFileInfo(QFile::decodeName(path.c_str())).fileName().toStdString();
+    if (options.logarithmic)
+        throw samples_reader::FileError(file +
+                                        ": a sketch is binned in its values' own units: --log "
+                                        "takes the values themselves");
+    if (!options.named_column.empty() && options.named_column != s.header.column)
+        throw samples_reader::FileError(file + " is a sketch of column \"" + s.header.column +
+                                        "\", not of \"" + options.named_column + "\"");
+    if ((options.from && s.smallest < *options.from) || (options.to && s.largest > *options.to))
+        throw samples_reader::FileError(
+            file + ": its values from " + number_text::shortest(s.smallest) + " to " +
+            number_text::shortest(s.largest) + " do not lie within the support given");
+    PreparedColumn p;
+    p.name = s.header.column;
+    p.file = file;
+    p.missing = s.missing;
+    p.set = sketch_set(s);
+    estimate::require_spreads(*p.set);
+    if (options.spread_value) {
+        p.set->sketch()->require(*options.spread_value);
+        p.spread = *options.spread_value;
+    } else {
+        const bandwidth::Rule chosen = options.spread_rule.value_or(bandwidth::Rule::silverman);
+        p.rule = estimate::SpreadRule{chosen, p.set->sketch()->rule(chosen)};
+        p.spread = p.rule->estimate.value;
+    }
     return p;
 }
 
@@ -280,6 +315,11 @@ void TForm1::after_reading(Opening opening, samples_reader::Table& table,
 
 std::optional<QString> TForm1::load_file(const QString& path, const SamplesOptions& options) {
     return run_action(ActionKind::samples, [&] {
+        if (const std::string file = QFile::encodeName(path).toStdString(); names_sketch(file)) {
+            take_column(prepare_sketch(file, options), options);
+            say_own_notes(*own_);
+            return;
+        }
         samples_reader::Table table = read_table(path, options.decimal_comma);
         say_notes(table, options);
         use_column(table, options);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/number_text.h"
+#include "estimate/sketch_sums.h"
 #include "numerics/action_error.h"
 #include "numerics/memory.h"
 #include "numerics/montecarlo.h"
@@ -191,7 +192,9 @@ SpreadRange spread_range(const SampleSet& set) {
     // precision here; the widest spread is then the largest double.
     const long double extent = static_cast<long double>(set.largest()) - set.smallest();
     const long double range = std::isinf(static_cast<double>(extent)) ? extent : set.range();
-    return {std::max(static_cast<double>(1e-6L * range), narrowest_spread),
+    // A sketch's moments serve spreads from a few of its bins up.
+    const double narrowest = set.sketch() ? set.sketch()->narrowest() : narrowest_spread;
+    return {std::max(static_cast<double>(1e-6L * range), narrowest),
             static_cast<double>(std::min(10.0L * range, kLargest))};
 }
 

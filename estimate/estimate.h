@@ -100,7 +100,8 @@ std::pair<double, double> default_range(const SampleSet& set, double spread,
 std::vector<double> even_points(double from, double to, std::int64_t count);
 
 // The spreads a user can set: from 1e-6 of the values' range to 10 times it,
-// none narrower than narrowest_spread and at most the largest double.
+// none narrower than narrowest_spread (for a sketch, 4 of its bins) and at
+// most the largest double.
 struct SpreadRange {
     double low, high;
     bool holds(double s) const { return s >= low && s <= high; }

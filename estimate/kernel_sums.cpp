@@ -9,6 +9,8 @@
 
 #include "data/number_text.h"
 #include "estimate/exp_lanes.h"
+#include "estimate/images.h"
+#include "estimate/sketch_sums.h"
 #include "numerics/action_error.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
@@ -19,35 +21,6 @@ namespace estimate {
 namespace {
 
 using std::int64_t;
-
-// An image of the values: y = sign x + shift.
-struct Image {
-    int sign = 1;
-    long double shift = 0;
-
-    bool identity() const { return sign == 1 && shift == 0; }
-    // The values' x whose image lies at y.
-    long double preimage(long double y) const { return sign * (y - shift); }
-};
-
-// The images whose values reach into [lo, hi], the values themselves first.
-template <class F>
-void for_each_image(const SampleSet& set, const Reflection& r, long double lo, long double hi,
-                    const F& f) {
-    f(Image{});
-    const long double a = r.lower.value_or(0), b = r.upper.value_or(0);
-    if (r.lower && !r.upper) return f(Image{-1, 2 * a});
-    if (r.upper && !r.lower) return f(Image{-1, 2 * b});
-    if (!r.lower) return;
-    // Both: x + 2kL and 2a - x + 2kL for every k, L = b - a.
-    const long double period = 2 * (b - a);
-    const long double smallest = set.smallest(), largest = set.largest();
-    for (long double k = std::ceil((lo - largest) / period); k * period + smallest <= hi; ++k)
-        if (k != 0) f(Image{1, k * period});
-    for (long double k = std::ceil((lo - 2 * a + smallest) / period);
-         2 * a + k * period - largest <= hi; ++k)
-        f(Image{-1, 2 * a + k * period});
-}
 
 // A point's values of one image within its reach: values[lo .. hi), and how
 // they are summed.
@@ -120,9 +93,11 @@ Plan plan_point(const SampleSet& set, double spread, const Reflection& r, double
     };
     std::vector<std::pair<Image, Place>> places;
     const long double first_reach = reach_for(alone.nearest / spread, 1);
-    for_each_image(set, r, x - first_reach, x + first_reach, [&](const Image& image) {
-        places.push_back({image, image.identity() ? alone : place_of(values, image, x)});
-    });
+    for_each_image(
+        set.smallest(), set.largest(), r, x - first_reach, x + first_reach,
+        [&](const Image& image) {
+            places.push_back({image, image.identity() ? alone : place_of(values, image, x)});
+        });
     long double nearest = alone.nearest;
     for (const auto& [image, place] : places)
         nearest = std::min(nearest, place.nearest);
@@ -345,6 +320,7 @@ std::vector<PointSums> kernel_sums(const SampleSet& set, double spread,
                                                     number_text::shortest(narrowest_spread) +
                                                     ", the smallest normal double, which the "
                                                     "sums need");
+    if (const SketchSums* sketch = set.sketch()) return sketch->sums(spread, reflection, points);
     const auto count = static_cast<int64_t>(points.size());
     numerics::require_memory(points.size(), sizeof(Plan) + sizeof(PointSums));
     std::vector<Plan> plans(points.size());

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "estimate/rounding.h"
+#include "estimate/sketch_sums.h"
 
 namespace estimate {
 
@@ -36,9 +37,28 @@ int finest_exponent(double smallest, double largest, std::int64_t bins) {
 
 }  // namespace
 
-SampleSet::SampleSet(std::vector<double> sorted) : values_(std::move(sorted)) {
-    range_ = static_cast<double>(std::min<long double>(
-        static_cast<long double>(largest()) - smallest(), std::numeric_limits<double>::max()));
+namespace {
+
+double range_of(double smallest, double largest) {
+    return static_cast<double>(std::min<long double>(static_cast<long double>(largest) - smallest,
+                                                     std::numeric_limits<double>::max()));
+}
+
+}  // namespace
+
+SampleSet::SampleSet(std::shared_ptr<const SketchSums> sketch)
+    : sketch_(std::move(sketch)),
+      size_(sketch_->finest().count),
+      smallest_(sketch_->finest().smallest),
+      largest_(sketch_->finest().largest),
+      range_(range_of(smallest_, largest_)) {}
+
+SampleSet::SampleSet(std::vector<double> sorted)
+    : values_(std::move(sorted)),
+      size_(static_cast<std::int64_t>(values_.size())),
+      smallest_(values_.front()),
+      largest_(values_.back()) {
+    range_ = range_of(smallest(), largest());
     rounding_step_ = common_step(values_, range_);
     if (size() <= unbinned_up_to) return;
     const std::int64_t bins = finest_bins(size());

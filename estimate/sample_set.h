@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -11,16 +12,23 @@
 
 namespace estimate {
 
+class SketchSums;
+
 class SampleSet {
   public:
     // Sorted finite values, at least two of them different. The bins take
     // the cores; std::bad_alloc beyond the memory budget.
     explicit SampleSet(std::vector<double> sorted);
+    // Values known only by a sketch's bins: no values, no rows of bins.
+    explicit SampleSet(std::shared_ptr<const SketchSums> sketch);
 
+    // Empty for a sketch.
     std::span<const double> values() const { return values_; }
-    std::int64_t size() const { return static_cast<std::int64_t>(values_.size()); }
-    double smallest() const { return values_.front(); }
-    double largest() const { return values_.back(); }
+    std::int64_t size() const { return size_; }
+    double smallest() const { return smallest_; }
+    double largest() const { return largest_; }
+    // The sketch the set is, if it is one.
+    const SketchSums* sketch() const { return sketch_.get(); }
     // largest - smallest, in extended precision and then stored; the
     // largest double where they span more than the doubles do.
     double range() const { return range_; }
@@ -39,6 +47,9 @@ class SampleSet {
 
   private:
     std::vector<double> values_;
+    std::shared_ptr<const SketchSums> sketch_;
+    std::int64_t size_ = 0;
+    double smallest_ = 0, largest_ = 0;
     double range_ = 0;
     std::vector<BinRow> levels_;  // finest first, each twice as wide as the last
     double rounding_step_ = 0;

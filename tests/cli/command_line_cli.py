@@ -209,8 +209,76 @@ def main():
                      "need\n")
         with open(os.path.join(folder, "many.csv"), "w") as f:
             f.write("v\n" + "".join(f"{i % 17}\n" for i in range(301)))
+        # The exams' sketch written by hand, as its header documents it: over [0, 1024) in
+        # bins 1 wide every whole value lies on its bin's lower edge, half a bin below its
+        # centre, and a repeated first line is allowed.
+        header = "kernova sketch,support=0:1024,bins=1024,column=score,unit=\n"
+        with open(os.path.join(folder, "exams.sketch.csv"), "w") as f:
+            f.write(header + "count,2\nmissing,1\nsmallest,61\nlargest,74\n")
+            f.write("61,1," + ",".join(repr((-0.5) ** k) for k in range(1, 9)) + "\n")
+            f.write(header + "count,2\nsmallest,52\nlargest,88\n")
+            for value in (74, 88, 52):
+                f.write(f"{value},1," + ",".join(repr((-0.5) ** k) for k in range(1, 9)) + "\n")
+        with open(os.path.join(folder, "other.sketch.csv"), "w") as f:
+            f.write(header + "count,1\nsmallest,61\nlargest,61\n61,1,-0.5,0.25,-0.125,0.0625,"
+                    "-0.03125,0.015625,-0.0078125,0.00390625\n")
+            f.write(header.replace("1024,col", "2048,col"))
         cases = [
             # arguments, status, standard output, standard error, files left
+            (["--write-sketch", "e.csv", "exams.csv"], 0, "", "", {"e.csv"}),
+            (["--write-sketch", "e.csv", "--support", "0:100", "--bins", "2048", "--column",
+              "score", "exams.csv"], 0, "", "", {"e.csv"}),
+            (["--write-sketch", "e.csv", "--support", "60:70", "exams.csv"], 1, "",
+             "kernova: exams.csv: the support [60, 70] does not hold 52\n", set()),
+            (["--write-sketch", "e.csv", "--bins", "1000", "exams.csv"], 2, "",
+             "kernova: --bins of a sketch takes a power of two from 1024 to 1048576, not "
+             "\"1000\"\nTry 'kernova --help'.\n", set()),
+            (["--write-sketch", "e.csv", "--support", "0:", "exams.csv"], 2, "",
+             "kernova: --support of a sketch takes A:B, two numbers with A < B, not \"0:\"\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--write-sketch", "e.csv"], 2, "",
+             "kernova: --write-sketch OUT needs the FILE it sketches\nTry 'kernova --help'.\n",
+             set()),
+            (["--write-sketch", "exams.csv", "exams.csv"], 2, "",
+             "kernova: --write-sketch \"exams.csv\" and FILE \"exams.csv\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--write-sketch", "e.csv", "--bandwidth", "sj", "exams.csv"], 2, "",
+             "kernova: --bandwidth does not go with --write-sketch\nTry 'kernova --help'.\n",
+             set()),
+            (["--write-sketch", "missing/e.csv", "exams.csv"], 1, "",
+             "kernova: missing/e.csv could not be written: No such file or directory\n", set()),
+            (["--sketch-sql", "oracle", "--table", "t", "--column", "v"], 2, "",
+             "kernova: --sketch-sql takes postgresql, duckdb, spark or bigquery, not "
+             "\"oracle\"\nTry 'kernova --help'.\n", set()),
+            (["--sketch-sql", "duckdb", "--table", "t"], 2, "",
+             "kernova: --sketch-sql needs --table T and --column C\nTry 'kernova --help'.\n",
+             set()),
+            (["--sketch-sql", "spark", "--table", "t", "--column", "v", "exams.csv"], 2, "",
+             "kernova: --sketch-sql reads no FILE: the table lies in the engine\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--table", "t", "exams.csv"], 2, "",
+             "kernova: --table goes with --sketch-sql\nTry 'kernova --help'.\n", set()),
+            (["--render", "s.png", "--bandwidth", "3.99", "exams.sketch.csv"], 1, "",
+             "kernova: this sketch's bins are 1 wide: spreads from 4\n", set()),
+            (["--render", "s.png", "--bandwidth", "sj", "exams.sketch.csv"], 1, "",
+             "kernova: Sheather–Jones needs the values themselves, which a sketch does not hold: "
+             "its spread is set by Scott's or Silverman's rule or given as a value\n", set()),
+            (["--render", "s.png", "--bandwidth", "8", "--log", "exams.sketch.csv"], 1, "",
+             "kernova: exams.sketch.csv: a sketch is binned in its values' own units: --log "
+             "takes the values themselves\n", set()),
+            (["--render", "s.png", "--bandwidth", "8", "other.sketch.csv"], 1, "",
+             "kernova: other.sketch.csv, line 6: a sketch of support=0:1024,bins=2048, column "
+             "score added to one of support=0:1024,bins=1024, column score\n", set()),
+            (["--render", "s.svg", "--bandwidth", "8", "exams.sketch.csv"], 0, "spread 8\n", "",
+             {"s.svg"}),
+            (["--render", "s.svg", "--overlay", "histogram", "--bandwidth", "8",
+              "exams.sketch.csv"], 2, "",
+             "kernova: --overlay draws from the values themselves, which a sketch does not hold\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "s.svg", "--derived", "density,cdf", "--bandwidth", "8",
+              "exams.sketch.csv"], 2, "",
+             "kernova: --derived cdf draws from the values themselves, which a sketch does not "
+             "hold\nTry 'kernova --help'.\n", set()),
             (["--render", "o.svg", "--overlay", "kernels", "--derived", "density,cdf",
               "exams.csv"], 0, "", "", {"o.svg"}),
             (["--render", "o.pdf", "--overlay", "histogram", "--bins", "3", "exams.csv"],
@@ -452,6 +520,23 @@ def main():
                                 f"{got[:32]!r}, left mode {after.st_mode:o}")
             if os.path.exists(os.path.join(folder, "a.png")):
                 os.remove(os.path.join(folder, "a.png"))
+
+        # The hand-written sketch draws the exams' own density, from the narrowest
+        # spread it takes (4 bins) up, and says how many were missing.
+        for spread in (4, 9.5):
+            done = run("--render", "s.png", "--data", "s.csv", "--bandwidth", str(spread),
+                       "--points", "500", "exams.sketch.csv", cwd=folder)
+            head, rows = data_rows(os.path.join(folder, "s.csv")) if done.returncode == 0 \
+                else ([], [])
+            want = [density([61, 74, 88, 52], spread, float(r[0])) for r in rows]
+            peak = max(want, default=0)
+            off = max((abs(float(r[1]) - w) for r, w in zip(rows, want)), default=math.inf)
+            if done.returncode != 0 or len(rows) != 500 or not off <= 1e-9 * peak:
+                failures.append(f"the exams' sketch at spread {spread}: {done.stderr!r}, "
+                                f"{len(rows)} rows, density off by {off / max(peak, 1e-300)}")
+            for name in ("s.png", "s.csv"):
+                if os.path.exists(os.path.join(folder, name)):
+                    os.remove(os.path.join(folder, name))
 
         # "-" is standard output: the picture as PNG, or the figure.
         for arguments, size in [(["--render", "-"], (532, 286)),
