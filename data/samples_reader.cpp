@@ -451,6 +451,8 @@ class Parser {
     bool at_record_start() const;
     bool at_line_start() const;
     void take_lines(std::string_view lines, std::size_t size);
+    void populate_ahead(std::size_t column, std::size_t added);
+    void release_unused_pages();
     void merge(const Piece& piece);
     void scan(std::string_view text);
     const char* plain_line(const char* p, const char* end);
@@ -505,6 +507,8 @@ class Parser {
     bool columns_made_ = false;
     std::int64_t values_ = 0;
     std::vector<Piece> pieces_;  // the last lines' pieces, kept for their memory
+    // By column, how far its values' memory has been cleared ahead of them.
+    std::vector<std::size_t> populated_;
 
     // A comma may be the decimal sign: in a file separated by semicolons or
     // tabs, or where the reader was told so. The sign of the first number
@@ -670,14 +674,11 @@ void Parser::take_lines(std::string_view lines, std::size_t size) {
                                  for (std::int64_t i = begin; i < end; ++i)
                                      read_piece(pieces_[i], texts[i], rules);
                              });
-    // The columns' new pages are cleared on every core; the merge copies.
     for (std::size_t c = 0; c < table_.columns.size(); ++c) {
-        std::vector<double>& values = table_.columns[c].values;
         std::size_t added = 0;
         for (std::size_t i = 0; i < texts.size(); ++i)
             added += pieces_[i].values[c].size();
-        if (values.size() + added <= values.capacity())
-            numerics::populate_pages(values.data() + values.size(), added * sizeof(double));
+        populate_ahead(c, added);
     }
     // A piece holds where the scan before it ended at a line's start, outside
     // quotes; else the scan reads it too.
@@ -694,6 +695,33 @@ void Parser::take_lines(std::string_view lines, std::size_t size) {
         merge(piece);
         if (piece.stop < piece.text.size()) scan(piece.text.substr(piece.stop));
     }
+}
+
+// The column's new pages are cleared on every core, many pieces' worth at
+// a time: one piece's pages are too few to share, and a single thread
+// clearing them left the other cores waiting. The merge copies.
+void Parser::populate_ahead(std::size_t column, std::size_t added) {
+    constexpr std::size_t ahead = (std::size_t{16} << 20) / sizeof(double);
+    std::vector<double>& values = table_.columns[column].values;
+    populated_.resize(table_.columns.size());
+    std::size_t& populated = populated_[column];
+    const std::size_t needed = values.size() + added;
+    if (needed <= populated || needed > values.capacity()) return;
+    const std::size_t from = std::max(populated, values.size());
+    populated = std::min(values.capacity(), needed + ahead);
+    numerics::populate_pages(values.data() + from, (populated - from) * sizeof(double));
+}
+
+// The pages cleared ahead that no value took go back to the system, which
+// would otherwise count them while the values are sorted.
+void Parser::release_unused_pages() {
+    for (std::size_t c = 0; c < populated_.size(); ++c) {
+        std::vector<double>& values = table_.columns[c].values;
+        if (populated_[c] > values.size())
+            numerics::release_pages(values.data() + values.size(),
+                                    (populated_[c] - values.size()) * sizeof(double));
+    }
+    populated_.clear();
 }
 
 void Parser::merge(const Piece& piece) {
@@ -1064,6 +1092,7 @@ Table Parser::finish() {
     table_.decimal_comma = decimal_sign_ == ',';
     table_.two_digit_columns = digit_pairs_ && header_decided_;
     if (!utf8_.valid()) read_as_windows_1252();
+    release_unused_pages();
     return std::move(table_);
 }
 
