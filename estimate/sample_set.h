@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,13 @@ class SampleSet {
     // Sorted finite values, at least two of them different. The bins take
     // the cores; std::bad_alloc beyond the memory budget.
     explicit SampleSet(std::vector<double> sorted);
+    // The same, with `beside` reading the sorted values on a thread of its
+    // own while the bins are made, for work that needs nothing else (a
+    // rule's spread, one long chain of sums the bins' cores cannot share);
+    // it runs before them where no thread can be started. Returns once both
+    // have ended; throws what the bins threw, else what `beside` threw.
+    SampleSet(std::vector<double> sorted,
+              const std::function<void(std::span<const double>)>& beside);
 
     std::span<const double> values() const { return values_; }
     std::int64_t size() const { return static_cast<std::int64_t>(values_.size()); }
@@ -38,6 +46,8 @@ class SampleSet {
     double rounding_step() const { return rounding_step_; }
 
   private:
+    void make_rows();
+
     std::vector<double> values_;
     double range_ = 0;
     std::vector<BinRow> levels_;  // finest first, each twice as wide as the last
