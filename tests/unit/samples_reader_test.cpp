@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -669,6 +670,30 @@ class Folder {
   private:
     std::filesystem::path path_;
 };
+
+// A column of millions of values, read from disk: its memory is cleared ahead
+// of the values many pieces at a time, and what no value took goes back at
+// the end. Every value stays as from_chars reads its line, the last ones
+// beside the pages given back included; the lines are shorter than the first
+// ones, so the column holds more than the file first seemed to.
+TEST(FileOnDisk, MillionsOfValuesKeepEveryNumber) {
+    const Folder folder("many_values_test");
+    std::string text = "value\n";
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3'000'000; ++i)
+        lines.push_back(i < 1000 ? std::to_string(1e6 + i * 0.125) : std::to_string(i % 9973));
+    for (const std::string& line : lines)
+        text += line + "\n";
+    const samples_reader::Table table = samples_reader::read(folder.write("many.csv", text));
+    ASSERT_EQ(table.columns.size(), 1u);
+    const std::vector<double>& values = table.columns[0].values;
+    ASSERT_EQ(values.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        double want = 0;
+        std::from_chars(lines[i].data(), lines[i].data() + lines[i].size(), want);
+        ASSERT_EQ(values[i], want) << "line " << i + 2;
+    }
+}
 
 // A pipe's read stops once it is cancelled, whether it waits for a writer to
 // open the pipe or for a silent writer's next bytes: the program can end
