@@ -508,7 +508,11 @@ class Parser {
     std::int64_t values_ = 0;
     std::vector<Piece> pieces_;  // the last lines' pieces, kept for their memory
     // By column, how far its values' memory has been cleared ahead of them.
-    std::vector<std::size_t> populated_;
+    struct Populated {
+        const double* memory = nullptr;  // the values' memory it was cleared in
+        std::size_t end = 0;
+    };
+    std::vector<Populated> populated_;
 
     // A comma may be the decimal sign: in a file separated by semicolons or
     // tabs, or where the reader was told so. The sign of the first number
@@ -704,22 +708,25 @@ void Parser::populate_ahead(std::size_t column, std::size_t added) {
     constexpr std::size_t ahead = (std::size_t{16} << 20) / sizeof(double);
     std::vector<double>& values = table_.columns[column].values;
     populated_.resize(table_.columns.size());
-    std::size_t& populated = populated_[column];
+    Populated& p = populated_[column];
+    if (p.memory != values.data()) p = {values.data(), values.size()};  // moved, or new
     const std::size_t needed = values.size() + added;
-    if (needed <= populated || needed > values.capacity()) return;
-    const std::size_t from = std::max(populated, values.size());
-    populated = std::min(values.capacity(), needed + ahead);
-    numerics::populate_pages(values.data() + from, (populated - from) * sizeof(double));
+    if (needed <= p.end || needed > values.capacity()) return;
+    const std::size_t from = std::max(p.end, values.size());
+    p.end = std::min(values.capacity(), needed + ahead);
+    numerics::populate_pages(values.data() + from, (p.end - from) * sizeof(double));
 }
 
 // The pages cleared ahead that no value took go back to the system, which
-// would otherwise count them while the values are sorted.
+// would otherwise count them while the values are sorted; a column that has
+// given its memory up, or moved it, has none of them.
 void Parser::release_unused_pages() {
     for (std::size_t c = 0; c < populated_.size(); ++c) {
         std::vector<double>& values = table_.columns[c].values;
-        if (populated_[c] > values.size())
+        const Populated& p = populated_[c];
+        if (p.memory == values.data() && p.end > values.size())
             numerics::release_pages(values.data() + values.size(),
-                                    (populated_[c] - values.size()) * sizeof(double));
+                                    (p.end - values.size()) * sizeof(double));
     }
     populated_.clear();
 }
