@@ -451,6 +451,7 @@ class Parser {
     bool at_record_start() const;
     bool at_line_start() const;
     void take_lines(std::string_view lines, std::size_t size);
+    void check_utf8(std::string_view chunk);
     void populate_ahead(std::size_t column, std::size_t added);
     void release_unused_pages();
     void merge(const Piece& piece);
@@ -541,8 +542,39 @@ void Parser::fail(std::int64_t line, const std::string& what) const {
     throw FileError(message(line, what));
 }
 
+// A large piece's UTF-8 check is shared by the cores, which would otherwise
+// wait for one to look at every byte before each parse. It is cut where a
+// byte is ASCII, which in UTF-8 always begins a character: the text is
+// UTF-8 where every stretch is, each but the last whole, and the last one's
+// state goes on into the next piece.
+void Parser::check_utf8(std::string_view chunk) {
+    const auto cores = static_cast<std::size_t>(numerics::worker_threads()) + 1;
+    if (chunk.size() < least_piece_bytes || cores == 1) {
+        utf8_.feed(chunk);
+        return;
+    }
+    std::vector<std::size_t> cuts = {0};
+    for (std::size_t k = 1; k < cores; ++k) {
+        std::size_t at = std::max(chunk.size() / cores * k, cuts.back() + 1);
+        while (at < chunk.size() && static_cast<unsigned char>(chunk[at]) >= 0x80)
+            ++at;
+        if (at < chunk.size()) cuts.push_back(at);
+    }
+    cuts.push_back(chunk.size());
+    std::vector<text_encoding::Utf8Check> checks(cuts.size() - 1);
+    checks[0] = utf8_;
+    numerics::for_each_share(
+        static_cast<std::int64_t>(checks.size()), 1, [&](std::int64_t begin, std::int64_t end) {
+            for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i)
+                checks[i].feed(chunk.substr(cuts[i], cuts[i + 1] - cuts[i]));
+        });
+    utf8_ = checks.back();
+    for (std::size_t i = 0; i + 1 < checks.size(); ++i)
+        if (!checks[i].valid()) utf8_.feed("\xFF");  // a byte that is UTF-8 nowhere
+}
+
 void Parser::feed(std::string_view chunk) {
-    utf8_.feed(chunk);
+    check_utf8(chunk);
     if (separator_ != Separator::unknown) {
         take(chunk);
         return;

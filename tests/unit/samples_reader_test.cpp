@@ -695,6 +695,49 @@ TEST(FileOnDisk, MillionsOfValuesKeepEveryNumber) {
     }
 }
 
+// A large text's UTF-8 check is shared by the cores, cut where bytes are
+// ASCII: long runs of two-, three- and four-byte characters stay UTF-8
+// wherever the cuts and the pieces fall, and one byte that is no UTF-8
+// anywhere, or a character cut off before an ASCII byte or at the end, makes
+// the whole text Windows-1252.
+TEST(LargeText, IsUTF8WhereverItsCheckIsCut) {
+    // Names of 100 to 700 bytes of non-ASCII characters beside numbers.
+    const auto text_of = [](const std::string& broken, std::size_t at) {
+        const std::string characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E"};
+        std::string text = "name,value\n";
+        for (int i = 0; text.size() < (3 << 20); ++i) {
+            for (int k = 0; k < 100 + i % 300; ++k)
+                text += characters[(i + k) % 3];
+            text += "," + std::to_string(i) + "\n";
+        }
+        // At the start of a line, so that its cells stay two.
+        if (!broken.empty())
+            text.insert(text.find('\n', std::min(at, text.size() - 1)) + 1, broken);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool windows_1252;
+    } cases[] = {
+        {"all UTF-8", text_of("", 0), false},
+        {"a stray 0xFF in the middle", text_of("\xFF", 1'500'001), true},
+        {"a stray continuation byte near the start", text_of("\x80", 20), true},
+        {"a character cut off before a comma", text_of("\xE2\x82,0\n", 2'000'000), true},
+        {"a character cut off at the end", text_of("x,\xE2\x82", SIZE_MAX), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(samples_reader::parse(c.text, "data.csv").windows_1252, c.windows_1252);
+        for (const std::size_t piece : {std::size_t{65'537}, std::size_t{1'000'003}}) {
+            samples_reader::TableReader reader("data.csv", c.text.size());
+            for (std::size_t at = 0; at < c.text.size(); at += piece)
+                reader.feed(std::string_view(c.text).substr(at, piece));
+            EXPECT_EQ(reader.finish().windows_1252, c.windows_1252) << "pieces of " << piece;
+        }
+    }
+}
+
 // A pipe's read stops once it is cancelled, whether it waits for a writer to
 // open the pipe or for a silent writer's next bytes: the program can end
 // while nothing is written.
