@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/background_load.h"
@@ -103,14 +105,34 @@ PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions
     // Values that do not all agree have a range, which stands in for the
     // support where a rule needs one.
     const double range = samples.largest() - samples.smallest();
-    p.set = std::make_shared<const estimate::SampleSet>(std::move(samples.sorted));
+    const bandwidth::Rule chosen = options.spread_rule.value_or(bandwidth::Rule::silverman);
+    const auto estimate_rule = [&](std::span<const double> sorted) {
+        p.rule = estimate::SpreadRule{chosen, bandwidth::estimate(chosen, sorted, range)};
+    };
+    // A rule of thumb is one pass over the values on one core: it runs
+    // beside the bins, which take the others. Its result, or its error, counts
+    // only once the set has passed its own checks, as if it came after them.
+    const bool of_thumb = chosen == bandwidth::Rule::scott || chosen == bandwidth::Rule::silverman;
+    std::exception_ptr rule_failed;
+    if (!options.spread_value && of_thumb) {
+        p.set = std::make_shared<const estimate::SampleSet>(
+            std::move(samples.sorted), [&](std::span<const double> sorted) {
+                try {
+                    estimate_rule(sorted);
+                } catch (...) {
+                    rule_failed = std::current_exception();
+                }
+            });
+    } else {
+        p.set = std::make_shared<const estimate::SampleSet>(std::move(samples.sorted));
+    }
     estimate::require_spreads(*p.set);
     go_on();
+    if (rule_failed) std::rethrow_exception(rule_failed);
     if (options.spread_value) {
         p.spread = *options.spread_value;
     } else {
-        const bandwidth::Rule chosen = options.spread_rule.value_or(bandwidth::Rule::silverman);
-        p.rule = estimate::SpreadRule{chosen, bandwidth::estimate(chosen, p.set->values(), range)};
+        if (!of_thumb) estimate_rule(p.set->values());
         p.spread = p.rule->estimate.value;  // Silverman's: the rule of thumb, to the bit
     }
     go_on();

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Opening a file of 10^7 values, Kernova against pandas.read_csv, in one run.
+"""Opening a file of 10^7 values, Kernova against data.table's fread and pandas.read_csv, in one run.
 
 Kernova's figures come from kernova_bench: own_samples_load/10000000 (the file
 loaded on an offscreen window, the median of five repetitions, with the bench
@@ -9,6 +9,9 @@ with that process's own peak resident memory). pandas.read_csv reads the same
 file, written by the bench itself, in a fresh Python process each time: the
 best of three, and the largest peak resident memory of those processes (the
 interpreter and pandas included, as Kernova's include the program's).
+R's data.table::fread reads it in R's own process, three times, on every
+core this process may use (setDTthreads(0) within its affinity): the best of
+the three, timed inside R, as own_samples_load is timed inside the bench.
 
 Each figure is printed with its target and whether it is met, then the ratio
 of pandas' time to each of Kernova's.
@@ -67,6 +70,30 @@ def kernova(bench):
     return figures
 
 
+# fread's figure is timed in R, on the cores taskset leaves this process.
+FREAD_READ = """
+suppressMessages(library(data.table))
+setDTthreads(0)
+path <- commandArgs(trailingOnly = TRUE)[1]
+best <- Inf
+for (i in 1:{runs}) {{
+    start <- proc.time()[["elapsed"]]
+    frame <- fread(path, showProgress = FALSE)
+    best <- min(best, proc.time()[["elapsed"]] - start)
+}}
+stopifnot(nrow(frame) == {count}, ncol(frame) == 1)
+cat(best, getDTthreads(), "\\n")
+""".format(runs=PANDAS_RUNS, count=COUNT)
+
+
+def fread_read(path):
+    """Best time (ms) of fread's reads in one R process, and the threads it took."""
+    out = subprocess.run(["Rscript", "-e", FREAD_READ, path],
+                         check=True, capture_output=True, text=True).stdout
+    seconds, threads = out.split()
+    return float(seconds) * 1000, int(threads)
+
+
 def pandas_read(path):
     """Best time (ms) of PANDAS_RUNS reads, and the largest peak memory (MB)."""
     times, peaks = [], []
@@ -96,6 +123,7 @@ def main():
         print(f"load average before: {load_average()}")
         ours = kernova(args.bench)
         pandas_ms, pandas_mb = pandas_read(path)
+        fread_ms, fread_threads = fread_read(path)
         print(f"load average after:  {load_average()}")
 
     load_ms, load_mb = ours[LOAD]
@@ -107,9 +135,12 @@ def main():
         (f"{PROCESS} peak memory", process_mb, "MB", "<=", 200),
         (f"pandas.read_csv / {LOAD}", pandas_ms / load_ms, "x", ">=", 4),
         (f"pandas.read_csv / {PROCESS}", pandas_ms / process_ms, "x", ">=", 4),
+        (f"data.table::fread / {LOAD}", fread_ms / load_ms, "x", ">=", 1),
     ]
     print(f"\npandas.read_csv, same file: {pandas_ms:.0f} ms (best of {PANDAS_RUNS}), "
           f"peak memory {pandas_mb:.0f} MB")
+    print(f"data.table::fread, same file, in R: {fread_ms:.0f} ms (best of {PANDAS_RUNS}), "
+          f"{fread_threads} threads")
     print(f"\n{'figure':48s} {'value':>10s}  {'target':>10s}")
     for name, value, unit, sense, target in rows:
         met = value <= target if sense == "<=" else value >= target

@@ -20,6 +20,12 @@
 // load_process/10000000 runs `kernova --render OUT --derived density FILE` on
 // the file of own_samples_load/10000000, the whole process, with that
 // process's own peak resident memory.
+// load_limit/10000000 parses that file as fast as the machine can: mapped,
+// cut at line ends into a stretch per core this process may use, each read
+// by std::from_chars into a vector of its own thread; load_process/10 is the
+// process on a file of 10 values, what any process costs. Where all of them
+// ran, the bench ends with the ratios to the limit of the process less the
+// 10-value one, and of own_samples_load/10000000.
 // With --huge, own_samples_load/100000000 also runs: the largest file the
 // reader takes, about 1.9 GB of text made in a temporary folder before it
 // is timed and removed after. Google Benchmark runs everything registered,
@@ -32,8 +38,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,14 +57,17 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "app/controls.h"
@@ -201,6 +213,17 @@ QString samples_file(int count, Lines lines = Lines::lf) {
     return made[{count, lines}] = path;
 }
 
+// Seconds of every timed run of the loads and the limit, by name, for the
+// ratios the bench ends with.
+std::map<std::string, std::vector<double>>& load_seconds() {
+    static std::map<std::string, std::vector<double>> seconds;
+    return seconds;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 double peak_resident_mb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -216,7 +239,11 @@ void own_samples_load(benchmark::State& state, int count, Lines lines = Lines::l
         state.PauseTiming();
         auto w = fresh_windows();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         w->form1.load_file(path, {});
+        if (lines == Lines::lf)
+            load_seconds()["own_samples_load/" + std::to_string(count)].push_back(
+                seconds_since(start));
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();
@@ -373,10 +400,111 @@ void load_process(benchmark::State& state, int count) {
     const QStringList arguments = {"--render", folder.filePath("load.png"), "--derived", "density",
                                    samples_file(count)};
     double peak_mb = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (const std::string error = run_measured(arguments, peak_mb); !error.empty())
             state.SkipWithError(error.c_str());
+        load_seconds()["load_process/" + std::to_string(count)].push_back(seconds_since(start));
+    }
     state.counters["peak_resident_MB"] = peak_mb;
+}
+
+// The cores this process may run on, all of them (taskset limits them).
+int allowed_cores() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    return std::max(1, CPU_COUNT(&allowed));
+}
+
+// The numbers of text (whole lines, after the header) into one vector.
+void parse_stretch(const char* p, const char* end, std::vector<double>& values) {
+    values.reserve(static_cast<std::size_t>(end - p) / 2 +
+                   1);  // each line takes two bytes at least
+    while (p < end) {
+        double x = 0;
+        const auto [stop, failed] = std::from_chars(p, end, x);
+        if (failed != std::errc()) return;
+        values.push_back(x);
+        p = stop;
+        while (p < end && (*p == '\n' || *p == '\r'))
+            ++p;
+    }
+}
+
+// As fast as numbers can be read from the file: the text mapped, cut at line
+// ends into one stretch a core, each parsed on a thread of its own.
+void load_limit(benchmark::State& state, int count) {
+    const std::string path = samples_file(count).toStdString();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat about {};
+    if (fd < 0 || ::fstat(fd, &about) != 0) {
+        state.SkipWithError("cannot open the file");
+        return;
+    }
+    const auto size = static_cast<std::size_t>(about.st_size);
+    const int cores = allowed_cores();
+    std::int64_t read = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped == MAP_FAILED) {
+            state.SkipWithError("cannot map the file");
+            break;
+        }
+        const char* const text = static_cast<const char*>(mapped);
+        const char* const end = text + size;
+        const char* const body = std::find(text, end, '\n') + 1;  // past the header
+        std::vector<const char*> cuts = {body};
+        for (int k = 1; k < cores; ++k) {
+            const char* at = body + static_cast<std::size_t>(end - body) * k / cores;
+            at = std::max(std::find(std::max(at, cuts.back()), end, '\n'), cuts.back());
+            cuts.push_back(at == end ? end : at + 1);
+        }
+        cuts.push_back(end);
+        std::vector<std::vector<double>> values(static_cast<std::size_t>(cores));
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t k = 1; k < values.size(); ++k)
+                threads.emplace_back([&, k] { parse_stretch(cuts[k], cuts[k + 1], values[k]); });
+            parse_stretch(cuts[0], cuts[1], values[0]);
+        }
+        read = 0;
+        for (const auto& v : values)
+            read += static_cast<std::int64_t>(v.size());
+        ::munmap(mapped, size);
+        load_seconds()["load_limit/" + std::to_string(count)].push_back(seconds_since(start));
+    }
+    ::close(fd);
+    if (read != count) state.SkipWithError("the limit did not read every number");
+    state.counters["cores"] = cores;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The loads' ratios to the limit, from the medians of the runs, where all of
+// their benchmarks ran.
+void print_load_ratios() {
+    const auto& seconds = load_seconds();
+    const auto find = [&](const std::string& name) -> std::optional<double> {
+        const auto it = seconds.find(name);
+        if (it == seconds.end() || it->second.empty()) return std::nullopt;
+        return median(it->second);
+    };
+    const auto limit = find("load_limit/10000000"), load = find("own_samples_load/10000000");
+    const auto process = find("load_process/10000000"), small = find("load_process/10");
+    if (!limit) return;
+    std::printf("load_limit/10000000: %.1f ms on %d cores (median)\n", *limit * 1e3,
+                allowed_cores());
+    if (process && small)
+        std::printf("(load_process/10000000 - load_process/10) / load_limit: %.2f (%.1f ms)\n",
+                    (*process - *small) / *limit, (*process - *small) * 1e3);
+    if (load)
+        std::printf("own_samples_load/10000000 / load_limit: %.2f (%.1f ms)\n", *load / *limit,
+                    *load * 1e3);
 }
 
 // All five curves of 10 000 samples at spread 100, the PNG and the CSV written.
@@ -605,14 +733,19 @@ void register_own_samples(bool huge) {
                   std::pair{"blank_led", Lines::blank_led}})
                 add("own_samples_load/" + to_string(count) + "/" + name,
                     [=](benchmark::State& s) { own_samples_load(s, count, lines); });
-        // One process a run, five runs: their median.
-        if (count == 10'000'000)
-            benchmark::RegisterBenchmark(("load_process/" + to_string(count)).c_str(),
-                                         [=](benchmark::State& s) { load_process(s, count); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(1)
-                ->Repetitions(5);
+        // One process a run, five runs: their median; the limit beside them.
+        if (count == 10'000'000) {
+            for (const int processed : {count, 10})
+                benchmark::RegisterBenchmark(
+                    ("load_process/" + to_string(processed)).c_str(),
+                    [=](benchmark::State& s) { load_process(s, processed); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->Iterations(1)
+                    ->Repetitions(5);
+            add("load_limit/" + to_string(count),
+                [=](benchmark::State& s) { load_limit(s, count); });
+        }
         for (const auto& [name, fraction] : {std::pair{"tiny", 1e-5}, std::pair{"tenth", 0.1}})
             add("own_samples_display/" + to_string(count) + "/" + name,
                 [=](benchmark::State& s) { own_samples_display(s, count, fraction); });
@@ -689,6 +822,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    print_load_ratios();
     benchmark::Shutdown();
     return 0;
 }

@@ -451,6 +451,9 @@ class Parser {
     bool at_record_start() const;
     bool at_line_start() const;
     void take_lines(std::string_view lines, std::size_t size);
+    void check_utf8(std::string_view chunk);
+    void populate_ahead(std::size_t column, std::size_t added);
+    void release_unused_pages();
     void merge(const Piece& piece);
     void scan(std::string_view text);
     const char* plain_line(const char* p, const char* end);
@@ -505,6 +508,12 @@ class Parser {
     bool columns_made_ = false;
     std::int64_t values_ = 0;
     std::vector<Piece> pieces_;  // the last lines' pieces, kept for their memory
+    // By column, how far its values' memory has been cleared ahead of them.
+    struct Populated {
+        const double* memory = nullptr;  // the values' memory it was cleared in
+        std::size_t end = 0;
+    };
+    std::vector<Populated> populated_;
 
     // A comma may be the decimal sign: in a file separated by semicolons or
     // tabs, or where the reader was told so. The sign of the first number
@@ -533,8 +542,39 @@ void Parser::fail(std::int64_t line, const std::string& what) const {
     throw FileError(message(line, what));
 }
 
+// A large piece's UTF-8 check is shared by the cores, which would otherwise
+// wait for one to look at every byte before each parse. It is cut where a
+// byte is ASCII, which in UTF-8 always begins a character: the text is
+// UTF-8 where every stretch is, each but the last whole, and the last one's
+// state goes on into the next piece.
+void Parser::check_utf8(std::string_view chunk) {
+    const auto cores = static_cast<std::size_t>(numerics::worker_threads()) + 1;
+    if (chunk.size() < least_piece_bytes || cores == 1) {
+        utf8_.feed(chunk);
+        return;
+    }
+    std::vector<std::size_t> cuts = {0};
+    for (std::size_t k = 1; k < cores; ++k) {
+        std::size_t at = std::max(chunk.size() / cores * k, cuts.back() + 1);
+        while (at < chunk.size() && static_cast<unsigned char>(chunk[at]) >= 0x80)
+            ++at;
+        if (at < chunk.size()) cuts.push_back(at);
+    }
+    cuts.push_back(chunk.size());
+    std::vector<text_encoding::Utf8Check> checks(cuts.size() - 1);
+    checks[0] = utf8_;
+    numerics::for_each_share(
+        static_cast<std::int64_t>(checks.size()), 1, [&](std::int64_t begin, std::int64_t end) {
+            for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i)
+                checks[i].feed(chunk.substr(cuts[i], cuts[i + 1] - cuts[i]));
+        });
+    utf8_ = checks.back();
+    for (std::size_t i = 0; i + 1 < checks.size(); ++i)
+        if (!checks[i].valid()) utf8_.feed("\xFF");  // a byte that is UTF-8 nowhere
+}
+
 void Parser::feed(std::string_view chunk) {
-    utf8_.feed(chunk);
+    check_utf8(chunk);
     if (separator_ != Separator::unknown) {
         take(chunk);
         return;
@@ -670,14 +710,11 @@ void Parser::take_lines(std::string_view lines, std::size_t size) {
                                  for (std::int64_t i = begin; i < end; ++i)
                                      read_piece(pieces_[i], texts[i], rules);
                              });
-    // The columns' new pages are cleared on every core; the merge copies.
     for (std::size_t c = 0; c < table_.columns.size(); ++c) {
-        std::vector<double>& values = table_.columns[c].values;
         std::size_t added = 0;
         for (std::size_t i = 0; i < texts.size(); ++i)
             added += pieces_[i].values[c].size();
-        if (values.size() + added <= values.capacity())
-            numerics::populate_pages(values.data() + values.size(), added * sizeof(double));
+        populate_ahead(c, added);
     }
     // A piece holds where the scan before it ended at a line's start, outside
     // quotes; else the scan reads it too.
@@ -694,6 +731,36 @@ void Parser::take_lines(std::string_view lines, std::size_t size) {
         merge(piece);
         if (piece.stop < piece.text.size()) scan(piece.text.substr(piece.stop));
     }
+}
+
+// The column's new pages are cleared on every core, many pieces' worth at
+// a time: one piece's pages are too few to share, and a single thread
+// clearing them left the other cores waiting. The merge copies.
+void Parser::populate_ahead(std::size_t column, std::size_t added) {
+    constexpr std::size_t ahead = (std::size_t{16} << 20) / sizeof(double);
+    std::vector<double>& values = table_.columns[column].values;
+    populated_.resize(table_.columns.size());
+    Populated& p = populated_[column];
+    if (p.memory != values.data()) p = {values.data(), values.size()};  // moved, or new
+    const std::size_t needed = values.size() + added;
+    if (needed <= p.end || needed > values.capacity()) return;
+    const std::size_t from = std::max(p.end, values.size());
+    p.end = std::min(values.capacity(), needed + ahead);
+    numerics::populate_pages(values.data() + from, (p.end - from) * sizeof(double));
+}
+
+// The pages cleared ahead that no value took go back to the system, which
+// would otherwise count them while the values are sorted; a column that has
+// given its memory up, or moved it, has none of them.
+void Parser::release_unused_pages() {
+    for (std::size_t c = 0; c < populated_.size(); ++c) {
+        std::vector<double>& values = table_.columns[c].values;
+        const Populated& p = populated_[c];
+        if (p.memory == values.data() && p.end > values.size())
+            numerics::release_pages(values.data() + values.size(),
+                                    (p.end - values.size()) * sizeof(double));
+    }
+    populated_.clear();
 }
 
 void Parser::merge(const Piece& piece) {
@@ -1064,6 +1131,7 @@ Table Parser::finish() {
     table_.decimal_comma = decimal_sign_ == ',';
     table_.two_digit_columns = digit_pairs_ && header_decided_;
     if (!utf8_.valid()) read_as_windows_1252();
+    release_unused_pages();
     return std::move(table_);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/samples_reader.h"
+#include "numerics/memory.h"
 
 namespace samples_reader {
 
@@ -210,6 +211,10 @@ TextAhead::~TextAhead() {
     }
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
+    // The heap would keep the pieces' pages, counted while the values are
+    // sorted after the read.
+    for (Piece& piece : pieces_)
+        numerics::release_pages(piece.text.data(), piece.text.size());
 }
 
 // Fills each piece once next() has given it back, until the text ends or

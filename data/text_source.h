@@ -96,8 +96,10 @@ class TextAhead {
     std::uint64_t consumed_bytes() const { return consumed_; }
 
   private:
+    // Pieces of a few MiB: the parse of each is shared by every core, and a
+    // smaller one leaves them waiting on each other more than working.
     struct Piece {
-        std::vector<char> text = std::vector<char>(1 << 20);
+        std::vector<char> text = std::vector<char>(4 << 20);
         std::size_t size = 0;
         std::uint64_t consumed = 0;
         bool ready = false;  // read, not yet given back

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "estimate/rounding.h"
@@ -58,6 +61,42 @@ SampleSet::SampleSet(std::vector<double> sorted)
       size_(static_cast<std::int64_t>(values_.size())),
       smallest_(values_.front()),
       largest_(values_.back()) {
+    make_rows();
+}
+
+SampleSet::SampleSet(std::vector<double> sorted,
+                     const std::function<void(std::span<const double>)>& beside)
+    : values_(std::move(sorted)),
+      size_(static_cast<std::int64_t>(values_.size())),
+      smallest_(values_.front()),
+      largest_(values_.back()) {
+    std::exception_ptr failed;
+    const auto read_beside = [&] {
+        try {
+            beside(values_);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    };
+    std::thread reader;
+    try {
+        reader = std::thread(read_beside);
+    } catch (const std::system_error&) {
+        read_beside();  // no thread: the work comes before the bins
+    }
+    // Joined before the values can go, however the bins end.
+    struct Joined {
+        std::thread& thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{reader};
+    make_rows();
+    if (reader.joinable()) reader.join();
+    if (failed) std::rethrow_exception(failed);
+}
+
+void SampleSet::make_rows() {
     range_ = range_of(smallest(), largest());
     rounding_step_ = common_step(values_, range_);
     if (size() <= unbinned_up_to) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -21,6 +22,13 @@ class SampleSet {
     explicit SampleSet(std::vector<double> sorted);
     // Values known only by a sketch's bins: no values, no rows of bins.
     explicit SampleSet(std::shared_ptr<const SketchSums> sketch);
+    // The same, with `beside` reading the sorted values on a thread of its
+    // own while the bins are made, for work that needs nothing else (a
+    // rule's spread, one long chain of sums the bins' cores cannot share);
+    // it runs before them where no thread can be started. Returns once both
+    // have ended; throws what the bins threw, else what `beside` threw.
+    SampleSet(std::vector<double> sorted,
+              const std::function<void(std::span<const double>)>& beside);
 
     // Empty for a sketch.
     std::span<const double> values() const { return values_; }
@@ -46,6 +54,8 @@ class SampleSet {
     double rounding_step() const { return rounding_step_; }
 
   private:
+    void make_rows();
+
     std::vector<double> values_;
     std::shared_ptr<const SketchSums> sketch_;
     std::int64_t size_ = 0;

@@ -161,14 +161,15 @@ void run_shares(std::int64_t count, std::int64_t grain, ShareFn share, const voi
 }
 
 // The cores this process may run on (taskset, a container's cpuset), which
-// may be fewer than the machine's.
+// may be fewer than the machine's; all of them, up to a bound that only
+// keeps the shares' bookkeeping small.
 int worker_threads() {
     static const int n = [] {
         cpu_set_t allowed;
         const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
                               ? CPU_COUNT(&allowed)
                               : static_cast<int>(std::thread::hardware_concurrency());
-        return std::clamp(cores, 1, 8) - 1;
+        return std::clamp(cores, 1, 64) - 1;
     }();
     return n;
 }

@@ -28,7 +28,7 @@ void for_each_share(std::int64_t count, std::int64_t grain, const Work& work) {
         &work);
 }
 
-// How many worker threads the calls may use: one fewer than the cores, at most 7.
+// How many worker threads the calls may use: one fewer than the cores, at most 63.
 int worker_threads();
 
 }  // namespace numerics

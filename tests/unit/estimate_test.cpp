@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <numeric>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "canvas/picture.h"
@@ -21,6 +27,7 @@
 #include "estimate/rounding.h"
 #include "estimate/sample_set.h"
 #include "numerics/action_error.h"
+#include "numerics/testing.h"
 #include "oracle/estimate_oracle.h"
 #include "support/uniform.h"
 
@@ -56,6 +63,53 @@ TEST(Bins, EveryRowHoldsTheMomentsOfItsWidth) {
                 }
         }
     }
+}
+
+// Work beside the bins reads the very values the set holds, on a thread of
+// its own, and the set it leaves is the one made without it. Its error
+// comes after the set is whole; where the bins fail, theirs is the one that
+// counts, and the values outlive the work beside.
+TEST(Bins, WorkBesideTheBinsReadsTheSetsValues) {
+    const std::vector<double> values = sorted_uniform(60'000, -2, 7, 11);
+    const estimate::SampleSet plain(values);
+    const double* seen = nullptr;
+    long double sum = 0;
+    std::thread::id beside_thread;
+    const estimate::SampleSet set(values, [&](std::span<const double> v) {
+        seen = v.data();
+        for (const double x : v)
+            sum += x;
+        beside_thread = std::this_thread::get_id();
+    });
+    EXPECT_EQ(seen, set.values().data());
+    long double want = 0;
+    for (const double x : values)
+        want += x;
+    EXPECT_EQ(sum, want);
+    EXPECT_NE(beside_thread, std::this_thread::get_id());
+    ASSERT_EQ(set.levels().size(), plain.levels().size());
+    for (std::size_t r = 0; r < set.levels().size(); ++r)
+        EXPECT_EQ(set.levels()[r].bins, plain.levels()[r].bins) << "row " << r;
+
+    const auto throws_beside = [](std::span<const double> v) {
+        throw std::runtime_error("beside " + std::to_string(v.size()));
+    };
+    try {
+        const estimate::SampleSet failed(values, throws_beside);
+        ADD_FAILURE() << "the error beside was lost";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "beside 60000");
+    }
+    numerics::set_memory_budget(1 << 14);  // the values' bins need more
+    bool read_whole = false;
+    const auto slow_beside = [&](std::span<const double> v) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        read_whole = std::accumulate(v.begin(), v.end(), 0.0L) == want;
+        throw std::runtime_error("beside");
+    };
+    EXPECT_THROW(estimate::SampleSet(values, slow_beside), std::bad_alloc);
+    numerics::set_memory_budget(0);
+    EXPECT_TRUE(read_whole);
 }
 
 // The row a spread takes: the coarsest at most spread / bins_per_spread

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -669,6 +670,73 @@ class Folder {
   private:
     std::filesystem::path path_;
 };
+
+// A column of millions of values, read from disk: its memory is cleared ahead
+// of the values many pieces at a time, and what no value took goes back at
+// the end. Every value stays as from_chars reads its line, the last ones
+// beside the pages given back included; the lines are shorter than the first
+// ones, so the column holds more than the file first seemed to.
+TEST(FileOnDisk, MillionsOfValuesKeepEveryNumber) {
+    const Folder folder("many_values_test");
+    std::string text = "value\n";
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3'000'000; ++i)
+        lines.push_back(i < 1000 ? std::to_string(1e6 + i * 0.125) : std::to_string(i % 9973));
+    for (const std::string& line : lines)
+        text += line + "\n";
+    const samples_reader::Table table = samples_reader::read(folder.write("many.csv", text));
+    ASSERT_EQ(table.columns.size(), 1u);
+    const std::vector<double>& values = table.columns[0].values;
+    ASSERT_EQ(values.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        double want = 0;
+        std::from_chars(lines[i].data(), lines[i].data() + lines[i].size(), want);
+        ASSERT_EQ(values[i], want) << "line " << i + 2;
+    }
+}
+
+// A large text's UTF-8 check is shared by the cores, cut where bytes are
+// ASCII: long runs of two-, three- and four-byte characters stay UTF-8
+// wherever the cuts and the pieces fall, and one byte that is no UTF-8
+// anywhere, or a character cut off before an ASCII byte or at the end, makes
+// the whole text Windows-1252.
+TEST(LargeText, IsUTF8WhereverItsCheckIsCut) {
+    // Names of 100 to 700 bytes of non-ASCII characters beside numbers.
+    const auto text_of = [](const std::string& broken, std::size_t at) {
+        const std::string characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E"};
+        std::string text = "name,value\n";
+        for (int i = 0; text.size() < (3 << 20); ++i) {
+            for (int k = 0; k < 100 + i % 300; ++k)
+                text += characters[(i + k) % 3];
+            text += "," + std::to_string(i) + "\n";
+        }
+        // At the start of a line, so that its cells stay two.
+        if (!broken.empty())
+            text.insert(text.find('\n', std::min(at, text.size() - 1)) + 1, broken);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool windows_1252;
+    } cases[] = {
+        {"all UTF-8", text_of("", 0), false},
+        {"a stray 0xFF in the middle", text_of("\xFF", 1'500'001), true},
+        {"a stray continuation byte near the start", text_of("\x80", 20), true},
+        {"a character cut off before a comma", text_of("\xE2\x82,0\n", 2'000'000), true},
+        {"a character cut off at the end", text_of("x,\xE2\x82", SIZE_MAX), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(samples_reader::parse(c.text, "data.csv").windows_1252, c.windows_1252);
+        for (const std::size_t piece : {std::size_t{65'537}, std::size_t{1'000'003}}) {
+            samples_reader::TableReader reader("data.csv", c.text.size());
+            for (std::size_t at = 0; at < c.text.size(); at += piece)
+                reader.feed(std::string_view(c.text).substr(at, piece));
+            EXPECT_EQ(reader.finish().windows_1252, c.windows_1252) << "pieces of " << piece;
+        }
+    }
+}
 
 // A pipe's read stops once it is cancelled, whether it waits for a writer to
 // open the pipe or for a silent writer's next bytes: the program can end
