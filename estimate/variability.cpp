@@ -133,32 +133,89 @@ std::vector<Term> terms_at(const SampleSet& set, const Boundary& b, double x, lo
     return terms;
 }
 
-// T_k at each centre for k = first .. last, value by value over the values
-// within reach (every term above exp(-negligible) / n of the peak).
-std::vector<std::array<long double, top_power + 1>> direct_powers(const SampleSet& set,
-                                                                  long double s,
-                                                                  std::span<const double> centres,
-                                                                  int first, int last) {
-    std::vector<std::array<long double, top_power + 1>> t(centres.size());
+using Powers = std::array<long double, top_power + 1>;
+
+// T_k at one centre, value by value over the values within reach.
+Powers direct_powers(std::span<const double> values, long double m, long double s,
+                     long double reach, int first, int last) {
+    const auto lo = std::lower_bound(values.begin(), values.end(), static_cast<double>(m - reach));
+    const auto hi = std::upper_bound(lo, values.end(), static_cast<double>(m + reach));
+    Powers sum{};
+    for (auto it = lo; it != hi; ++it) {
+        const long double v = (*it - m) / s;
+        long double term = std::exp(-v * v) * std::pow(v, first);
+        for (int k = first; k <= last; ++k, term *= v)
+            sum[static_cast<std::size_t>(k)] += term;
+    }
+    return sum;
+}
+
+// Terms of the Hermite series a bin's powers take: with |eps| <= 1/4 the
+// next, He_17(v) eps^17 / 17!, is below 1e-17 of the peak weight for the
+// |v| where it weighs; the moments reach eps^22, so powers up to u^6 have
+// all they need.
+constexpr int power_series_terms = moment_count - top_power;
+
+// T_k at one centre from a row of bins at most s' / 2 wide, s' = s / sqrt 2:
+// a value c + e of a bin adds u'^k exp(-u'^2 / 2), u' = V + eps (V its
+// centre's distance, eps = e / s'), and exp(-(V + eps)^2 / 2) =
+// exp(-V^2 / 2) sum_j He_j(V) (-eps)^j / j!, so the bin adds its moments
+// of eps^(i + j) times binomial(k, i) V^(k - i) He_j(V) (-1)^j / j!. T_k is
+// that sum S'_k over 2^(k / 2).
+Powers binned_powers(const BinRow& row, long double m, long double s, long double reach, int first,
+                     int last) {
+    const long double narrow = s / kSqrt2, ratio = row.width() / narrow;
+    const int64_t from = row.bin_of(static_cast<double>(m - reach)),
+                  to = row.bin_of(static_cast<double>(m + reach));
+    Powers sum{};
+    for (int64_t b = from; b <= to; ++b) {
+        const Moments& moments = row.bins[static_cast<std::size_t>(b)];
+        if (moments[0] == 0) continue;
+        const long double v = (row.centre(b) - m) / narrow;
+        std::array<long double, moment_count> scaled{};
+        long double power = 1;
+        for (int p = 0; p < moment_count; ++p, power *= ratio)
+            scaled[static_cast<std::size_t>(p)] = moments[static_cast<std::size_t>(p)] * power;
+        // a_i = sum_j He_j(v) (-1)^j / j! m_(i + j).
+        std::array<long double, top_power + 1> a{};
+        long double previous = 0, hermite = 1, factorial = 1;
+        for (int j = 0; j < power_series_terms; ++j) {
+            const long double t = (j % 2 ? -hermite : hermite) / factorial;
+            for (int i = 0; i <= last; ++i)
+                a[static_cast<std::size_t>(i)] += t * scaled[static_cast<std::size_t>(i + j)];
+            const long double next = v * hermite - j * previous;
+            previous = hermite;
+            hermite = next;
+            factorial *= j + 1;
+        }
+        const long double weight = std::exp(-v * v / 2);
+        for (int k = first; k <= last; ++k) {
+            long double binomial = 1, term = 0;
+            for (int i = 0; i <= k; ++i) {
+                term += binomial * std::pow(v, k - i) * a[static_cast<std::size_t>(i)];
+                binomial = binomial * (k - i) / (i + 1);
+            }
+            sum[static_cast<std::size_t>(k)] += weight * term / std::pow(kSqrt2, k);
+        }
+    }
+    return sum;
+}
+
+// T_k at each centre for k = first .. last (every term above
+// exp(-negligible) / n of the peak): from the set's bins where a row is
+// fine enough for s / sqrt 2, else value by value.
+std::vector<Powers> high_powers(const SampleSet& set, long double s,
+                                std::span<const double> centres, int first, int last) {
+    std::vector<Powers> t(centres.size());
     const std::span<const double> values = set.values();
     const long double reach =
         s * std::sqrt(std::log(static_cast<long double>(set.size())) + negligible);
+    const BinRow* row = set.level_for(static_cast<double>(s / kSqrt2));
     numerics::for_each_share(
         static_cast<int64_t>(centres.size()), 1, [&](int64_t begin, int64_t end) {
-            for (auto c = static_cast<std::size_t>(begin); c < static_cast<std::size_t>(end); ++c) {
-                const long double m = centres[c];
-                const auto lo =
-                    std::lower_bound(values.begin(), values.end(), static_cast<double>(m - reach));
-                const auto hi = std::upper_bound(lo, values.end(), static_cast<double>(m + reach));
-                std::array<long double, top_power + 1> sum{};
-                for (auto it = lo; it != hi; ++it) {
-                    const long double v = (*it - m) / s, q = v * v;
-                    long double term = std::exp(-q) * std::pow(v, first);
-                    for (int k = first; k <= last; ++k, term *= v)
-                        sum[k] += term;
-                }
-                t[c] = sum;
-            }
+            for (auto c = static_cast<std::size_t>(begin); c < static_cast<std::size_t>(end); ++c)
+                t[c] = row ? binned_powers(*row, centres[c], s, reach, first, last)
+                           : direct_powers(values, centres[c], s, reach, first, last);
         });
     return t;
 }
@@ -204,8 +261,8 @@ MeansAndErrors means_and_errors(const SampleSet& set, double spread, const Bound
     const std::vector<PointSums> squares =
         kernel_sums(set, static_cast<double>(narrow), Reflection{}, centres);
     const int power = needed_power(boundary, top);
-    const auto high = power > 3 ? direct_powers(set, s, centres, 4, power)
-                                : std::vector<std::array<long double, top_power + 1>>();
+    const std::vector<Powers> high =
+        power > 3 ? high_powers(set, s, centres, 4, power) : std::vector<Powers>();
     // T_k = S'_k / 2^(k/2) at spread s / sqrt 2.
     const auto T = [&](std::size_t c, int k) -> long double {
         if (k > 3) return high[c][static_cast<std::size_t>(k)];

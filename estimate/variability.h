@@ -18,9 +18,11 @@
 // from) is exp(-D^2) times a kernel at spread s / sqrt(2) about their midpoint,
 // D = (x_k - x_j) / (2 s), so the cross terms are such sums too, taken at the
 // midpoints. The powers u^4 .. u^6 (the second derivative's squares, and the
-// derivatives of the linear boundary kernel, a polynomial in u times phi) are
-// summed value by value over the values within reach of each point (every
-// term above 1e-35 of the peak): exact, at a cost of the values in reach.
+// derivatives of the linear boundary kernel, a polynomial in u times phi)
+// come from the set's bins as a Hermite series of their moments (every term
+// of a value within 1e-17 of its peak weight), or value by value where no
+// row of bins is fine enough (few values, or spreads below a few of the
+// finest bins).
 // Under renormalize and linear a value's kernel is phi(u) (alpha + beta u) / s
 // (estimate::kernel_factor), whose derivatives are polynomials in u too.
 //
