@@ -164,40 +164,62 @@ constexpr int power_series_terms = moment_count - top_power;
 // that sum S'_k over 2^(k / 2).
 Powers binned_powers(const BinRow& row, long double m, long double s, long double reach, int first,
                      int last) {
-    const long double narrow = s / kSqrt2, ratio = row.width() / narrow;
+    static constexpr auto inverse_factorials = [] {
+        std::array<double, power_series_terms> f{};
+        double inverse = 1;
+        for (int j = 0; j < power_series_terms; ++j) {
+            f[static_cast<std::size_t>(j)] = inverse;
+            inverse /= j + 1;
+        }
+        return f;
+    }();
+    const long double narrow = s / kSqrt2;
+    // (width / s')^p, by which a bin's moments of eps^p in its width become
+    // those in units of s'.
+    std::array<double, moment_count> ratio_power{};
+    ratio_power[0] = 1;
+    for (std::size_t p = 1; p < moment_count; ++p)
+        ratio_power[p] = ratio_power[p - 1] * static_cast<double>(row.width() / narrow);
     const int64_t from = row.bin_of(static_cast<double>(m - reach)),
                   to = row.bin_of(static_cast<double>(m + reach));
     Powers sum{};
     for (int64_t b = from; b <= to; ++b) {
         const Moments& moments = row.bins[static_cast<std::size_t>(b)];
         if (moments[0] == 0) continue;
-        const long double v = (row.centre(b) - m) / narrow;
-        std::array<long double, moment_count> scaled{};
-        long double power = 1;
-        for (int p = 0; p < moment_count; ++p, power *= ratio)
-            scaled[static_cast<std::size_t>(p)] = moments[static_cast<std::size_t>(p)] * power;
-        // a_i = sum_j He_j(v) (-1)^j / j! m_(i + j).
-        std::array<long double, top_power + 1> a{};
-        long double previous = 0, hermite = 1, factorial = 1;
+        const double v = static_cast<double>((row.centre(b) - m) / narrow);
+        // a_i = (w/s')^i sum_j He_j(v) (-1)^j / j! (w/s')^j m_(i + j).
+        std::array<double, power_series_terms> t{};
+        double previous = 0, hermite = 1;
         for (int j = 0; j < power_series_terms; ++j) {
-            const long double t = (j % 2 ? -hermite : hermite) / factorial;
-            for (int i = 0; i <= last; ++i)
-                a[static_cast<std::size_t>(i)] += t * scaled[static_cast<std::size_t>(i + j)];
-            const long double next = v * hermite - j * previous;
+            const auto at = static_cast<std::size_t>(j);
+            t[at] = (j % 2 ? -hermite : hermite) * inverse_factorials[at] * ratio_power[at];
+            const double next = v * hermite - j * previous;
             previous = hermite;
             hermite = next;
-            factorial *= j + 1;
         }
-        const long double weight = std::exp(-v * v / 2);
+        std::array<double, top_power + 1> a{};
+        for (int i = 0; i <= last; ++i) {
+            double total = 0;
+            for (int j = 0; j < power_series_terms; ++j)
+                total += t[static_cast<std::size_t>(j)] * moments[static_cast<std::size_t>(i + j)];
+            a[static_cast<std::size_t>(i)] = total * ratio_power[static_cast<std::size_t>(i)];
+        }
+        std::array<double, top_power + 1> v_power{1};
+        for (std::size_t k = 1; k <= top_power; ++k)
+            v_power[k] = v_power[k - 1] * v;
+        const double weight = std::exp(-v * v / 2);
         for (int k = first; k <= last; ++k) {
-            long double binomial = 1, term = 0;
+            double binomial = 1, term = 0;
             for (int i = 0; i <= k; ++i) {
-                term += binomial * std::pow(v, k - i) * a[static_cast<std::size_t>(i)];
+                term += binomial * v_power[static_cast<std::size_t>(k - i)] *
+                        a[static_cast<std::size_t>(i)];
                 binomial = binomial * (k - i) / (i + 1);
             }
-            sum[static_cast<std::size_t>(k)] += weight * term / std::pow(kSqrt2, k);
+            sum[static_cast<std::size_t>(k)] += weight * term;
         }
     }
+    for (int k = first; k <= last; ++k)
+        sum[static_cast<std::size_t>(k)] /= std::pow(kSqrt2, static_cast<long double>(k));
     return sum;
 }
 
