@@ -8,6 +8,7 @@
 #include "data/number_text.h"
 #include "estimate/variability.h"
 #include "numerics/action_error.h"
+#include "numerics/parallel.h"
 
 namespace estimate {
 
@@ -55,13 +56,40 @@ double sizer_multiplier(double level, double n, double mean_ess) {
     return -normal_quantile(static_cast<double>(tail));
 }
 
+namespace {
+
+SizerRow sizer_row(const SampleSet& set, const Boundary& boundary, std::span<const double> points,
+                   double spread, CurveType type, double level) {
+    std::array<bool, curve_types> asked{};
+    asked[type] = true;
+    MeansAndErrors m = means_and_errors(set, spread, boundary, points, asked);
+    SizerRow row;
+    row.spread = spread;
+    const long double total = std::accumulate(m.errors.ess.begin(), m.errors.ess.end(), 0.0L);
+    const double mean_ess =
+        points.empty() ? 0 : static_cast<double>(total / static_cast<long double>(points.size()));
+    row.q = sizer_multiplier(level, static_cast<double>(set.size()), mean_ess);
+    row.value = std::move(m.values[type]);
+    row.se = std::move(m.errors.se[type]);
+    row.ess = std::move(m.errors.ess);
+    row.trend.resize(points.size());
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        const double v = row.value[j], limit = row.q * row.se[j];
+        row.trend[j] = row.ess[j] < fewest_in_reach ? Trend::sparse
+                       : v > limit                  ? Trend::up
+                       : v < -limit                 ? Trend::down
+                                                    : Trend::flat;
+    }
+    return row;
+}
+
+}  // namespace
+
 SizerMap sizer_map(const SampleSet& set, const Boundary& boundary, std::span<const double> points,
                    std::span<const double> spreads, SizerOf of, double level,
                    numerics::Progress* progress) {
     require_level(level);
     const CurveType type = of == SizerOf::slope ? first_derivative : second_derivative;
-    std::array<bool, curve_types> asked{};
-    asked[type] = true;
     SizerMap map;
     map.of = of;
     map.level = level;
@@ -69,29 +97,16 @@ SizerMap sizer_map(const SampleSet& set, const Boundary& boundary, std::span<con
     if (progress)
         progress->total.fetch_add(static_cast<std::int64_t>(spreads.size()),
                                   std::memory_order_relaxed);
-    for (const double spread : spreads) {
-        MeansAndErrors m = means_and_errors(set, spread, boundary, points, asked);
-        SizerRow row;
-        row.spread = spread;
-        const long double total = std::accumulate(m.errors.ess.begin(), m.errors.ess.end(), 0.0L);
-        const double mean_ess =
-            points.empty() ? 0
-                           : static_cast<double>(total / static_cast<long double>(points.size()));
-        row.q = sizer_multiplier(level, static_cast<double>(set.size()), mean_ess);
-        row.value = std::move(m.values[type]);
-        row.se = std::move(m.errors.se[type]);
-        row.ess = std::move(m.errors.ess);
-        row.trend.resize(points.size());
-        for (std::size_t j = 0; j < points.size(); ++j) {
-            const double v = row.value[j], limit = row.q * row.se[j];
-            row.trend[j] = row.ess[j] < fewest_in_reach ? Trend::sparse
-                           : v > limit                  ? Trend::up
-                           : v < -limit                 ? Trend::down
-                                                        : Trend::flat;
-        }
-        map.rows.push_back(std::move(row));
-        numerics::step_done(progress);
-    }
+    map.rows.resize(spreads.size());
+    // A row to a core: each row's sums then run on its own core, with no
+    // hand-over of its few hundred points between the cores.
+    numerics::for_each_share(
+        static_cast<std::int64_t>(spreads.size()), 1, [&](std::int64_t begin, std::int64_t end) {
+            for (auto r = static_cast<std::size_t>(begin); r < static_cast<std::size_t>(end); ++r) {
+                map.rows[r] = sizer_row(set, boundary, points, spreads[r], type, level);
+                numerics::step_done(progress);
+            }
+        });
     return map;
 }
 
