@@ -91,9 +91,11 @@ void require_resamples(int resamples);
 // group's kernel at its mean instead of its values' mean kernel, which is
 // within (width / spread)^2 / 24 < 0.07 % of it, and leaves out the kernel's
 // spread within a group (of the same order): against exact resampling of
-// 20 000 values the q found stays within the two draws' own scatter (tests/
-// unit/variability_test.cpp). A draw takes one binomial per atom in reach of
-// some point, and the points' kernels those of the atoms within 8.5 spreads.
+// 10 000 values, 4000 resamples each, the q found differs by 1.0 to 1.4 %,
+// as much as exact draws from other random starts differ among themselves
+// (0.9 to 1.7 %; tests/unit/variability_test.cpp). A draw takes one binomial
+// per atom in reach of some point, and each point the kernels of the atoms
+// within sqrt(2 ln n + 75) spreads (every weight above e^-37 / n).
 // Progress: adds resamples to total, one step a resample; numerics::Cancelled
 // once cancelled. numerics::ActionError for a level or resamples out of range.
 double simultaneous_multiplier(const SampleSet& set, double spread, const Boundary& boundary,

@@ -279,18 +279,19 @@ TEST(Bands, TheSimultaneousMultiplierExceedsThePointwiseAndIsReproducible) {
 }
 
 // Grouping the values at a spread's eighth leaves q where exact resampling
-// puts it: 20 000 values, 4000 resamples each, whose own scatter in q is
-// about 1 %.
+// puts it: 10 000 values, 4000 resamples each, whose own scatter in q is
+// about 1 % (exact draws from other random starts differ by up to 2 %),
+// without a bound and with one at 0, where the values are densest.
 TEST(Bands, GroupedResamplesGiveTheExactResamplesMultiplier) {
     const estimate::SampleSet set(
-        sorted(concat(normal_values(12000, 0, 1, 31), normal_values(8000, 3, 0.5, 32))));
-    const std::vector<double> points = estimate::even_points(-3, 5, 161);
-    for (const auto& b : {Boundary{}, at(-3.5, {}, BoundaryMethod::reflect),
-                          at(-3.5, {}, BoundaryMethod::linear)}) {
+        sorted(concat(absolute(normal_values(6000, 0, 1, 31)), normal_values(4000, 3, 0.5, 32))));
+    const std::vector<double> points = estimate::even_points(0, 5, 121);
+    for (const auto& b :
+         {Boundary{}, at(0.0, {}, BoundaryMethod::reflect), at(0.0, {}, BoundaryMethod::linear)}) {
         const double exact =
-            estimate::simultaneous_multiplier(set, 0.15, b, points, 0.95, 4000, 3, nullptr, true);
+            estimate::simultaneous_multiplier(set, 0.2, b, points, 0.95, 4000, 3, nullptr, true);
         const double grouped =
-            estimate::simultaneous_multiplier(set, 0.15, b, points, 0.95, 4000, 3, nullptr, false);
+            estimate::simultaneous_multiplier(set, 0.2, b, points, 0.95, 4000, 3, nullptr, false);
         EXPECT_NEAR(grouped, exact, 0.04 * exact);
     }
 }
