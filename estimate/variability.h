@@ -44,6 +44,8 @@ namespace estimate {
 // than this, it has no band and the SiZer map calls it sparse: "fewer than 5
 // samples in reach".
 inline constexpr double fewest_in_reach = 5;
+// Why such a point has no band, as a view says it.
+inline constexpr const char* sparse_reason = "fewer than 5 samples in reach";
 
 struct StandardErrors {
     // The effective sample size: sum of w_i = exp(-u_i^2 / 2) at each point,
@@ -115,7 +117,9 @@ double simultaneous_multiplier(const SampleSet& set, double spread, const Bounda
 
 // The curves' means (f, f', f'') and standard errors at each point, as
 // standard_errors gives them: for a caller that wants both from one pass
-// (the SiZer map). values[type] is filled where se[type] is.
+// (the SiZer map). values[type] is filled where se[type] is: the kernels'
+// mean, which is the curve drawn except where linear's density is clipped at
+// 0 (there the unclipped mean, about which the standard error is taken).
 struct MeansAndErrors {
     StandardErrors errors;
     std::array<std::vector<double>, curve_types> values;
