@@ -26,6 +26,10 @@
 // process on a file of 10 values, what any process costs. Where all of them
 // ran, the bench ends with the ratios to the limit of the process less the
 // 10-value one, and of own_samples_load/10000000.
+// bands/{curves,density,all}/{count}/{sj,tenth} times at 512 points the five
+// curves alone, then the standard errors of the density, then of it and both
+// derivatives; bands/simultaneous/{count} the simultaneous band's 1000
+// resamples; sizer/{slope,curvature}/{count} a map of 60 spreads by 512 points.
 // With --huge, own_samples_load/100000000 also runs: the largest file the
 // reader takes, about 1.9 GB of text made in a temporary folder before it
 // is timed and removed after. Google Benchmark runs everything registered,
@@ -80,6 +84,8 @@
 #include "estimate/estimate.h"
 #include "estimate/modes.h"
 #include "estimate/own_samples.h"
+#include "estimate/sizer.h"
+#include "estimate/variability.h"
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
 #include "numerics/testing.h"
@@ -713,6 +719,62 @@ void register_modes() {
             [count](benchmark::State& s) { mode_test_of(s, count); });
 }
 
+// 512 points over the range drawn by default, for the bands and the map.
+std::vector<double> band_points(const estimate::SampleSet& set, double spread) {
+    const auto [lo, hi] = estimate::default_range(set, spread, {});
+    return estimate::even_points(lo, hi, 512);
+}
+
+void bands(benchmark::State& state, int count, const std::string& name, const std::string& what) {
+    const double spread = estimate_spread(count, name);
+    const estimate::SampleSet set(two_peaks(count));
+    const std::vector<double> points = band_points(set, spread);
+    std::array<bool, estimate::curve_types> asked{};
+    asked[estimate::density] = true;
+    asked[estimate::first_derivative] = asked[estimate::second_derivative] = what == "all";
+    for (auto _ : state) {
+        if (what == "curves")
+            benchmark::DoNotOptimize(estimate::evaluate(set, spread, {}, points).values[0].data());
+        else
+            benchmark::DoNotOptimize(
+                estimate::standard_errors(set, spread, {}, points, asked).ess.data());
+    }
+}
+
+void simultaneous_band(benchmark::State& state, int count) {
+    const double spread = estimate_spread(count, "sj");
+    const estimate::SampleSet set(two_peaks(count));
+    const std::vector<double> points = band_points(set, spread);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(estimate::simultaneous_multiplier(set, spread, {}, points, 0.95,
+                                                                   estimate::default_resamples, 1));
+}
+
+void sizer(benchmark::State& state, int count, estimate::SizerOf of) {
+    const estimate::SampleSet set(two_peaks(count));
+    const std::vector<double> points = band_points(set, estimate_spread(count, "sj"));
+    const std::vector<double> spreads = estimate::sizer_spreads(points[1] - points[0], set.range(),
+                                                                estimate::default_sizer_spreads);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            estimate::sizer_map(set, {}, points, spreads, of, 0.95).rows.data());
+}
+
+void register_variability() {
+    using std::to_string;
+    for (int count : {10'000, 1'000'000, 10'000'000})
+        for (const char* name : {"sj", "tenth"})
+            for (const char* what : {"curves", "density", "all"})
+                add(std::string("bands/") + what + "/" + to_string(count) + "/" + name,
+                    [=](benchmark::State& s) { bands(s, count, name, what); });
+    add("bands/simultaneous/1000000", [](benchmark::State& s) { simultaneous_band(s, 1'000'000); });
+    for (int count : {10'000, 10'000'000})
+        for (const auto& [name, of] : {std::pair{"slope", estimate::SizerOf::slope},
+                                       std::pair{"curvature", estimate::SizerOf::curvature}})
+            add(std::string("sizer/") + name + "/" + to_string(count),
+                [=](benchmark::State& s) { sizer(s, count, of); });
+}
+
 // First, the largest first: the peak resident memory each reports is the
 // process's so far, which the heap other benchmarks leave behind would raise.
 void register_own_samples(bool huge) {
@@ -819,6 +881,7 @@ int main(int argc, char** argv) {
     register_bandwidth();
     register_estimate();
     register_modes();
+    register_variability();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

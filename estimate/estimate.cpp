@@ -109,6 +109,24 @@ Reflection images_of(const Boundary& boundary) {
 
 }  // namespace
 
+KernelFactor kernel_factor(const Boundary& boundary, double x, long double spread) {
+    KernelFactor k;
+    if (!boundary.declared() || boundary.method == BoundaryMethod::reflect) return k;
+    const auto [lo, hi] = kernel_ends(boundary, x, spread);
+    const auto as_array = [](const Jet& j) { return std::array<long double, 3>{j.f, j.d1, j.d2}; };
+    const Jet a0 = kernel_moment(0, lo, hi, spread);
+    if (boundary.method == BoundaryMethod::renormalize) {
+        k.alpha = as_array(quotient({1, 0, 0}, a0));
+        return k;
+    }
+    const Jet a1 = kernel_moment(1, lo, hi, spread), a2 = kernel_moment(2, lo, hi, spread);
+    const Jet a1_squared = product(a1, a1);
+    const Jet determinant = sum(product(a0, a2), {-a1_squared.f, -a1_squared.d1, -a1_squared.d2});
+    k.alpha = as_array(quotient(a2, determinant));
+    k.beta = as_array(quotient(a1, determinant));
+    return k;
+}
+
 Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
                 std::span<const double> points, SumsPath path) {
     numerics::require_memory(points.size(), 5 * sizeof(double) + 1);

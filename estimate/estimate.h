@@ -73,6 +73,17 @@ struct Curves {
     std::vector<bool> clipped;
 };
 
+// A value's own kernel of the density at x under renormalize or linear, as a
+// factor on its weight: phi(u) (alpha + beta u) / s, u = (X - x) / s, where
+// alpha and beta depend on x alone (renormalize: 1 / m, 0; linear:
+// a_2 / D, a_1 / D, D = a_0 a_2 - a_1^2); each with its first and second
+// derivative in x. Without a bound, or under reflect, the factor is 1, 0.
+// The density is the mean of these kernels (before linear's clip at 0).
+struct KernelFactor {
+    std::array<long double, 3> alpha{1, 0, 0}, beta{0, 0, 0};  // value, d/dx, d2/dx2
+};
+KernelFactor kernel_factor(const Boundary& boundary, double x, long double spread);
+
 // The curves at each of the points, for a spread of at least narrowest_spread
 // (else numerics::ActionError).
 Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,

@@ -23,6 +23,10 @@ class ActionError : public std::runtime_error {
     // distribution of a boundary without a closed form); `why` says which.
     static ActionError not_offered(const std::string& why) { return ActionError(why); }
 
+    // An argument outside the range it may take (a band's level, a count of
+    // resamples or spreads); `why` names the range.
+    static ActionError out_of_range(const std::string& why) { return ActionError(why); }
+
   private:
     explicit ActionError(const std::string& text) : std::runtime_error(text) {}
 };
