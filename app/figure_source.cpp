@@ -196,7 +196,7 @@ constexpr canvas::Colour cdf_colour = canvas::rgb(0, 0, 0);
 constexpr canvas::Colour quantile_colour = canvas::rgb(110, 110, 110);
 
 // The histogram's bars as one outline, from 0 up each left edge, across the
-// bar and down at the last right edge.
+// bar and down at the last right edge, lightly filled.
 figure::Series histogram_series(const estimate::OwnSamples& own, std::optional<int> bins) {
     const estimate::Histogram h = estimate::histogram(own.set->values(), bins);
     figure::Series series{"histogram", histogram_colour, {h.edges.front()}, {0.0}};
@@ -206,6 +206,7 @@ figure::Series histogram_series(const estimate::OwnSamples& own, std::optional<i
     }
     series.x.push_back(h.edges.back());
     series.y.push_back(0.0);
+    series.fill = 0.25;
     return series;
 }
 
