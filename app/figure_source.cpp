@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/figure_studies.h"
 #include "app/spread_words.h"
 #include "canvas/picture.h"
 #include "canvas/plot.h"
@@ -269,6 +270,7 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
                                     figure::print_colours[f.colour], x, curves.values[type]});
             result.panels.push_back(std::move(panel));
         }
+        add_studies(result, shown, x, curves);
         if (additions.cdf) result.panels.push_back(cdf_panel(own, x));
     }
     result.title = origin.file + ", " + x_title(&origin, shown.action) +
@@ -337,7 +339,8 @@ QString figure_readout(const figure::Figure& figure, double x,
     QStringList lines;
     for (const figure::Panel& panel : figure.panels)
         for (const figure::Series& series : panel.series) {
-            if (series.x.empty()) continue;
+            // A map's cell is named where the cursor stands on it.
+            if (series.x.empty() || panel.map) continue;
             if (series.mark) {
                 lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2 at %3")
                              .arg(QColor::fromRgb(series.colour).name(),

@@ -25,6 +25,7 @@
 #include "app/controls.h"
 #include "app/figure_export_dialog.h"
 #include "app/figure_source.h"
+#include "app/figure_studies.h"
 #include "app/figure_view.h"
 #include "app/samples_dialog.h"
 #include "app/window_placement.h"
@@ -443,13 +444,24 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
     estimate::require_representable(curves, own.spread, shown_.curves);
     table_writer::Table table{{"x"}, {}};
     if (origin.logarithmic) table.headings.push_back("ln_x");
+    // Each curve's band beside it, where bands are asked for.
+    const std::vector<BandEdges> bands = band_edges(shown_, x, curves);
+    const auto band_of = [&](int type) {
+        const auto at = std::find_if(bands.begin(), bands.end(),
+                                     [&](const BandEdges& b) { return b.type == type; });
+        return at == bands.end() ? nullptr : &*at;
+    };
     std::vector<std::pair<int, estimate::CurveUnits>> drawn;
     for (int type = 0; type < estimate::curve_types; ++type) {
         if (!shown_.curves[static_cast<std::size_t>(type)]) continue;
         const std::string name =
             montecarlo::derived_functions[static_cast<std::size_t>(type)].curve_name;
         drawn.push_back({type, estimate::curve_units(name, &origin)});
-        table.headings.push_back(drawn.back().second.name + " (" + drawn.back().second.unit + ")");
+        const estimate::CurveUnits& units = drawn.back().second;
+        table.headings.push_back(units.name + " (" + units.unit + ")");
+        if (band_of(type))
+            for (const char* edge : {"_lower", "_upper"})
+                table.headings.push_back(units.name + edge + " (" + units.unit + ")");
     }
     // The cumulative distribution has no unit: the share of the samples below.
     const bool cdf = shown_.additions.cdf;
@@ -461,10 +473,16 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
         const double value = origin.value_at(x[j]);
         cells.push_back(value);
         if (origin.logarithmic) cells.push_back(x[j]);
+        const auto in_units = [&, value = value](const estimate::CurveUnits& units, double v) {
+            return std::isnan(v) ? std::nullopt
+                                 : std::optional(static_cast<double>(units.of(v, value)));
+        };
         for (const auto& [type, units] : drawn) {
-            const double v = curves.values[type][j];
-            cells.push_back(std::isnan(v) ? std::nullopt
-                                          : std::optional(static_cast<double>(units.of(v, value))));
+            cells.push_back(in_units(units, curves.values[type][j]));
+            if (const BandEdges* band = band_of(type)) {
+                cells.push_back(in_units(units, band->lower[j]));
+                cells.push_back(in_units(units, band->upper[j]));
+            }
         }
         if (cdf) cells.push_back(F[j]);
     }
