@@ -192,6 +192,11 @@ bool studies_hold(const estimate::OwnSamples& own, const FigureAdditions& a, con
 
 Studies work_out(const estimate::OwnSamples& own, const FigureAdditions& a, const Studies* have,
                  numerics::Progress* progress) {
+    // Each computation counts its own steps from the start.
+    const auto counted = [progress] {
+        if (progress) progress->done = 0;
+        return progress;
+    };
     Studies out;
     if (have && for_samples(own, *have)) out = *have;
     out.set = own.set;
@@ -203,17 +208,17 @@ Studies work_out(const estimate::OwnSamples& own, const FigureAdditions& a, cons
             estimate::sizer_spreads((static_cast<long double>(hi) - lo) / (study_points - 1),
                                     own.set->range(), a.sizer_spreads);
         out.map =
-            estimate::sizer_map(*own.set, out.boundary, x, spreads, *a.sizer, a.level, progress);
+            estimate::sizer_map(*own.set, out.boundary, x, spreads, *a.sizer, a.level, counted());
     }
     if (critical_asked(a) && out.critical.empty())
         out.critical = estimate::critical_spreads(*own.set, out.boundary,
-                                                  estimate::most_critical_modes, progress);
+                                                  estimate::most_critical_modes, counted());
     if (a.mode_test && !test_holds(a, out))
         out.test = estimate::mode_test(*own.set, out.boundary, *a.mode_test, a.resamples,
-                                       a.random_start, progress);
+                                       a.random_start, counted());
     if (a.bands == FigureAdditions::Bands::simultaneous && !simultaneous_holds(own, out)) {
         out.simultaneous = estimate::simultaneous_multiplier(
-            *own.set, own.spread, out.boundary, x, a.level, a.resamples, a.random_start, progress);
+            *own.set, own.spread, out.boundary, x, a.level, a.resamples, a.random_start, counted());
         out.simultaneous_spread = own.spread;
         out.simultaneous_range = {lo, hi};
     }
