@@ -375,7 +375,13 @@ QString figure_ranges(const figure::Figure& figure) {
                                   text_number(axis_value(figure, figure.x_lo)),
                                   text_number(axis_value(figure, figure.x_hi)))};
     for (const figure::Panel& panel : figure.panels)
-        if (const auto range = value_range(panel))
+        if (panel.map && panel.map->y_edges.size() >= 2)
+            // A map's rows are spreads on a log axis.
+            parts << QStringLiteral("%1 from %2 to %3")
+                         .arg(QString::fromStdString(panel.y_title),
+                              text_number(std::exp(panel.map->y_edges.front())),
+                              text_number(std::exp(panel.map->y_edges.back())));
+        else if (const auto range = value_range(panel))
             parts << QStringLiteral("%1 from %2 to %3")
                          .arg(QString::fromStdString(panel.y_title), text_number(range->first),
                               text_number(range->second));
