@@ -25,6 +25,11 @@ struct BackgroundLoad::Job {
     QString file;
     Step step;
     samples_reader::ReadProgress progress;
+    numerics::Progress steps;  // a counted job's
+    void cancel() {
+        progress.cancelled = true;
+        steps.cancelled = true;
+    }
     // Written by the job's thread before its end is posted, read after.
     std::exception_ptr failure;
     bool ended = false;  // under the owner's mutex
@@ -43,7 +48,7 @@ BackgroundLoad::BackgroundLoad(QObject* parent)
 
 BackgroundLoad::~BackgroundLoad() {
     for (auto& [job, thread] : jobs_)
-        job->progress.cancelled = true;
+        job->cancel();
     std::unique_lock lock(owner_->mutex);
     owner_->job_ended.wait_for(lock, std::chrono::milliseconds(500), [this] {
         return std::all_of(jobs_.begin(), jobs_.end(),
@@ -63,14 +68,26 @@ BackgroundLoad::~BackgroundLoad() {
 std::size_t BackgroundLoad::left_running() { return threads_left; }
 
 void BackgroundLoad::start(QString file, Step step, Work work, Done done) {
+    launch(
+        std::move(file), step, [work = std::move(work)](Job& job) { work(job.progress); },
+        std::move(done));
+}
+
+void BackgroundLoad::start_counted(QString what, CountedWork work, Done done) {
+    launch(
+        std::move(what), Step::studying, [work = std::move(work)](Job& job) { work(job.steps); },
+        std::move(done));
+}
+
+void BackgroundLoad::launch(QString file, Step step, std::function<void(Job&)> work, Done done) {
     // The job before ends unseen; the window stays in its loading state.
-    if (current_) current_->progress.cancelled = true;
+    if (current_) current_->cancel();
     auto job = std::make_shared<Job>();
     job->file = std::move(file);
     job->step = step;
     std::thread thread([owner = owner_, job, work = std::move(work)] {
         try {
-            work(job->progress);
+            work(*job);
         } catch (...) {
             job->failure = std::current_exception();
         }
@@ -91,7 +108,7 @@ void BackgroundLoad::start(QString file, Step step, Work work, Done done) {
 
 void BackgroundLoad::cancel() {
     if (!current_) return;
-    current_->progress.cancelled = true;
+    current_->cancel();
     current_.reset();
     done_ = nullptr;
     emit stopped();
@@ -123,6 +140,11 @@ BackgroundLoad::Step BackgroundLoad::step() const {
 
 std::pair<std::uint64_t, std::uint64_t> BackgroundLoad::bytes() const {
     if (!current_) return {0, 0};
+    if (current_->step == Step::studying) {
+        const auto done = std::max<std::int64_t>(0, current_->steps.done.load());
+        const auto total = std::max<std::int64_t>(0, current_->steps.total.load());
+        return {static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total)};
+    }
     return {current_->progress.bytes_read.load(), current_->progress.total_bytes.load()};
 }
 
@@ -200,16 +222,19 @@ void LoadProgress::refresh() {
     const QLocale locale;
     const BackgroundLoad::Step step = load_.step();
     const bool reading = step == BackgroundLoad::Step::reading;
+    const bool counted = step == BackgroundLoad::Step::studying;
     QString doing = ": " + (reading                                   ? tr("reading")
                             : step == BackgroundLoad::Step::exporting ? tr("painting and encoding…")
+                            : counted                                 ? tr("working out…")
                                                                       : tr("sorting…"));
+    if (counted && total) doing += " " + tr("step %1 of %2").arg(read).arg(total);
     if (reading)
         doing +=
             " " + (total ? tr("%1 of %2")
                                .arg(locale.formattedDataSize(read), locale.formattedDataSize(total))
                          : locale.formattedDataSize(read));
     show_text(load_.file(), doing);
-    if (reading && total) {
+    if ((reading || counted) && total) {
         bar_->setRange(0, 1000);
         bar_->setValue(static_cast<int>(std::min<std::uint64_t>(read, total) * 1000 / total));
     } else {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/samples_reader.h"
+#include "numerics/progress.h"
 
 class QLabel;
 class QProgressBar;
@@ -45,9 +46,13 @@ class BackgroundLoad : public QObject {
     // window over it.
     using Work = std::function<void(samples_reader::ReadProgress&)>;
     using Done = std::function<void(std::exception_ptr failure)>;
-    // An export's PNG is painted and encoded as one step.
-    enum class Step { reading, sorting, exporting };
+    // An export's PNG is painted and encoded as one step; the figure's
+    // studies (a SiZer map, resamples) are counted in steps of their own.
+    enum class Step { reading, sorting, exporting, studying };
     void start(QString file, Step step, Work work, Done done);
+    // A computation counted in numerics' steps, which heeds its cancel.
+    using CountedWork = std::function<void(numerics::Progress&)>;
+    void start_counted(QString what, CountedWork work, Done done);
     void cancel();
 
     // A job runs whose end the window waits for.
@@ -58,7 +63,8 @@ class BackgroundLoad : public QObject {
     bool settled() const { return jobs_.empty(); }
 
     // What the running job does: the file's name, its step, and bytes read
-    // of the total (0 where unknown).
+    // of the total (0 where unknown), or for a counted job its steps done of
+    // the total.
     QString file() const;
     Step step() const;
     std::pair<std::uint64_t, std::uint64_t> bytes() const;
@@ -71,6 +77,7 @@ class BackgroundLoad : public QObject {
   private:
     struct Job;
     struct Owner;
+    void launch(QString file, Step step, std::function<void(Job&)> work, Done done);
     void ended(const std::shared_ptr<Job>& job);
 
     // Shared with the jobs' threads, which post their ends through it.

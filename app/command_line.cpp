@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "app/control_ranges.h"
 #include "app/figure_export.h"
@@ -15,6 +16,7 @@
 #include "data/sketch_sql.h"
 #include "estimate/cumulative.h"
 #include "estimate/histogram.h"
+#include "estimate/modes.h"
 #include "estimate/own_samples.h"
 #include "numerics/bandwidth.h"
 #include "numerics/montecarlo.h"
@@ -399,6 +401,100 @@ QString sketch_commands(const QCommandLineParser& parser, const QStringList& fil
     return {};
 }
 
+// The options whose value may be left out: --bands alone is pointwise,
+// --sizer alone of the slope. A QCommandLineParser option takes a value
+// always, so the one left out is put in.
+QStringList with_default_values(QStringList arguments) {
+    const std::pair<QString, QStringList> defaults[] = {{"bands", {"pointwise", "simultaneous"}},
+                                                        {"sizer", {"slope", "curvature"}}};
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") break;
+        for (const auto& [name, values] : defaults)
+            if (arguments[i] == "--" + name || arguments[i] == "-" + name) {
+                const bool given = i + 1 < arguments.size() && values.contains(arguments[i + 1]);
+                if (!given) arguments.insert(i + 1, values.front());
+            }
+    }
+    return arguments;
+}
+
+// A whole number from low to high, or why not.
+QString whole_in(const QCommandLineParser& parser, const char* name, long long low, long long high,
+                 long long& target) {
+    bool whole_number = false;
+    const long long n = parser.value(name).toLongLong(&whole_number);
+    if (!whole_number || n < low || n > high)
+        return QString("--%1 takes a whole number from %2 to %3, not %4")
+            .arg(name)
+            .arg(low)
+            .arg(high)
+            .arg(quoted(parser.value(name)));
+    target = n;
+    return {};
+}
+
+// --bands, --level, --resamples, --seed, --sizer, --sizer-spreads, --modes
+// and --mode-test into what FILE's figure adds; why they cannot be used, or
+// nothing.
+QString study_options(const QCommandLineParser& parser, bool no_file, FigureAdditions& additions) {
+    for (const char* name : {"bands", "sizer", "modes", "mode-test"})
+        if (no_file && parser.isSet(name))
+            return QString("--%1 goes with a FILE: it is worked out from own samples").arg(name);
+    using Bands = FigureAdditions::Bands;
+    if (parser.isSet("bands"))
+        additions.bands =
+            parser.value("bands") == "simultaneous" ? Bands::simultaneous : Bands::pointwise;
+    if (parser.isSet("sizer"))
+        additions.sizer = parser.value("sizer") == "curvature" ? estimate::SizerOf::curvature
+                                                               : estimate::SizerOf::slope;
+    additions.modes = parser.isSet("modes");
+    if (parser.isSet("level")) {
+        if (additions.bands == Bands::none && !additions.sizer)
+            return "--level goes with --bands or --sizer";
+        const std::optional<double> level = number_text::parse(parser.value("level").toStdString());
+        if (!level || !(*level > 0 && *level < 1))
+            return QString(
+                       "--level takes a number between 0 and 1, both left out, such as "
+                       "0.95, not %1")
+                .arg(quoted(parser.value("level")));
+        additions.level = *level;
+    }
+    long long n = 0;
+    if (parser.isSet("mode-test")) {
+        if (QString why = whole_in(parser, "mode-test", 1, estimate::most_critical_modes, n);
+            !why.isEmpty())
+            return why;
+        additions.mode_test = static_cast<int>(n);
+    }
+    const bool resampled = additions.bands == Bands::simultaneous || additions.mode_test;
+    for (const char* name : {"resamples", "seed"})
+        if (parser.isSet(name) && !resampled)
+            return QString("--%1 goes with --bands simultaneous or --mode-test").arg(name);
+    if (parser.isSet("resamples")) {
+        if (QString why = whole_in(parser, "resamples", estimate::fewest_resamples,
+                                   estimate::most_resamples, n);
+            !why.isEmpty())
+            return why;
+        additions.resamples = static_cast<int>(n);
+    }
+    if (parser.isSet("seed")) {
+        bool whole_number = false;
+        additions.random_start = parser.value("seed").toULongLong(&whole_number);
+        if (!whole_number)
+            return QString("--seed takes a whole number from 0 to %1, not %2")
+                .arg(std::numeric_limits<std::uint64_t>::max())
+                .arg(quoted(parser.value("seed")));
+    }
+    if (parser.isSet("sizer-spreads")) {
+        if (!additions.sizer) return "--sizer-spreads goes with --sizer";
+        if (QString why = whole_in(parser, "sizer-spreads", 1, kMostSizerSpreads, n);
+            !why.isEmpty())
+            return why;
+        additions.sizer_spreads = static_cast<int>(n);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<OptionRange> option_range(const QString& option, Page page) {
@@ -565,6 +661,56 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "statement finds the smallest and largest value itself.",
          "DIALECT"},
         {"table", "With --sketch-sql: the table, as the engine names it.", "T"},
+        {"bands",
+         "FILE's figure draws a band behind the density and each derivative shown, f ± z se "
+         "(z of --level, se the standard error of the samples' kernels), and --data gives "
+         "NAME_lower and NAME_upper beside each such curve NAME; none where fewer than 5 "
+         "samples are in reach. A band is of E f at the spread (the smoothed density), not "
+         "of the density itself. simultaneous: the density's band holds over the whole range "
+         "shown at once, f ± q se, q from --resamples bootstrap resamples (pointwise alone "
+         "is the default).",
+         "pointwise|simultaneous"},
+        {"level", "With --bands or --sizer: the level, between 0 and 1 (default 0.95).", "L"},
+        {"resamples",
+         QString("With --bands simultaneous or --mode-test: the bootstrap resamples, from %1 to "
+                 "%2 (default %3).")
+             .arg(estimate::fewest_resamples)
+             .arg(estimate::most_resamples)
+             .arg(estimate::default_resamples),
+         "B"},
+        {"seed",
+         "With --bands simultaneous or --mode-test: where the resamples' random numbers start, "
+         "a whole number (default 0); the same number gives the same resamples.",
+         "N"},
+        {"sizer",
+         "FILE's figure draws its SiZer map under the density: at each of --sizer-spreads "
+         "spreads (rows, on a log axis, the spread shown marked) and each x (columns), "
+         "whether the slope is significantly increasing (blue), decreasing (red), neither "
+         "(flat, purple) or too few samples are in reach (sparse, grey), at --level; "
+         "curvature: the same of the second derivative, convex or concave. The critical "
+         "spreads of 1 to 5 modes are white marks at its sides.",
+         "slope|curvature"},
+        {"sizer-spreads",
+         QString("With --sizer: the map's rows, from 1 to %1 spreads evenly spaced in log from "
+                 "two grid steps to the values' range (default %2).")
+             .arg(kMostSizerSpreads)
+             .arg(estimate::default_sizer_spreads),
+         "K"},
+        {"sizer-data",
+         "With --render and --sizer: also write the map to OUT.csv as CSV, a row a cell: "
+         "spread,value,slope,slope_se,ess,class (curvature,curvature_se with --sizer "
+         "curvature); - to standard output.",
+         "OUT.csv"},
+        {"modes",
+         "FILE's figure marks the modes of the density shown (and lighter its antimodes); with "
+         "--render one line gives them, modes at A, B (2), and one each the critical spreads "
+         "above which the density never has more than k modes, critical spread for 1 mode: H, "
+         "for k = 1 to 5, on standard output."},
+        {"mode-test",
+         "The smoothed bootstrap test of at most K modes (K from 1 to 5, Silverman's), with "
+         "--resamples: with --render one line on standard output, modes test: at most K modes, "
+         "p = P (B resamples), also in the figure's note.",
+         "K"},
     });
     add_qt_options(parser);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -577,7 +723,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
 
     ParsedCommandLine parsed;
     QString& error = parsed.usage_error;
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(with_default_values(arguments))) {
         error = parser.errorText();
         return parsed;
     }
@@ -669,10 +815,13 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     }
     error = overlay_options(parser, files.isEmpty(), parsed.line.additions);
     if (!error.isEmpty()) return parsed;
+    error = study_options(parser, files.isEmpty(), parsed.line.additions);
+    if (!error.isEmpty()) return parsed;
 
     if (!parser.isSet("render")) {
-        for (const char* name : {"data", "page", "item", "spread", "distance", "count", "exact",
-                                 "sense", "derived", "size", "title", "x-label", "points"})
+        for (const char* name :
+             {"data", "page", "item", "spread", "distance", "count", "exact", "sense", "derived",
+              "size", "title", "x-label", "points", "sizer-data"})
             if (parser.isSet(name)) {
                 error = QString("--%1 goes with --render").arg(name);
                 return parsed;
@@ -686,7 +835,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     RenderRequest request;
     request.picture = parser.value("render");
     if (parser.isSet("data")) request.data = parser.value("data");
-    for (const char* name : {"render", "data"})
+    if (parser.isSet("sizer-data")) request.sizer_data = parser.value("sizer-data");
+    for (const char* name : {"render", "data", "sizer-data"})
         if (parser.isSet(name) && parser.value(name).isEmpty()) {
             error = QString("--%1 takes a file name, not \"\"").arg(name);
             return parsed;
@@ -695,12 +845,18 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     // Checked before anything is read or written, and before the rest: an
     // output over the samples or over the other output would lose them.
     const NamedFile picture = output_named("--render", request.picture),
-                    data = output_named("--data", request.data);
+                    data = output_named("--data", request.data),
+                    sizer_data = output_named("--sizer-data", request.sizer_data);
     const NamedFile file{"FILE", parsed.line.file.value_or(QString()),
                          parsed.line.file ? output_target::identity_of(
                                                 QFile::encodeName(*parsed.line.file).toStdString())
                                           : std::nullopt};
-    for (const auto& [output, other] : {std::pair{picture, file}, {data, file}, {picture, data}})
+    for (const auto& [output, other] : {std::pair{picture, file},
+                                        {data, file},
+                                        {picture, data},
+                                        {sizer_data, file},
+                                        {sizer_data, picture},
+                                        {sizer_data, data}})
         read.fail(same_file(output, other));
     read.output(parsed.line.figure, picture.stream);
     read.page();
@@ -732,6 +888,26 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         read.fail("--overlay is drawn beneath the density: --derived needs density with it");
     if (parsed.line.additions.overlay != FigureAdditions::Overlay::none && !request.figure)
         read.fail("--overlay is drawn in the figure: it goes with --figure, OUT.svg or OUT.pdf");
+    const FigureAdditions& additions = parsed.line.additions;
+    if (request.sizer_data && !additions.sizer) read.fail("--sizer-data goes with --sizer");
+    if (additions.sizer && request.derived && !(*request.derived)[0])
+        read.fail("--sizer is drawn under the density: --derived needs density with it");
+    if (additions.sizer && !request.figure && !request.sizer_data)
+        read.fail(
+            "--sizer is drawn in the figure or written by --sizer-data: it goes with "
+            "--figure, OUT.svg, OUT.pdf or --sizer-data");
+    if (additions.bands != FigureAdditions::Bands::none && !request.figure && !request.data)
+        read.fail(
+            "--bands is drawn in the figure and given in the data: it goes with "
+            "--figure, OUT.svg, OUT.pdf or --data");
+    if (additions.bands != FigureAdditions::Bands::none && request.derived &&
+        !(*request.derived)[0] && !(*request.derived)[3] && !(*request.derived)[4])
+        read.fail(
+            "--bands is of the density and its derivatives: --derived needs density, d1 "
+            "or d2 with it");
+    if (additions.bands == FigureAdditions::Bands::simultaneous && request.derived &&
+        !(*request.derived)[0])
+        read.fail("--bands simultaneous is the density's: --derived needs density with it");
     if (parsed.line.additions.cdf && !request.figure && !request.data)
         read.fail(
             "--derived cdf is drawn in the figure and given in the data: it goes with "

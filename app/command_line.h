@@ -1,10 +1,12 @@
 // The program's command line:
 //   kernova [--live] [--figure] [--column NAME|N] [--support A:B|A:|:B]
 //           [--boundary reflect|renormalize|linear] [--range A:B] [--decimal-comma] [--log]
-//           [--bandwidth RULE|VALUE] [--overlay histogram|kernels [--bins N]] [FILE]
+//           [--bandwidth RULE|VALUE] [--overlay histogram|kernels [--bins N]]
+//           [--bands [pointwise|simultaneous]] [--level L] [--resamples B] [--seed N]
+//           [--sizer [slope|curvature]] [--sizer-spreads K] [--modes] [--mode-test K] [FILE]
 //   kernova --render OUT.png [--data OUT.csv [--points N]] [--page P] [--item N] [--spread P]
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]
-//           [--derived LIST] [the options of FILE above] [FILE]
+//           [--derived LIST] [--sizer-data OUT.csv] [the options of FILE above] [FILE]
 //   kernova --render OUT.svg|OUT.pdf|OUT.png --figure [--size WxH] [--title TEXT]
 //           [--x-label TEXT] [the same options]
 //   kernova --write-sketch OUT.csv [--support A:B] [--bins N] [--column NAME|N]
@@ -50,6 +52,7 @@ struct RenderRequest {
     FigureWords words;
     // With --data and FILE: how many points the curves are given at.
     std::optional<int> points;
+    std::optional<QString> sizer_data;  // the SiZer map's CSV, "-" standard output
 };
 
 // --write-sketch OUT: FILE's sketch written there.
@@ -79,6 +82,9 @@ struct CommandLine {
 
 // The most points --points gives own samples' curves at.
 inline constexpr int kMostDataPoints = 1'000'000;
+
+// The most rows of a SiZer map, --sizer-spreads: each a sum over the values.
+inline constexpr int kMostSizerSpreads = 1000;
 
 // The values an option of --render takes on a page: the range of the control
 // it sets. None where the option does not belong to the page.

@@ -39,6 +39,21 @@ void paint_scene(QPainter& painter, const figure::Scene& scene) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(QRectF(0, 0, scene.width, scene.height), Qt::white);
+    painter.setPen(Qt::NoPen);
+    for (const figure::Fill& fill : scene.fills) {
+        QColor colour = colour_of(fill.colour);
+        colour.setAlphaF(static_cast<float>(fill.opacity));
+        painter.setBrush(colour);
+        // Opaque cells side by side show no seam between them.
+        painter.setRenderHint(QPainter::Antialiasing, fill.opacity < 1.0);
+        QPolygonF polygon;
+        polygon.reserve(static_cast<qsizetype>(fill.points.size()));
+        for (const auto& [x, y] : fill.points)
+            polygon.append(QPointF(x, y));
+        painter.drawPolygon(polygon);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing);
     for (const figure::Polyline& line : scene.lines) {
         if (line.points.size() < 2) continue;
         QPen pen(colour_of(line.colour), line.width);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/figure_studies.h"
 #include "app/spread_words.h"
 #include "canvas/picture.h"
 #include "canvas/plot.h"
@@ -196,7 +197,7 @@ constexpr canvas::Colour cdf_colour = canvas::rgb(0, 0, 0);
 constexpr canvas::Colour quantile_colour = canvas::rgb(110, 110, 110);
 
 // The histogram's bars as one outline, from 0 up each left edge, across the
-// bar and down at the last right edge.
+// bar and down at the last right edge, lightly filled.
 figure::Series histogram_series(const estimate::OwnSamples& own, std::optional<int> bins) {
     const estimate::Histogram h = estimate::histogram(own.set->values(), bins);
     figure::Series series{"histogram", histogram_colour, {h.edges.front()}, {0.0}};
@@ -206,6 +207,7 @@ figure::Series histogram_series(const estimate::OwnSamples& own, std::optional<i
     }
     series.x.push_back(h.edges.back());
     series.y.push_back(0.0);
+    series.fill = 0.25;
     return series;
 }
 
@@ -268,6 +270,7 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
                                     figure::print_colours[f.colour], x, curves.values[type]});
             result.panels.push_back(std::move(panel));
         }
+        add_studies(result, shown, x, curves);
         if (additions.cdf) result.panels.push_back(cdf_panel(own, x));
     }
     result.title = origin.file + ", " + x_title(&origin, shown.action) +
@@ -336,7 +339,8 @@ QString figure_readout(const figure::Figure& figure, double x,
     QStringList lines;
     for (const figure::Panel& panel : figure.panels)
         for (const figure::Series& series : panel.series) {
-            if (series.x.empty()) continue;
+            // A map's cell is named where the cursor stands on it.
+            if (series.x.empty() || panel.map) continue;
             if (series.mark) {
                 lines << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2 at %3")
                              .arg(QColor::fromRgb(series.colour).name(),
@@ -371,7 +375,13 @@ QString figure_ranges(const figure::Figure& figure) {
                                   text_number(axis_value(figure, figure.x_lo)),
                                   text_number(axis_value(figure, figure.x_hi)))};
     for (const figure::Panel& panel : figure.panels)
-        if (const auto range = value_range(panel))
+        if (panel.map && panel.map->y_edges.size() >= 2)
+            // A map's rows are spreads on a log axis.
+            parts << QStringLiteral("%1 from %2 to %3")
+                         .arg(QString::fromStdString(panel.y_title),
+                              text_number(std::exp(panel.map->y_edges.front())),
+                              text_number(std::exp(panel.map->y_edges.back())));
+        else if (const auto range = value_range(panel))
             parts << QStringLiteral("%1 from %2 to %3")
                          .arg(QString::fromStdString(panel.y_title), text_number(range->first),
                               text_number(range->second));

@@ -245,6 +245,19 @@ QString FigureView::readout(double x) const {
     return figure_readout(shown_, x, origin_ ? &*origin_ : nullptr);
 }
 
+std::optional<std::pair<double, double>> FigureView::map_point(QPointF view_point) const {
+    const figure::Scene laid_out = scene();
+    for (std::size_t i = 0; i < laid_out.panels.size() && i < shown_.panels.size(); ++i) {
+        const figure::PanelArea& a = laid_out.panels[i];
+        if (!shown_.panels[i].map || view_point.x() < a.left || view_point.x() > a.right ||
+            view_point.y() < a.top || view_point.y() > a.bottom || !(a.bottom > a.top))
+            continue;
+        return std::pair{across(a.x_lo, a.x_hi, (view_point.x() - a.left) / (a.right - a.left)),
+                         across(a.y_lo, a.y_hi, (a.bottom - view_point.y()) / (a.bottom - a.top))};
+    }
+    return std::nullopt;
+}
+
 void FigureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paint_scene(painter, scene());
@@ -252,10 +265,15 @@ void FigureView::paintEvent(QPaintEvent*) {
 
 void FigureView::mouseMoveEvent(QMouseEvent* event) {
     if (drag_x_ && (event->buttons() & Qt::LeftButton)) {
+        // A press that moves a few pixels before its release is still a click.
+        if (pressed_at_ && (event->position() - *pressed_at_).manhattanLength() > 3)
+            pressed_at_.reset();
         place_at(span(view_lo_, view_hi_), *drag_x_, event->position().x());
         return;
     }
     QString text = readout(x_at(event->position().x()));
+    if (const auto cell = map_point(event->position()); cell && map_handlers_.cell_words)
+        text = map_handlers_.cell_words(cell->first, cell->second).toHtmlEscaped();
     if (!source_error_.isEmpty())
         text.prepend(tr("<p>The curves could not be evaluated for this view: %1</p>")
                          .arg(source_error_.toHtmlEscaped()));
@@ -268,6 +286,7 @@ void FigureView::mouseMoveEvent(QMouseEvent* event) {
 void FigureView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     drag_x_ = x_at(event->position().x());
+    pressed_at_ = event->position();
     setCursor(Qt::ClosedHandCursor);
     QToolTip::hideText();
 }
@@ -276,6 +295,9 @@ void FigureView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     drag_x_.reset();
     unsetCursor();
+    const std::optional<QPointF> pressed = std::exchange(pressed_at_, std::nullopt);
+    if (!pressed || !map_handlers_.clicked) return;
+    if (const auto cell = map_point(event->position())) map_handlers_.clicked(cell->second);
 }
 
 void FigureView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -79,6 +79,18 @@ class FigureView : public QWidget {
     // The hover readout at the figure's x (figure_readout).
     QString readout(double x) const;
 
+    // A panel of cells (a SiZer map): hovering names the cell at the
+    // figure's x and the panel's y, a click (a press and release without a
+    // drag) passes on the panel's y there.
+    struct MapHandlers {
+        std::function<QString(double x, double y)> cell_words;
+        std::function<void(double y)> clicked;
+    };
+    void set_map_handlers(MapHandlers handlers) { map_handlers_ = std::move(handlers); }
+    // The x and y of a map panel's point under a position in the view; none
+    // outside every map panel.
+    std::optional<std::pair<double, double>> map_point(QPointF view_point) const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -119,5 +131,7 @@ class FigureView : public QWidget {
     QTimer* poll_ = nullptr;
     QString source_error_;
     std::optional<estimate::SamplesOrigin> origin_;
-    std::optional<double> drag_x_;  // the x held under the cursor while the left button pans
+    std::optional<double> drag_x_;       // the x held under the cursor while the left button pans
+    std::optional<QPointF> pressed_at_;  // where the left button went down, until it moves
+    MapHandlers map_handlers_;
 };

@@ -25,6 +25,7 @@
 #include "app/controls.h"
 #include "app/figure_export_dialog.h"
 #include "app/figure_source.h"
+#include "app/figure_studies.h"
 #include "app/figure_view.h"
 #include "app/samples_dialog.h"
 #include "app/window_placement.h"
@@ -126,9 +127,14 @@ void TForm2::add_addition_actions() {
     histogram_action = new QAction(tr("Histogram Beneath"), this);
     kernels_action = new QAction(tr("Kernels Beneath"), this);
     cdf_action = new QAction(tr("Cumulative Distribution"), this);
-    for (QAction* action : {histogram_action, kernels_action, cdf_action})
+    bands_action = new QAction(tr("Bands"), this);
+    sizer_action = new QAction(tr("SiZer Map"), this);
+    modes_action = new QAction(tr("Modes"), this);
+    for (QAction* action :
+         {histogram_action, kernels_action, cdf_action, bands_action, sizer_action, modes_action})
         action->setCheckable(true);
-    connect(cdf_action, &QAction::triggered, this, &TForm2::take_addition_actions);
+    for (QAction* action : {cdf_action, bands_action, sizer_action, modes_action})
+        connect(action, &QAction::triggered, this, &TForm2::take_addition_actions);
     // Ticking one beneath the density unticks the other.
     connect(histogram_action, &QAction::triggered, this, [this](bool on) {
         if (on) kernels_action->setChecked(false);
@@ -138,7 +144,26 @@ void TForm2::add_addition_actions() {
         if (on) histogram_action->setChecked(false);
         take_addition_actions();
     });
-    addActions({histogram_action, kernels_action, cdf_action});
+    addActions(
+        {histogram_action, kernels_action, cdf_action, bands_action, sizer_action, modes_action});
+    studies_job = new BackgroundLoad(this);
+    studies_progress =
+        new LoadProgress(*studies_job, this, tr("Working Out"), tr("Working out the figure"));
+    studies_progress->set_over(this);
+    figure_view->set_map_handlers({[this](double x, double y) {
+                                       const Studies* studies = additions_.studies.get();
+                                       if (!studies || !studies->map || !shown_.samples)
+                                           return QString();
+                                       return QString::fromStdString(map_cell_words(
+                                           *studies->map, shown_.samples->origin, x, y));
+                                   },
+                                   [this](double y) {
+                                       const Studies* studies = additions_.studies.get();
+                                       if (!studies || !studies->map || !choose_spread_) return;
+                                       if (const std::optional<double> spread =
+                                               map_row_spread(*studies->map, y))
+                                           choose_spread_(*spread);
+                                   }});
     enable_addition_actions();
 }
 
@@ -149,6 +174,15 @@ void TForm2::take_addition_actions() {
                      : kernels_action->isChecked() ? Overlay::kernels
                                                    : Overlay::none;
     chosen.cdf = cdf_action->isChecked();
+    using Bands = FigureAdditions::Bands;
+    // The command line's simultaneous band stays so while the box is ticked.
+    chosen.bands = !bands_action->isChecked()    ? Bands::none
+                   : chosen.bands == Bands::none ? Bands::pointwise
+                                                 : chosen.bands;
+    chosen.sizer = sizer_action->isChecked()
+                       ? std::optional(chosen.sizer.value_or(estimate::SizerOf::slope))
+                       : std::nullopt;
+    chosen.modes = modes_action->isChecked();
     set_additions(chosen);
 }
 
@@ -158,13 +192,80 @@ void TForm2::set_additions(const FigureAdditions& additions) {
     histogram_action->setChecked(additions.overlay == Overlay::histogram);
     kernels_action->setChecked(additions.overlay == Overlay::kernels);
     cdf_action->setChecked(additions.cdf);
+    bands_action->setChecked(additions.bands != FigureAdditions::Bands::none);
+    sizer_action->setChecked(additions.sizer.has_value());
+    modes_action->setChecked(additions.modes);
+    shown_.additions = additions_;
+    refresh_studies();
+    refresh_figure();
+}
+
+struct TForm2::StudyRequest {
+    std::shared_ptr<const estimate::SampleSet> set;
+    double spread;
+    std::pair<double, double> range;
+    std::optional<double> lower, upper;
+    estimate::BoundaryMethod method;
+    FigureAdditions::Bands bands;
+    double level;
+    int resamples;
+    std::uint64_t random_start;
+    std::optional<estimate::SizerOf> sizer;
+    int sizer_spreads;
+    bool modes;
+    std::optional<int> mode_test;
+    bool operator==(const StudyRequest&) const = default;
+};
+
+void TForm2::refresh_studies() {
+    if (!figure_action->isChecked() || !shown_.samples) return;
+    const estimate::OwnSamples& own = *shown_.samples;
+    const FigureAdditions& a = additions_;
+    if (studies_hold(own, a, a.studies.get())) return;
+    const estimate::Boundary boundary = own.boundary();
+    // Only a simultaneous band depends on the spread and the range shown.
+    const bool spread_bound = a.bands == FigureAdditions::Bands::simultaneous;
+    auto request = std::make_shared<const StudyRequest>(
+        StudyRequest{own.set, spread_bound ? own.spread : 0.0,
+                     spread_bound ? own.shown_range() : std::pair{0.0, 0.0}, boundary.lower,
+                     boundary.upper, boundary.method, a.bands, a.level, a.resamples, a.random_start,
+                     a.sizer, a.sizer_spreads, a.modes, a.mode_test});
+    if (studies_job->running() && studying_ && *studying_ == *request) return;
+    studying_ = request;
+    auto result = std::make_shared<std::shared_ptr<const Studies>>();
+    studies_job->start_counted(
+        QString::fromStdString(own.origin.file),
+        [own, a, result](numerics::Progress& progress) {
+            *result = std::make_shared<const Studies>(work_out(own, a, a.studies.get(), &progress));
+        },
+        [this, result](std::exception_ptr failure) {
+            studying_.reset();
+            try {
+                if (failure) std::rethrow_exception(failure);
+            } catch (const numerics::Cancelled&) {
+                return;
+            } catch (const std::bad_alloc&) {
+                return show_message(tr("Out of memory"));
+            } catch (const std::exception& e) {
+                return show_message(QString::fromUtf8(e.what()));
+            }
+            take_studies(*result);
+        });
+}
+
+// Studies of other samples than those shown now are dropped.
+void TForm2::take_studies(const std::shared_ptr<const Studies>& studies) {
+    if (!shown_.samples || shown_.samples->set != studies->set) return;
+    additions_.studies = studies;
     shown_.additions = additions_;
     refresh_figure();
+    refresh_studies();
 }
 
 void TForm2::enable_addition_actions() {
     const bool own = shown_.samples.has_value();
-    for (QAction* action : {histogram_action, kernels_action, cdf_action})
+    for (QAction* action :
+         {histogram_action, kernels_action, cdf_action, bands_action, sizer_action, modes_action})
         action->setEnabled(own);
     const bool few = own && shown_.samples->set->size() <= estimate::kMostKernels;
     kernels_action->setEnabled(few);
@@ -212,6 +313,7 @@ void TForm2::show_view(bool figure) {
         setGeometry(place);
         // A hidden window has its resize delivered only once shown.
         figure_view->setGeometry(0, 0, place.width(), place.height());
+        refresh_studies();
         refresh_figure();
     } else {
         setFixedSize(Image1->size());
@@ -282,6 +384,7 @@ void TForm2::show_drawing(ShownDrawing drawing) {
     Image1->setAccessibleDescription(shown_.description);
     enable_data_actions();
     enable_addition_actions();
+    refresh_studies();
     refresh_figure();
 }
 
@@ -443,13 +546,24 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
     estimate::require_representable(curves, own.spread, shown_.curves);
     table_writer::Table table{{"x"}, {}};
     if (origin.logarithmic) table.headings.push_back("ln_x");
+    // Each curve's band beside it, where bands are asked for.
+    const std::vector<BandEdges> bands = band_edges(shown_, x, curves);
+    const auto band_of = [&](int type) {
+        const auto at = std::find_if(bands.begin(), bands.end(),
+                                     [&](const BandEdges& b) { return b.type == type; });
+        return at == bands.end() ? nullptr : &*at;
+    };
     std::vector<std::pair<int, estimate::CurveUnits>> drawn;
     for (int type = 0; type < estimate::curve_types; ++type) {
         if (!shown_.curves[static_cast<std::size_t>(type)]) continue;
         const std::string name =
             montecarlo::derived_functions[static_cast<std::size_t>(type)].curve_name;
         drawn.push_back({type, estimate::curve_units(name, &origin)});
-        table.headings.push_back(drawn.back().second.name + " (" + drawn.back().second.unit + ")");
+        const estimate::CurveUnits& units = drawn.back().second;
+        table.headings.push_back(units.name + " (" + units.unit + ")");
+        if (band_of(type))
+            for (const char* edge : {"_lower", "_upper"})
+                table.headings.push_back(units.name + edge + " (" + units.unit + ")");
     }
     // The cumulative distribution has no unit: the share of the samples below.
     const bool cdf = shown_.additions.cdf;
@@ -461,10 +575,16 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
         const double value = origin.value_at(x[j]);
         cells.push_back(value);
         if (origin.logarithmic) cells.push_back(x[j]);
+        const auto in_units = [&, value = value](const estimate::CurveUnits& units, double v) {
+            return std::isnan(v) ? std::nullopt
+                                 : std::optional(static_cast<double>(units.of(v, value)));
+        };
         for (const auto& [type, units] : drawn) {
-            const double v = curves.values[type][j];
-            cells.push_back(std::isnan(v) ? std::nullopt
-                                          : std::optional(static_cast<double>(units.of(v, value))));
+            cells.push_back(in_units(units, curves.values[type][j]));
+            if (const BandEdges* band = band_of(type)) {
+                cells.push_back(in_units(units, band->lower[j]));
+                cells.push_back(in_units(units, band->upper[j]));
+            }
         }
         if (cdf) cells.push_back(F[j]);
     }

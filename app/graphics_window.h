@@ -52,6 +52,17 @@ class TForm2 : public QWidget {
     const FigureAdditions& additions() const { return additions_; }
     void set_additions(const FigureAdditions& additions);
     QAction *histogram_action, *kernels_action, *cdf_action;
+    // "Bands", "SiZer Map" and "Modes": the bands and the mode marks follow
+    // the spread as the curves do; the map, the critical spreads and any
+    // resamples are worked out beside the window's thread while the Figure
+    // shows, with a progress window whose Cancel stops them, and kept while
+    // the samples and their boundary stay.
+    QAction *bands_action, *sizer_action, *modes_action;
+    BackgroundLoad* studies_job;
+    LoadProgress* studies_progress;
+    // A click on a row of the SiZer map sets own samples' spread there.
+    using SpreadChooser = std::function<void(double spread)>;
+    void set_spread_chooser(SpreadChooser chooser) { choose_spread_ = std::move(chooser); }
 
     // What the picture shows, set by the action that drew it: the save
     // dialogs propose its name, the readout and the data give positions in
@@ -146,6 +157,10 @@ class TForm2 : public QWidget {
     void take_addition_actions();
     void show_view(bool figure);
     void refresh_figure();
+    // Starts the studies the additions ask for that are not yet worked out
+    // for what is shown, unless the same are under way.
+    void refresh_studies();
+    void take_studies(const std::shared_ptr<const Studies>& studies);
     // "Copy Data" and "Save Data As…" are offered while the picture has curves.
     void enable_data_actions();
     // Asks where to save `what`, proposing the picture's name with this
@@ -173,4 +188,8 @@ class TForm2 : public QWidget {
     QSize figure_size_{960, 600};
     std::optional<int> data_points_;
     FigureAdditions additions_;
+    SpreadChooser choose_spread_;
+    // What the studies under way were asked for.
+    struct StudyRequest;
+    std::shared_ptr<const StudyRequest> studying_;
 };

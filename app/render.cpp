@@ -11,9 +11,11 @@
 #include "app/controls.h"
 #include "app/figure_export.h"
 #include "app/figure_source.h"
+#include "app/figure_studies.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
 #include "app/spread_words.h"
+#include "app/write_output.h"
 #include "data/number_text.h"
 #include "data/output_target.h"
 #include "estimate/cumulative.h"
@@ -99,6 +101,7 @@ class Renderer {
             // boxes as at start tick the density.
             if (request_.derived || line_.file) press(&TForm1::Button6Click);
         }
+        work_out_studies();
         if (const std::optional<FigureFormat> format = request_.figure) {
             const QSize size = request_.size.value_or(default_figure_size(*format));
             // Own samples' curves at a point for each of the figure's units, a thousand at least.
@@ -110,7 +113,44 @@ class Renderer {
             write(request_.picture, form2_.write_picture(request_.picture));
         }
         if (request_.data) write(*request_.data, form2_.write_data(*request_.data));
+        write_sizer_data();
         say_spread();
+        say_studies();
+    }
+
+    // The studies the figure, the data and the lines need, worked out once
+    // the samples are shown at their spread.
+    void work_out_studies() {
+        const estimate::OwnSamples* own = form1_.own_samples();
+        FigureAdditions additions = form2_.shown().additions;
+        if (!own || studies_hold(*own, additions, additions.studies.get())) return;
+        try {
+            additions.studies =
+                std::make_shared<const Studies>(work_out(*own, additions, additions.studies.get()));
+        } catch (const numerics::ActionError& e) {
+            say(1, QString::fromUtf8(e.what()));
+        }
+        form2_.set_additions(additions);
+    }
+
+    void write_sizer_data() const {
+        if (!request_.sizer_data) return;
+        const std::shared_ptr<const Studies>& studies = form2_.shown().additions.studies;
+        write(*request_.sizer_data,
+              write_output(*request_.sizer_data,
+                           QByteArray::fromStdString(estimate::sizer_csv(*studies->map))));
+    }
+
+    // The modes, the critical spreads and the test, on standard output (on
+    // standard error where a file written goes there).
+    void say_studies() const {
+        const std::vector<std::string> lines = study_lines(form2_.shown());
+        if (lines.empty()) return;
+        const bool taken = to_standard_output(request_.picture) ||
+                           (request_.data && to_standard_output(*request_.data)) ||
+                           (request_.sizer_data && to_standard_output(*request_.sizer_data));
+        for (const std::string& line : lines)
+            std::fprintf(taken ? stderr : stdout, "%s\n", line.c_str());
     }
 
     // The figure of what the picture shows; a curve the doubles cannot hold
@@ -176,7 +216,8 @@ class Renderer {
                              rule->estimate.fallback.c_str());
         }
         const bool taken = to_standard_output(request_.picture) ||
-                           (request_.data && to_standard_output(*request_.data));
+                           (request_.data && to_standard_output(*request_.data)) ||
+                           (request_.sizer_data && to_standard_output(*request_.sizer_data));
         std::fprintf(taken ? stderr : stdout, "%s\n", text.c_str());
     }
 

@@ -6,9 +6,15 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "estimate/own_samples.h"
+#include "estimate/sizer.h"
+#include "estimate/variability.h"
+
+struct Studies;
 
 // The actions of the main window, by what they do to the picture.
 enum class ActionKind {
@@ -30,6 +36,22 @@ struct FigureAdditions {
     Overlay overlay = Overlay::none;
     std::optional<int> bins;  // the histogram's; none: the Freedman–Diaconis rule
     bool cdf = false;
+    // How far the curves may be from their mean at the spread (--bands, the
+    // menu's Bands): a light fill behind the density and its derivatives;
+    // the density's band holds over the whole range shown where simultaneous.
+    enum class Bands { none, pointwise, simultaneous };
+    Bands bands = Bands::none;
+    double level = 0.95;                          // of the bands and the SiZer map
+    int resamples = estimate::default_resamples;  // of a simultaneous band and the mode test
+    std::uint64_t random_start = 0;               // of their resamples (--seed)
+    // The SiZer map under the density (--sizer, the menu's SiZer map).
+    std::optional<estimate::SizerOf> sizer;
+    int sizer_spreads = estimate::default_sizer_spreads;
+    bool modes = false;            // the modes marked, the critical spreads worked out
+    std::optional<int> mode_test;  // "at most K modes" tested
+    // What the slow parts came to (figure_studies.h), worked out beside the
+    // window's thread or before a render: none until then.
+    std::shared_ptr<const Studies> studies;
 };
 
 struct ShownDrawing {

@@ -149,6 +149,11 @@ std::pair<double, double> values_within(const Panel& panel, double x_lo, double 
         lo = std::min(lo, y);
         hi = std::max(hi, y);
     };
+    for (const Band& b : panel.bands)
+        for (std::size_t i = 0; i < b.x.size() && i < b.lower.size() && i < b.upper.size(); ++i)
+            if (b.x[i] >= x_lo && b.x[i] <= x_hi)
+                for (const double y : {b.lower[i], b.upper[i]})
+                    if (std::isfinite(y)) take(y);
     for (const Series& s : panel.series) {
         const std::size_t n = std::min(s.x.size(), s.y.size());
         for (std::size_t i = 0; i < n; ++i) {
@@ -181,6 +186,8 @@ std::pair<std::int64_t, int> two_digits_above(long double v) {
 // of two significant digits above the largest magnitude and its margin,
 // so that the ends can be labelled.
 std::pair<double, double> value_range(const Panel& panel, double x_lo, double x_hi) {
+    if (panel.map && panel.map->y_edges.size() >= 2)
+        return drawable(panel.map->y_edges.front(), panel.map->y_edges.back());
     auto [lo, hi] = values_within(panel, x_lo, x_hi);
     const bool none = lo > hi;
     switch (panel.baseline) {
@@ -308,6 +315,112 @@ void add_curve(Scene& scene, const Series& s, const Map& mx, const Map& my, cons
         line.points.push_back(b);
     }
     finish();
+}
+
+// The part of a polygon inside the rectangle (Sutherland-Hodgman, edge by
+// edge); empty where none is.
+std::vector<std::pair<double, double>> clipped_polygon(std::vector<std::pair<double, double>> p,
+                                                       const Rect& r) {
+    using Point = std::pair<double, double>;
+    // Each edge as: is a point inside, and where a segment crosses it.
+    const auto cut = [&](const auto& inside, const auto& cross) {
+        std::vector<Point> out;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const Point& a = p[(i + p.size() - 1) % p.size()];
+            const Point& b = p[i];
+            if (inside(b)) {
+                if (!inside(a)) out.push_back(cross(a, b));
+                out.push_back(b);
+            } else if (inside(a)) {
+                out.push_back(cross(a, b));
+            }
+        }
+        p = std::move(out);
+    };
+    const auto at_x = [](double x) {
+        return [x](const Point& a, const Point& b) {
+            return Point{x, a.second + (x - a.first) / (b.first - a.first) * (b.second - a.second)};
+        };
+    };
+    const auto at_y = [](double y) {
+        return [y](const Point& a, const Point& b) {
+            return Point{a.first + (y - a.second) / (b.second - a.second) * (b.first - a.first), y};
+        };
+    };
+    cut([&](const Point& q) { return q.first >= r.left; }, at_x(r.left));
+    cut([&](const Point& q) { return q.first <= r.right; }, at_x(r.right));
+    cut([&](const Point& q) { return q.second >= r.top; }, at_y(r.top));
+    cut([&](const Point& q) { return q.second <= r.bottom; }, at_y(r.bottom));
+    return p.size() >= 3 ? p : std::vector<Point>();
+}
+
+void add_fill(Scene& scene, std::vector<std::pair<double, double>> polygon, canvas::Colour colour,
+              double opacity, const Rect& area) {
+    polygon = clipped_polygon(std::move(polygon), area);
+    if (!polygon.empty()) scene.fills.push_back({std::move(polygon), colour, opacity});
+}
+
+// A device coordinate far outside the area, where a value is, kept finite to be clipped.
+double device(const Map& m, double v) {
+    constexpr long double far = 1e7L;
+    return static_cast<double>(std::clamp(m(v), -far, far));
+}
+
+// A band as one polygon for each run of points where both its edges are
+// defined: along the upper edge and back along the lower.
+void add_band(Scene& scene, const Band& band, const Map& mx, const Map& my, const Rect& area) {
+    const std::size_t n = std::min({band.x.size(), band.lower.size(), band.upper.size()});
+    const auto defined = [&](std::size_t i) {
+        return std::isfinite(band.x[i]) && std::isfinite(band.lower[i]) &&
+               std::isfinite(band.upper[i]);
+    };
+    for (std::size_t i = 0; i < n;) {
+        if (!defined(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < n && defined(end))
+            ++end;
+        if (end - i >= 2) {
+            std::vector<std::pair<double, double>> polygon;
+            for (std::size_t k = i; k < end; ++k)
+                polygon.push_back({device(mx, band.x[k]), device(my, band.upper[k])});
+            for (std::size_t k = end; k-- > i;)
+                polygon.push_back({device(mx, band.x[k]), device(my, band.lower[k])});
+            add_fill(scene, std::move(polygon), band.colour, band.opacity, area);
+        }
+        i = end;
+    }
+}
+
+// The area a series' points enclose, where it is to be filled.
+void add_series_fill(Scene& scene, const Series& s, const Map& mx, const Map& my,
+                     const Rect& area) {
+    if (!s.fill) return;
+    std::vector<std::pair<double, double>> polygon;
+    for (std::size_t i = 0; i < std::min(s.x.size(), s.y.size()); ++i)
+        if (std::isfinite(s.x[i]) && std::isfinite(s.y[i]))
+            polygon.push_back({device(mx, s.x[i]), device(my, s.y[i])});
+    add_fill(scene, std::move(polygon), s.colour, *s.fill, area);
+}
+
+// The map's cells, each run of one colour along a row one rectangle.
+void add_cells(Scene& scene, const CellMap& map, const Map& mx, const Map& my, const Rect& area) {
+    const std::size_t columns = map.x_edges.size() < 2 ? 0 : map.x_edges.size() - 1;
+    for (std::size_t r = 0; r + 1 < map.y_edges.size() && r < map.cells.size(); ++r) {
+        const std::vector<canvas::Colour>& row = map.cells[r];
+        const double top = device(my, map.y_edges[r + 1]), bottom = device(my, map.y_edges[r]);
+        for (std::size_t c = 0; c < std::min(columns, row.size());) {
+            std::size_t end = c + 1;
+            while (end < std::min(columns, row.size()) && row[end] == row[c])
+                ++end;
+            const double left = device(mx, map.x_edges[c]), right = device(mx, map.x_edges[end]);
+            add_fill(scene, {{left, top}, {right, top}, {right, bottom}, {left, bottom}}, row[c],
+                     1.0, area);
+            c = end;
+        }
+    }
 }
 
 void add_segment(Scene& scene, double x0, double y0, double x1, double y1, canvas::Colour colour,
@@ -647,8 +760,13 @@ std::optional<Scene> lay_out_at(const Figure& figure, double width, double heigh
     const double title_line = 1.5 * label_size;
     const double panels_top = y + title_line;
 
-    // From the bottom: the x title, the x labels, the rug.
-    const double x_title_top = height - margin - 1.25 * axis_size;
+    // From the bottom: the note, the x title, the x labels, the rug.
+    const double note_size = label_size;
+    const std::vector<std::string> note_lines =
+        wrapped(printable(figure.note), note_size, width - 2 * margin, measure);
+    const double note_top =
+        height - margin - 1.25 * note_size * static_cast<double>(note_lines.size());
+    const double x_title_top = note_top - 1.25 * axis_size;
     const double x_labels_top = x_title_top - 0.2 * base - 1.2 * label_size;
     const bool has_rug = !figure.rug.empty();
     const double rug_height = 0.7 * base;
@@ -695,7 +813,7 @@ std::optional<Scene> lay_out_at(const Figure& figure, double width, double heigh
         y_ticks[i] = panels[i].baseline == Panel::Baseline::symmetric
                          ? symmetric_ticks(ranges[i].second, h, most, 0.5 * label_size, extent)
                          : fitting_ticks(ranges[i].first, ranges[i].second, h, most,
-                                         0.5 * label_size, extent);
+                                         0.5 * label_size, extent, panels[i].log_y);
         for (const Tick& t : y_ticks[i])
             widest = std::max(widest, measure(t.label, label_size));
     }
@@ -736,6 +854,11 @@ std::optional<Scene> lay_out_at(const Figure& figure, double width, double heigh
             const double zero = static_cast<double>(my(0.0));
             add_segment(scene, a.left, zero, a.right, zero, kZero, frame_width);
         }
+        if (panels[i].map) add_cells(scene, *panels[i].map, mx, my, a);
+        for (const Band& b : panels[i].bands)
+            add_band(scene, b, mx, my, a);
+        for (const Series& s : panels[i].series)
+            add_series_fill(scene, s, mx, my, a);
         for (const Series& s : panels[i].series)
             add_curve(scene, s, mx, my, a, curve_width);
         scene.lines.push_back({{{a.left, a.top},
@@ -809,6 +932,13 @@ std::optional<Scene> lay_out_at(const Figure& figure, double width, double heigh
                                          width - margin - measure(x_title, size) / 2);
         scene.texts.push_back(
             text_at(centre, x_title_top + 0.95 * axis_size, x_title, Text::Anchor::centre, size));
+    }
+    double note_y = note_top;
+    for (const std::string& line : note_lines) {
+        const double size = fitting_size({line}, note_size, width - 2 * margin, measure);
+        scene.texts.push_back(
+            text_at(margin, note_y + 0.95 * size, line, Text::Anchor::left, size));
+        note_y += 1.25 * note_size;
     }
     return scene;
 }

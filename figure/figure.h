@@ -40,6 +40,25 @@ struct Series {
     std::vector<double> x, y;
     // A vertical mark at one x (a quantile), read as that x rather than as a value.
     bool mark = false;
+    // Where set, the area its points enclose (closed from the last back to
+    // the first) is filled at this opacity in its colour, under every line:
+    // a histogram's bars.
+    std::optional<double> fill = std::nullopt;
+};
+
+// A band between two curves at the same x, filled lightly behind them; a
+// NaN at either edge leaves a gap.
+struct Band {
+    canvas::Colour colour = canvas::kBlack;
+    double opacity = 0.2;
+    std::vector<double> x, lower, upper;
+};
+
+// A map of cells over the panel: columns between x edges, rows between y
+// edges, each cell's colour by row then column.
+struct CellMap {
+    std::vector<double> x_edges, y_edges;            // ascending, one more than the cells
+    std::vector<std::vector<canvas::Colour>> cells;  // [row][column]
 };
 
 // Curves that share a unit share a panel, with the y-axis titled by it.
@@ -55,6 +74,11 @@ struct Panel {
     // probability.
     enum class Baseline { automatic, zero, symmetric, unit };
     Baseline baseline = Baseline::automatic;
+    std::vector<Band> bands = {};  // behind the series
+    // A panel of cells (a map) rather than of values: y spans its edges, on
+    // a logarithmic axis where log_y (the edges are natural logarithms).
+    std::optional<CellMap> map = std::nullopt;
+    bool log_y = false;
 };
 
 struct Figure {
@@ -67,6 +91,8 @@ struct Figure {
     std::vector<Panel> panels;     // the first (the density's, where there is one) is the tallest
     std::vector<double> rug;       // the samples' x, drawn under the lowest panel
     std::optional<double> spread;  // sigma in x units, drawn as a bar of that length
+    // Sentences on what the figure shows, under the x-axis's title.
+    std::string note;
 };
 
 // What a painter draws, in its own coordinates (y downwards, units as its
@@ -75,6 +101,13 @@ struct Polyline {
     std::vector<std::pair<double, double>> points;
     canvas::Colour colour = canvas::kBlack;
     double width = 1.0;  // the pen's width
+};
+
+// An area filled at an opacity, drawn before every line.
+struct Fill {
+    std::vector<std::pair<double, double>> points;  // a closed polygon
+    canvas::Colour colour = canvas::kBlack;
+    double opacity = 1.0;
 };
 
 struct Text {
@@ -96,6 +129,7 @@ struct PanelArea {
 
 struct Scene {
     double width = 0.0, height = 0.0;
+    std::vector<Fill> fills;  // painted first, in order
     std::vector<Polyline> lines;
     std::vector<Text> texts;
     std::vector<PanelArea> panels;  // in the figure's order, top to bottom

@@ -66,6 +66,21 @@ std::string svg_document(const Scene& scene, std::string_view title, std::string
     out += "<title>" + escaped(title) + "</title>\n";
     out += "<desc>" + escaped(description) + "</desc>\n";
     out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
+    // The fills under every line, each a polygon of its colour at its opacity.
+    if (!scene.fills.empty()) {
+        out += "<g stroke=\"none\">\n";
+        for (const Fill& fill : scene.fills) {
+            out += "<polygon fill=\"" + colour(fill.colour) + "\"";
+            if (fill.opacity < 1.0) out += " fill-opacity=\"" + number(fill.opacity) + "\"";
+            out += " points=\"";
+            for (std::size_t i = 0; i < fill.points.size(); ++i) {
+                if (i > 0) out += ' ';
+                out += number(fill.points[i].first) + "," + number(fill.points[i].second);
+            }
+            out += "\"/>\n";
+        }
+        out += "</g>\n";
+    }
     // Flat ends and bevelled joins, as the painter's pen.
     out += "<g fill=\"none\" stroke-linecap=\"butt\" stroke-linejoin=\"bevel\">\n";
     for (const Polyline& line : scene.lines) {

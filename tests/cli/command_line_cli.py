@@ -8,6 +8,7 @@ import os
 import random
 import re
 import stat
+import statistics
 import struct
 import subprocess
 import sys
@@ -143,6 +144,181 @@ def data_rows(path):
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
     return rows[0], rows[1:]
+
+
+def kernel_terms(values, spread, x):
+    """Each sample's kernel at x, phi(u) / s, and its slope, with u = (x - X) / s;
+    the samples in reach weighed at their peak."""
+    g = [math.exp(-((x - v) / spread) ** 2 / 2) / (spread * math.sqrt(2 * math.pi))
+         for v in values]
+    slopes = [-(x - v) / spread ** 2 * gi for v, gi in zip(values, g)]
+    ess = sum(math.exp(-((x - v) / spread) ** 2 / 2) for v in values)
+    return g, slopes, ess
+
+
+def mean_and_error(terms):
+    """The mean of the terms and its standard error, the sample variance of the terms over n."""
+    n = len(terms)
+    mean = sum(terms) / n
+    return mean, math.sqrt(max(0.0, (sum(t * t for t in terms) / n - mean * mean) / n))
+
+
+def oracle_modes(values, spread, lo, hi):
+    """Where the slope of the estimate turns from + to -, found on a fine grid and bisected."""
+    def slope(x):
+        return sum(kernel_terms(values, spread, x)[1])
+    xs = [lo + (hi - lo) * i / 4000 for i in range(4001)]
+    modes = []
+    for a, b in zip(xs, xs[1:]):
+        if slope(a) > 0 >= slope(b):
+            for _ in range(60):
+                m = (a + b) / 2
+                a, b = (m, b) if slope(m) > 0 else (a, m)
+            modes.append((a + b) / 2)
+    return modes
+
+
+def svg_fills(path):
+    """The fill colour and opacity of each polygon of an SVG."""
+    root = ElementTree.parse(path).getroot()
+    return [(p.get("fill"), float(p.get("fill-opacity", "1")))
+            for p in root.iter("{http://www.w3.org/2000/svg}polygon")]
+
+
+def study_faults(folder):
+    """Bands, the SiZer map and the modes as the command line gives them: the
+    data's columns beside each curve against the kernels' own variance, the
+    map's file and its colours, the lines of the modes against the slope's sign
+    changes, the test's line, each also in the figure."""
+    faults = []
+    draws = random.Random(5)
+    twin = sorted([round(draws.gauss(0, 1), 3) for _ in range(40)] +
+                  [round(draws.gauss(6, 1), 3) for _ in range(40)])
+    with open(os.path.join(folder, "twin.csv"), "w") as f:
+        f.write("v\n" + "".join(f"{v}\n" for v in twin))
+    unit = "(1/(v units))"
+    heading = ("x,density {0},density_lower {0},density_upper {0},first_derivative {1},"
+               "first_derivative_lower {1},first_derivative_upper {1}").format(
+                   unit, "(1/(v units)²)")
+    for level in ["0.95", "0.8"]:
+        arguments = ["--render", "b.svg", "--data", "b.csv", "--points", "7", "--range", "-3:9",
+                     "--bandwidth", "0.8", "--bands", "--level", level, "--derived", "density,d1",
+                     "twin.csv"]
+        done = run(*arguments, cwd=folder)
+        if done.returncode != 0:
+            faults.append(f"{arguments}: {done.returncode} {done.stderr!r}")
+            continue
+        head, rows = data_rows(os.path.join(folder, "b.csv"))
+        if ",".join(head) != heading:
+            faults.append(f"{arguments}: heading {head}")
+        z = statistics.NormalDist().inv_cdf((1 + float(level)) / 2)
+        for row in rows:
+            x = float(row[0])
+            g, slopes, ess = kernel_terms(twin, 0.8, x)
+            for column, terms in [(1, g), (4, slopes)]:
+                f, se = mean_and_error(terms)
+                got = row[column:column + 3]
+                if abs(ess - 5) < 0.01:
+                    continue
+                expected = [f, f - z * se, f + z * se] if ess >= 5 else [f, None, None]
+                for cell, value in zip(got, expected):
+                    if (value is None) != (cell == "") or \
+                            (value is not None and abs(float(cell) - value) > 1e-9):
+                        faults.append(f"{arguments}: at x = {x} column {column}: {got}, "
+                                      f"expected {expected}")
+                        break
+        banded = [f for f in svg_fills(os.path.join(folder, "b.svg")) if f[1] == 0.2]
+        if len(banded) < 2:
+            faults.append(f"{arguments}: the figure's bands are {banded}")
+        words = " ".join(figure_words(os.path.join(folder, "b.svg")))
+        if "not of the density itself" not in words or "E f at this spread" not in words:
+            faults.append(f"{arguments}: the note does not say what a band is of: {words!r}")
+
+    # The modes at the spread, and the critical spreads: the Gaussian kernel's
+    # modes only merge as the spread grows, so two at 0.8 put h2 at or below
+    # it and h1 above.
+    arguments = ["--render", "m.svg", "--bandwidth", "0.8", "--modes", "twin.csv"]
+    done = run(*arguments, cwd=folder)
+    lines = done.stdout.splitlines()
+    said = re.fullmatch(r"modes at (\S+), (\S+) \(2\)", lines[1]) if len(lines) > 1 else None
+    if done.returncode != 0 or lines[0] != "spread 0.8" or not said or len(lines) != 7:
+        faults.append(f"{arguments}: {done.returncode} {done.stdout!r} {done.stderr!r}")
+    else:
+        expected = oracle_modes(twin, 0.8, twin[0] - 2.4, twin[-1] + 2.4)
+        if len(expected) != 2 or any(abs(float(a) - b) > 1e-6 for a, b in
+                                     zip(said.groups(), expected)):
+            faults.append(f"{arguments}: {lines[1]!r}, the slope turns at {expected}")
+        critical = []
+        for k, line in enumerate(lines[2:], start=1):
+            got = re.fullmatch(rf"critical spread for {k} mode{'s' if k > 1 else ''}: (\S+)", line)
+            if not got:
+                faults.append(f"{arguments}: line {line!r}")
+                continue
+            critical.append(float(got[1]))
+        if len(critical) == 5 and not critical[1] <= 0.8 < critical[0]:
+            faults.append(f"{arguments}: h1 {critical[0]} and h2 {critical[1]} about 0.8")
+        if lines[1] + "." not in " ".join(figure_words(os.path.join(folder, "m.svg"))):
+            faults.append(f"{arguments}: the note does not give {lines[1]!r}")
+
+    tested = []
+    for attempt in range(2):
+        arguments = ["--render", "t.svg", "--bandwidth", "0.8", "--mode-test", "1",
+                     "--resamples", "100", "--seed", "4", "twin.csv"]
+        done = run(*arguments, cwd=folder)
+        lines = done.stdout.splitlines()
+        said = re.fullmatch(r"modes test: at most 1 modes, p = (\S+) \(100 resamples\)",
+                            lines[-1]) if lines else None
+        if done.returncode != 0 or not said or not 0 <= float(said[1]) <= 1:
+            faults.append(f"{arguments}: {done.returncode} {done.stdout!r} {done.stderr!r}")
+            break
+        tested.append(lines[-1])
+        if lines[-1] + "." not in " ".join(figure_words(os.path.join(folder, "t.svg"))):
+            faults.append(f"{arguments}: the note does not give {lines[-1]!r}")
+    if len(tested) == 2 and tested[0] != tested[1]:
+        faults.append(f"--mode-test with --seed 4 twice: {tested}")
+
+    # The map: a row per cell, row-major by spread, the slope at each as the
+    # kernels give it; its cells in the figure in the four colours, with a legend.
+    for of, colours, names in [("slope", {"#2297e6", "#df536b", "#9e9e9e"},
+                                ["increasing", "decreasing", "flat", "sparse"]),
+                               ("curvature", {"#2297e6", "#df536b", "#9e9e9e"},
+                                ["convex", "concave", "flat", "sparse"])]:
+        arguments = ["--render", "z.svg", "--bandwidth", "0.8", "--sizer", of, "--sizer-spreads",
+                     "4", "--sizer-data", "z.csv", "twin.csv"]
+        done = run(*arguments, cwd=folder)
+        if done.returncode != 0:
+            faults.append(f"{arguments}: {done.returncode} {done.stderr!r}")
+            continue
+        head, rows = data_rows(os.path.join(folder, "z.csv"))
+        if head != ["spread", "value", of, of + "_se", "ess", "class"]:
+            faults.append(f"{arguments}: heading {head}")
+        spreads = [float(r[0]) for r in rows]
+        if sorted(set(spreads)) != sorted(set(spreads), key=spreads.index) or \
+                len(set(spreads)) != 4 or len(rows) % 4 or \
+                any(r[5] not in names for r in rows):
+            faults.append(f"{arguments}: rows {rows[:3]} … ({len(rows)})")
+        if of == "slope":
+            for r in rows[::97]:
+                s, x = float(r[0]), float(r[1])
+                expected = sum(kernel_terms(twin, s, x)[1]) / len(twin)
+                largest = 0.6 / s ** 2
+                if abs(float(r[2]) - expected) > 1e-9 * largest:
+                    faults.append(f"{arguments}: slope at {s}, {x} is {r[2]}, not {expected}")
+        fills = {colour for colour, opacity in svg_fills(os.path.join(folder, "z.svg"))
+                 if opacity == 1}
+        words = figure_words(os.path.join(folder, "z.svg"))
+        if not colours <= fills or any(n not in words for n in names) or \
+                not any(w.startswith(f"SiZer map of the {of}") for w in words):
+            faults.append(f"{arguments}: cells {fills}, words {words}")
+
+    arguments = ["--render", "h.svg", "--overlay", "histogram", "twin.csv"]
+    done = run(*arguments, cwd=folder)
+    if done.returncode != 0 or ("#969696", 0.25) not in svg_fills(os.path.join(folder, "h.svg")):
+        faults.append(f"{arguments}: {done.returncode} {done.stderr!r}: the bars are not filled")
+    for name in ["twin.csv", "b.svg", "b.csv", "m.svg", "t.svg", "z.svg", "z.csv", "h.svg"]:
+        if os.path.exists(os.path.join(folder, name)):
+            os.remove(os.path.join(folder, name))
+    return faults
 
 
 def main():
@@ -478,6 +654,77 @@ def main():
             *[(["--render", "u.png", "--bandwidth", rule, "sub.csv"], 1, "", too_close, set())
               for rule in ["scott", "silverman", "sj", "isj", "lscv"]],
             (["--render", "u.png", "--bandwidth", "1e-300", "sub.csv"], 1, "", too_close, set()),
+            # Bands, the SiZer map and the modes: worked out from own samples, each
+            # setting within its range, written where they are drawn or given.
+            (["--render", "o.svg", "--bands", "exams.csv"], 0, "", "", {"o.svg"}),
+            (["--render", "o.svg", "--bands", "simultaneous", "--resamples", "100", "--seed", "7",
+              "--derived", "density,d1", "exams.csv"], 0, "", "", {"o.svg"}),
+            (["--render", "o.svg", "--sizer", "curvature", "--sizer-spreads", "3",
+              "--sizer-data", "m.csv", "exams.csv"], 0, "", "", {"o.svg", "m.csv"}),
+            *[(["--render", "o.svg", option], 2, "",
+               f"kernova: {option} goes with a FILE: it is worked out from own samples\n"
+               "Try 'kernova --help'.\n", set())
+              for option in ["--bands", "--sizer", "--modes"]],
+            (["--render", "o.svg", "--mode-test", "1"], 2, "",
+             "kernova: --mode-test goes with a FILE: it is worked out from own samples\n"
+             "Try 'kernova --help'.\n", set()),
+            *[(["--render", "o.svg", "--bands", "--level", level, "exams.csv"], 2, "",
+               "kernova: --level takes a number between 0 and 1, both left out, such as 0.95, "
+               f"not \"{level}\"\nTry 'kernova --help'.\n", set())
+              for level in ["0", "1", "1.5", "-0.2", "ninety"]],
+            (["--render", "o.svg", "--level", "0.9", "exams.csv"], 2, "",
+             "kernova: --level goes with --bands or --sizer\nTry 'kernova --help'.\n", set()),
+            *[(["--render", "o.svg", "--bands", "simultaneous", "--resamples", count,
+                "exams.csv"], 2, "",
+               f"kernova: --resamples takes a whole number from 100 to 1000000, not \"{count}\"\n"
+               "Try 'kernova --help'.\n", set())
+              for count in ["99", "1000001", "0", "1e3"]],
+            *[(["--render", "o.svg", option, value, "exams.csv"], 2, "",
+               f"kernova: {option} goes with --bands simultaneous or --mode-test\n"
+               "Try 'kernova --help'.\n", set())
+              for option, value in [("--resamples", "500"), ("--seed", "3")]],
+            (["--render", "o.svg", "--bands", "--resamples", "500", "exams.csv"], 2, "",
+             "kernova: --resamples goes with --bands simultaneous or --mode-test\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "o.svg", "--mode-test", "1", "--seed", "-1", "exams.csv"], 2, "",
+             "kernova: --seed takes a whole number from 0 to 18446744073709551615, not \"-1\"\n"
+             "Try 'kernova --help'.\n", set()),
+            *[(["--render", "o.svg", "--sizer", "--sizer-spreads", k, "exams.csv"], 2, "",
+               f"kernova: --sizer-spreads takes a whole number from 1 to 1000, not \"{k}\"\n"
+               "Try 'kernova --help'.\n", set())
+              for k in ["0", "-3", "1001"]],
+            (["--render", "o.svg", "--sizer-spreads", "10", "exams.csv"], 2, "",
+             "kernova: --sizer-spreads goes with --sizer\nTry 'kernova --help'.\n", set()),
+            *[(["--render", "o.svg", "--mode-test", k, "exams.csv"], 2, "",
+               f"kernova: --mode-test takes a whole number from 1 to 5, not \"{k}\"\n"
+               "Try 'kernova --help'.\n", set())
+              for k in ["0", "6"]],
+            (["--render", "o.png", "--sizer", "exams.csv"], 2, "",
+             "kernova: --sizer is drawn in the figure or written by --sizer-data: it goes with "
+             "--figure, OUT.svg, OUT.pdf or --sizer-data\nTry 'kernova --help'.\n", set()),
+            (["--render", "o.svg", "--sizer", "--derived", "d1", "exams.csv"], 2, "",
+             "kernova: --sizer is drawn under the density: --derived needs density with it\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "o.svg", "--sizer-data", "m.csv", "exams.csv"], 2, "",
+             "kernova: --sizer-data goes with --sizer\nTry 'kernova --help'.\n", set()),
+            (["--sizer", "--sizer-data", "m.csv", "exams.csv"], 2, "",
+             "kernova: --sizer-data goes with --render\nTry 'kernova --help'.\n", set()),
+            (["--render", "o.svg", "--sizer", "--sizer-data", "exams.csv", "exams.csv"], 2, "",
+             "kernova: --sizer-data \"exams.csv\" and FILE \"exams.csv\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "o.svg", "--data", "d.csv", "--sizer", "--sizer-data", "d.csv",
+              "exams.csv"], 2, "",
+             "kernova: --sizer-data \"d.csv\" and --data \"d.csv\" are the same file\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "o.png", "--bands", "exams.csv"], 2, "",
+             "kernova: --bands is drawn in the figure and given in the data: it goes with "
+             "--figure, OUT.svg, OUT.pdf or --data\nTry 'kernova --help'.\n", set()),
+            (["--render", "o.svg", "--bands", "--derived", "mean,spread", "exams.csv"], 2, "",
+             "kernova: --bands is of the density and its derivatives: --derived needs density, "
+             "d1 or d2 with it\nTry 'kernova --help'.\n", set()),
+            (["--render", "o.svg", "--bands", "simultaneous", "--derived", "d1", "exams.csv"], 2,
+             "", "kernova: --bands simultaneous is the density's: --derived needs density with "
+             "it\nTry 'kernova --help'.\n", set()),
         ]
         for arguments, status, out, err, files in cases:
             before = files_under(folder)
@@ -738,12 +985,18 @@ def main():
                                 f"and 960x640 are {smallest} pt")
             os.remove(os.path.join(folder, "r.pdf"))
 
+        failures += study_faults(folder)
+
         helped = run("--help", cwd=folder)
         for option in ["--live", "--column", "--support", "--render", "--data", "--page",
                        "--item", "--spread", "--distance", "--count", "--exact", "--sense",
                        "--derived", "--decimal-comma", "--log", "--figure", "--size", "--bandwidth",
                        "--boundary", "--range", "--points", "--overlay", "--bins", "cdf", "--title",
-                       "--x-label", "1-300", "100-10000", "0-5", "0-814"]:
+                       "--x-label", "1-300", "100-10000", "0-5", "0-814", "--bands",
+                       "pointwise|simultaneous", "--level", "--resamples", "--seed", "--sizer",
+                       "slope|curvature", "--sizer-spreads", "--sizer-data", "--modes",
+                       "--mode-test", "smoothed density",
+                       "from 100 to 1000000", "from 1 to 1000"]:
             if option not in helped.stdout:
                 failures.append(f"--help does not mention {option}")
         if (helped.returncode, helped.stderr) != (0, ""):

@@ -25,6 +25,7 @@
 #include "app/controls.h"
 #include "app/figure_painter.h"
 #include "app/figure_source.h"
+#include "app/figure_studies.h"
 #include "app/figure_view.h"
 #include "app/graphics_window.h"
 #include "app/main_window.h"
@@ -189,13 +190,14 @@ class GraphicsWindowTest : public QObject {
             texts << action->text();
             keys << action->shortcut().toString();
         }
-        QCOMPARE(texts,
-                 QStringList({"Open Samples…", "Spread", "Boundary", "Copy Picture",
-                              "Save Picture As…", "Export Figure…", "Copy Data", "Save Data As…",
-                              "Figure", "Histogram Beneath", "Kernels Beneath",
-                              "Cumulative Distribution", "Live", "Help"}));
-        QCOMPARE(keys, QStringList({"Ctrl+O", "", "", "Ctrl+C", "Ctrl+S", "Ctrl+E", "",
-                                    "Ctrl+Shift+S", "Ctrl+G", "", "", "", "Ctrl+L", "F1"}));
+        QCOMPARE(texts, QStringList({"Open Samples…", "Spread", "Boundary", "Copy Picture",
+                                     "Save Picture As…", "Export Figure…", "Copy Data",
+                                     "Save Data As…", "Figure", "Histogram Beneath",
+                                     "Kernels Beneath", "Cumulative Distribution", "Bands",
+                                     "SiZer Map", "Modes", "Live", "Help"}));
+        QCOMPARE(keys,
+                 QStringList({"Ctrl+O", "", "", "Ctrl+C", "Ctrl+S", "Ctrl+E", "", "Ctrl+Shift+S",
+                              "Ctrl+G", "", "", "", "", "", "", "Ctrl+L", "F1"}));
 
         form2->show();
         QApplication::setActiveWindow(form2.get());
@@ -729,6 +731,136 @@ class GraphicsWindowTest : public QObject {
         QCOMPARE(form2->kernels_action->text(), QString("Kernels Beneath (up to 300 samples)"));
         QCOMPARE(own_figure(form2->shown(), 0.0, 16.0, 100).panels[0].series.size(),
                  std::size_t(1));
+    }
+
+    // Bands, the SiZer map and the modes from the menu: the bands and the
+    // mode marks follow the spread; the map is worked out beside the
+    // window's thread and kept while the samples and boundary stay, a click
+    // on its row sets the spread there and hovering names the cell; Cancel
+    // stops a long one and keeps nothing.
+    void studiesFollowTheMenuTheSpreadAndTheMap() {
+        QVERIFY(!form2->bands_action->isEnabled());
+        const QString path = folder->filePath("twin.txt");
+        QByteArray text;
+        std::vector<double> values;
+        for (int i = 0; i < 60; ++i) {
+            const double v = (i % 2 ? 6.0 : 0.0) + std::sin(i * 1.7) * 1.3;
+            values.push_back(v);
+            text += QByteArray::number(v, 'g', 17) + '\n';
+        }
+        write_file(path, text);
+        SamplesOptions options;
+        options.spread_value = 0.6;
+        QCOMPARE(form1->load_file(path, options), std::nullopt);
+        form1->Button6->click();
+        form2->figure_action->setChecked(true);
+        QVERIFY(form2->bands_action->isEnabled());
+        form2->bands_action->trigger();
+        form2->modes_action->trigger();
+        QCOMPARE(form2->additions().bands, FigureAdditions::Bands::pointwise);
+        // The band at each spread: f -/+ 1.96 se of the kernels, from their direct sum.
+        for (const double spread : {0.6, 1.1}) {
+            form1->set_own_spread(spread);
+            form1->Button6->click();
+            const figure::Figure figure = own_figure(form2->shown(), -2.0, 8.0, 41);
+            const figure::Panel& density = figure.panels.at(0);
+            QCOMPARE(density.bands.size(), std::size_t(1));
+            const figure::Band& band = density.bands[0];
+            const figure::Series& curve = density.series.at(0);
+            for (std::size_t j = 0; j < band.x.size(); j += 8) {
+                long double sum = 0, square = 0, ess = 0;
+                for (const double v : values) {
+                    const long double u = (band.x[j] - v) / spread;
+                    const long double g = std::exp(-u * u / 2) / (spread * 2.5066282746310002L);
+                    sum += g, square += g * g, ess += std::exp(-u * u / 2);
+                }
+                const long double n = values.size(), f = sum / n;
+                const double se = static_cast<double>(std::sqrt((square / n - f * f) / n));
+                if (ess < 5) {
+                    QVERIFY(std::isnan(band.upper[j]));
+                    continue;
+                }
+                QVERIFY2(
+                    std::abs(band.upper[j] - curve.y[j] - 1.959963984540054 * se) <= 1e-9 * se &&
+                        std::abs(curve.y[j] - band.lower[j] - 1.959963984540054 * se) <= 1e-9 * se,
+                    qPrintable(QString("spread %1 at %2").arg(spread).arg(band.x[j])));
+            }
+            // The modes marked on the density where its slope turns.
+            const estimate::TurningPoints turning = estimate::turning_points(
+                *form1->own_samples()->set, spread, {}, form1->own_samples()->shown_range().first,
+                form1->own_samples()->shown_range().second);
+            std::vector<double> marked;
+            for (const figure::Series& series : density.series)
+                if (series.mark && series.name == "mode") marked.push_back(series.x.at(0));
+            QCOMPARE(marked, turning.modes);
+        }
+
+        // The map: worked out beside the window's thread, then under the density.
+        form2->sizer_action->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(form2->studies_job->settled(), 60000);
+        const std::shared_ptr<const Studies> studies = form2->additions().studies;
+        QVERIFY(studies && studies->map);
+        const estimate::SizerMap& map = *studies->map;
+        QCOMPARE(map.rows.size(), std::size_t(estimate::default_sizer_spreads));
+        QCOMPARE(studies->critical.size(), std::size_t(estimate::most_critical_modes));
+        FigureView* view = form2->figure_view;
+        QVERIFY(view->wait_for_view(10000));
+        QCOMPARE(view->shown().panels.size(), std::size_t(2));
+        QVERIFY(view->shown().panels[1].map.has_value());
+        // A new spread keeps the map; its row is marked.
+        form1->set_own_spread(0.6);
+        form1->Button6->click();
+        QCOMPARE(form2->additions().studies, studies);
+        QVERIFY(!form2->studies_job->running());
+        QVERIFY(view->wait_for_view(10000));
+        const auto row_mark = std::find_if(
+            view->shown().panels[1].series.begin(), view->shown().panels[1].series.end(),
+            [](const figure::Series& s) { return s.name == "spread shown"; });
+        QVERIFY(row_mark != view->shown().panels[1].series.end());
+        QCOMPARE(row_mark->y.at(0), std::log(0.6));
+
+        // A click on row 20 sets its spread; hovering names the cell.
+        const figure::Scene scene =
+            figure::lay_out(view->shown(), view->width(), view->height(), figure_text_width(view));
+        const figure::PanelArea& area = scene.panels.at(1);
+        const std::size_t row = 20, column = map.x.size() / 3;
+        const double y = area.bottom - (std::log(map.rows[row].spread) - area.y_lo) /
+                                           (area.y_hi - area.y_lo) * (area.bottom - area.top);
+        const double x = area.left + (map.x[column] - area.x_lo) / (area.x_hi - area.x_lo) *
+                                         (area.right - area.left);
+        const auto point = view->map_point(QPointF(x, y));
+        QVERIFY(point.has_value());
+        const std::string words =
+            map_cell_words(map, form1->own_samples()->origin, point->first, point->second);
+        QVERIFY2(words.ends_with(std::string(": ") +
+                                 estimate::trend_name(map.of, map.rows[row].trend[column])),
+                 words.c_str());
+        QTest::mouseClick(
+            view, Qt::LeftButton, {},
+            QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))));
+        QCOMPARE(form1->own_samples()->spread, map.rows[row].spread);
+        QCOMPARE(form2->additions().studies, studies);
+
+        // Other samples: worked out anew; a long one is cancelled and leaves none.
+        QByteArray many;
+        for (int i = 0; i < 3000; ++i)
+            many += QByteArray::number(std::sin(i * 0.37) * 5 + (i % 3), 'g', 17) + '\n';
+        write_file(folder->filePath("many.txt"), many);
+        FigureAdditions slow = form2->additions();
+        slow.sizer_spreads = 1000;
+        form2->set_additions(slow);
+        QCOMPARE(form1->load_file(folder->filePath("many.txt"), {}), std::nullopt);
+        form1->Button6->click();
+        QVERIFY(form2->studies_job->running());
+        form2->studies_progress->cancel_button()->click();
+        QVERIFY(!form2->studies_job->running());
+        QTRY_VERIFY_WITH_TIMEOUT(form2->studies_job->settled(), 10000);
+        QVERIFY(!studies_hold(*form1->own_samples(), form2->additions(),
+                              form2->additions().studies.get()));
+        QCOMPARE(form2->additions().studies, studies);  // of the samples before, unused
+        QVERIFY(
+            own_figure(form2->shown(), -5.0, 7.0, 50).note.find("SiZer map is being worked out") !=
+            std::string::npos);
     }
 
     // Own samples' Figure is evaluated anew for each view, at a point per

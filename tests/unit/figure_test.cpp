@@ -12,6 +12,7 @@
 
 #include "canvas/plot.h"
 #include "figure/palette.h"
+#include "figure/svg.h"
 
 namespace {
 
@@ -464,17 +465,25 @@ figure::Figure of_curves(std::size_t curves) {
 struct Curves {
     Size size;
     std::size_t curves;
+    bool noted = false;  // with two sentences of note under the axis
 };
 
 std::ostream& operator<<(std::ostream& os, const Curves& c) {
-    return os << c.size << ", " << c.curves << " curves";
+    return os << c.size << ", " << c.curves << " curves" << (c.noted ? ", noted" : "");
 }
+
+const char* const kNote =
+    "The band is of E f at this spread (the smoothed density), not of the density itself; "
+    "none where fewer than 5 samples are in reach. modes test: at most 1 modes, p = 0.012 "
+    "(1000 resamples)";
 
 class TextsApart : public testing::TestWithParam<Curves> {};
 
 TEST_P(TextsApart, NoTextOverlapsAnotherOrLeavesTheFigure) {
-    const auto [size, curves] = GetParam();
-    const Scene s = figure::lay_out(of_curves(curves), size.width, size.height, monospace);
+    const auto [size, curves, noted] = GetParam();
+    figure::Figure f = of_curves(curves);
+    if (noted) f.note = kNote;
+    const Scene s = figure::lay_out(f, size.width, size.height, monospace);
     ASSERT_EQ(s.panels.size(), curves);
     for (std::size_t i = 0; i < s.texts.size(); ++i) {
         const Box a = box_of(s.texts[i]);
@@ -496,7 +505,8 @@ std::vector<Curves> curve_cases() {
          {Size{240, 160}, Size{320, 240}, Size{480, 320}, Size{640, 480}, Size{960, 640},
           Size{1280, 800}, Size{2560, 1440}, Size{1600, 200}, Size{300, 1600}})
         for (const std::size_t curves : {1u, 2u, 5u})
-            out.push_back({size, curves});
+            for (const bool noted : {false, true})
+                out.push_back({size, curves, noted});
     return out;
 }
 
@@ -504,7 +514,8 @@ INSTANTIATE_TEST_SUITE_P(SizesAndCurves, TextsApart, testing::ValuesIn(curve_cas
                          [](const testing::TestParamInfo<Curves>& row) {
                              return std::to_string(static_cast<int>(row.param.size.width)) + "x" +
                                     std::to_string(static_cast<int>(row.param.size.height)) + "_" +
-                                    std::to_string(row.param.curves) + "curves";
+                                    std::to_string(row.param.curves) + "curves" +
+                                    (row.param.noted ? "_noted" : "");
                          });
 
 std::vector<figure::Polyline> lines_of(const Scene& s, canvas::Colour colour) {
@@ -1082,6 +1093,203 @@ TEST(PrintColours, LeaveThePicturesTableAsItIs) {
     EXPECT_EQ(canvas::plot_colours[10], canvas::rgb(0, 255, 0));
     EXPECT_EQ(canvas::plot_colours[6], canvas::rgb(255, 0, 255));
     EXPECT_NE(figure::print_colours[10], canvas::plot_colours[10]);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- fills ----
+
+constexpr canvas::Colour kBand = canvas::rgb(200, 100, 0);
+
+// The device y of a value in a laid-out panel.
+double device_y(const figure::PanelArea& a, double y) {
+    return a.bottom - (y - a.y_lo) / (a.y_hi - a.y_lo) * (a.bottom - a.top);
+}
+double device_x(const figure::PanelArea& a, double x) {
+    return a.left + (x - a.x_lo) / (a.x_hi - a.x_lo) * (a.right - a.left);
+}
+
+std::vector<figure::Fill> fills_of(const Scene& s, canvas::Colour colour) {
+    std::vector<figure::Fill> out;
+    for (const figure::Fill& f : s.fills)
+        if (f.colour == colour) out.push_back(f);
+    return out;
+}
+
+void expect_inside(const figure::Fill& fill, const figure::PanelArea& a) {
+    for (const auto& [x, y] : fill.points) {
+        EXPECT_GE(x, a.left - 1e-9);
+        EXPECT_LE(x, a.right + 1e-9);
+        EXPECT_GE(y, a.top - 1e-9);
+        EXPECT_LE(y, a.bottom + 1e-9);
+    }
+}
+
+figure::Figure banded() {
+    std::vector<double> x, y, lower, upper;
+    for (int i = 0; i <= 10; ++i) {
+        x.push_back(i);
+        y.push_back(1.0);
+        lower.push_back(0.5);
+        upper.push_back(i == 5 ? kNaN : 2.0);
+    }
+    figure::Figure f = one_panel({{"density", kDensity, x, y}}, 0, 10);
+    f.panels[0].baseline = figure::Panel::Baseline::zero;
+    f.panels[0].bands.push_back({kBand, 0.2, x, lower, upper});
+    return f;
+}
+
+TEST(Band, IsFilledWithinItsPanelFromItsUpperEdgeBackAlongItsLowerAndBrokenAtAGap) {
+    const Scene s = figure::lay_out(banded(), 480, 320, monospace);
+    ASSERT_EQ(s.panels.size(), 1u);
+    const figure::PanelArea& a = s.panels[0];
+    // The panel's range holds the band, which rises above its curve.
+    EXPECT_GE(a.y_hi, 2.0);
+    const std::vector<figure::Fill> fills = fills_of(s, kBand);
+    ASSERT_EQ(fills.size(), 2u) << "the gap at x = 5 splits the band";
+    for (const figure::Fill& fill : fills) {
+        EXPECT_DOUBLE_EQ(fill.opacity, 0.2);
+        expect_inside(fill, a);
+    }
+    // x 0..4 along the upper edge, then back along the lower: 10 vertices.
+    ASSERT_EQ(fills[0].points.size(), 10u);
+    EXPECT_NEAR(fills[0].points[0].first, device_x(a, 0), 1e-9);
+    EXPECT_NEAR(fills[0].points[0].second, device_y(a, 2.0), 1e-9);
+    EXPECT_NEAR(fills[0].points[4].first, device_x(a, 4), 1e-9);
+    EXPECT_NEAR(fills[0].points[5].first, device_x(a, 4), 1e-9);
+    EXPECT_NEAR(fills[0].points[5].second, device_y(a, 0.5), 1e-9);
+    EXPECT_NEAR(fills[1].points[0].first, device_x(a, 6), 1e-9);
+}
+
+TEST(Band, BeyondThePanelsRangeIsCutAtItsEdges) {
+    figure::Figure f = banded();
+    f.x_lo = 2;
+    f.x_hi = 3.5;
+    f.panels[0].baseline = figure::Panel::Baseline::unit;  // 0..1: the upper edge is cut
+    const Scene s = figure::lay_out(f, 480, 320, monospace);
+    const std::vector<figure::Fill> fills = fills_of(s, kBand);
+    ASSERT_EQ(fills.size(), 1u);
+    const figure::PanelArea& a = s.panels[0];
+    expect_inside(fills[0], a);
+    double top = a.bottom, left = a.right, right = a.left;
+    for (const auto& [x, y] : fills[0].points) {
+        top = std::min(top, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    EXPECT_NEAR(top, a.top, 1e-9);
+    EXPECT_NEAR(left, a.left, 1e-9);
+    EXPECT_NEAR(right, a.right, 1e-9);
+}
+
+TEST(Series, WithAFillHasTheAreaItsPointsEncloseFilledAtItsOpacity) {
+    constexpr canvas::Colour grey = canvas::rgb(150, 150, 150);
+    figure::Series bars{"histogram", grey, {0, 0, 2, 2, 4, 4}, {0, 1, 1, 0.5, 0.5, 0}};
+    bars.fill = 0.25;
+    const Scene s = figure::lay_out(one_panel({bars}, -1, 5), 480, 320, monospace);
+    const std::vector<figure::Fill> fills = fills_of(s, grey);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_DOUBLE_EQ(fills[0].opacity, 0.25);
+    const figure::PanelArea& a = s.panels[0];
+    ASSERT_EQ(fills[0].points.size(), bars.x.size());
+    for (std::size_t i = 0; i < bars.x.size(); ++i) {
+        EXPECT_NEAR(fills[0].points[i].first, device_x(a, bars.x[i]), 1e-9) << i;
+        EXPECT_NEAR(fills[0].points[i].second, device_y(a, bars.y[i]), 1e-9) << i;
+    }
+    // Its outline is still drawn.
+    EXPECT_FALSE(lines_of(s, grey).empty());
+    // A series without a fill has none.
+    EXPECT_TRUE(fills_of(figure::lay_out(one_panel({{"d", grey, bars.x, bars.y}}, -1, 5), 480, 320,
+                                         monospace),
+                         grey)
+                    .empty());
+}
+
+TEST(CellMap, IsARectangleForEachRunOfOneColourAlongARowOnALogAxis) {
+    constexpr canvas::Colour a = canvas::rgb(34, 151, 230), b = canvas::rgb(223, 83, 107),
+                             c = canvas::rgb(205, 11, 188);
+    figure::Figure f;
+    f.x_lo = 0;
+    f.x_hi = 4;
+    figure::Panel map;
+    map.y_title = "spread";
+    map.log_y = true;
+    map.map = figure::CellMap{{0, 1, 2, 3, 4},
+                              {std::log(0.1), std::log(1.0), std::log(10.0)},
+                              {{a, a, b, b}, {c, b, b, b}}};
+    f.panels.push_back(map);
+    const Scene s = figure::lay_out(f, 480, 320, monospace);
+    ASSERT_EQ(s.panels.size(), 1u);
+    const figure::PanelArea& area = s.panels[0];
+    EXPECT_DOUBLE_EQ(area.y_lo, std::log(0.1));
+    EXPECT_DOUBLE_EQ(area.y_hi, std::log(10.0));
+    ASSERT_EQ(s.fills.size(), 4u);
+    struct Cell {
+        canvas::Colour colour;
+        double x0, x1, y0, y1;
+    };
+    const Cell expected[] = {{a, 0, 2, std::log(0.1), std::log(1.0)},
+                             {b, 2, 4, std::log(0.1), std::log(1.0)},
+                             {c, 0, 1, std::log(1.0), std::log(10.0)},
+                             {b, 1, 4, std::log(1.0), std::log(10.0)}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const figure::Fill& fill = s.fills[i];
+        EXPECT_EQ(fill.colour, expected[i].colour) << i;
+        EXPECT_DOUBLE_EQ(fill.opacity, 1.0);
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (const auto& [x, y] : fill.points) {
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        EXPECT_NEAR(left, device_x(area, expected[i].x0), 1e-6) << i;
+        EXPECT_NEAR(right, device_x(area, expected[i].x1), 1e-6) << i;
+        EXPECT_NEAR(bottom, device_y(area, expected[i].y0), 1e-6) << i;
+        EXPECT_NEAR(top, device_y(area, expected[i].y1), 1e-6) << i;
+    }
+    // Its y labels name spreads, at their logarithms: 10⁰ stands at ln 1.
+    const auto one = std::find_if(s.texts.begin(), s.texts.end(), [&](const Text& t) {
+        return t.text == "10⁰" && t.x <= area.left;
+    });
+    ASSERT_NE(one, s.texts.end());
+    EXPECT_NEAR(one->y - 0.35 * one->size, device_y(area, 0.0), 1e-6);
+}
+
+TEST(Svg, HoldsEachFillAsAPolygonOfItsColourAndOpacityUnderEveryLine) {
+    const Scene s = figure::lay_out(banded(), 480, 320, monospace);
+    const std::string svg = figure::svg_document(s, "t", "d", "DejaVu Sans");
+    const std::string band = "<polygon fill=\"#c86400\" fill-opacity=\"0.2\" points=\"";
+    std::size_t count = 0;
+    for (std::size_t at = svg.find(band); at != std::string::npos; at = svg.find(band, at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << svg;
+    ASSERT_NE(svg.find("<polyline"), std::string::npos);
+    EXPECT_LT(svg.find("<polygon"), svg.find("<polyline"));
+    // An opaque fill carries no opacity.
+    Scene opaque;
+    opaque.width = opaque.height = 10;
+    opaque.fills.push_back({{{0, 0}, {5, 0}, {5, 5}}, kBand, 1.0});
+    EXPECT_NE(figure::svg_document(opaque, "t", "d", "DejaVu Sans")
+                  .find("<polygon fill=\"#c86400\" points=\"0,0 5,0 5,5\"/>"),
+              std::string::npos);
+}
+
+TEST(Note, StandsUnderTheXTitleInLinesThatFillTheWidth) {
+    figure::Figure f = banded();
+    f.x_title = "waiting (min)";
+    f.note = kNote;
+    const Scene s = figure::lay_out(f, 480, 320, monospace);
+    const auto title = std::find_if(s.texts.begin(), s.texts.end(),
+                                    [](const Text& t) { return t.text == "waiting (min)"; });
+    ASSERT_NE(title, s.texts.end());
+    std::string read;
+    for (const Text& t : s.texts)
+        if (t.y > title->y) {
+            read += (read.empty() ? "" : " ") + t.text;
+            EXPECT_LE(t.x + monospace(t.text, t.size), 480.0) << t.text;
+        }
+    EXPECT_EQ(read, kNote);
 }
 
 }  // namespace
