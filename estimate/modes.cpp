@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/number_text.h"
+#include "estimate/variability.h"
 #include "numerics/action_error.h"
 #include "numerics/memory.h"
 #include "numerics/parallel.h"
@@ -33,7 +34,6 @@ constexpr double extremum_within = 1e-9;
 // Turning points are placed within this share of the range asked for.
 constexpr long double placement = 1e-10L;
 constexpr double critical_precision = 1e-7;
-constexpr int fewest_resamples = 100, most_resamples = 1000000;
 
 int sign_of(double v, double density) {
     if (v > flat * density) return 1;
@@ -354,17 +354,17 @@ std::vector<double> critical_up_to(const SampleSet& set, const Boundary& boundar
 std::vector<double> critical_spreads(const SampleSet& set, const Boundary& boundary, int count,
                                      numerics::Progress* progress) {
     if (count < 1 || count > most_critical_modes)
-        throw numerics::ActionError::not_offered("critical spreads are found for 1 to " +
-                                                 std::to_string(most_critical_modes) +
-                                                 " modes, not " + std::to_string(count));
+        throw numerics::ActionError::out_of_range("critical spreads are found for 1 to " +
+                                                  std::to_string(most_critical_modes) +
+                                                  " modes, not " + std::to_string(count));
     return critical_up_to(set, boundary, count, progress);
 }
 
 double critical_spread(const SampleSet& set, const Boundary& boundary, int modes,
                        numerics::Progress* progress) {
     if (modes < 1)
-        throw numerics::ActionError::not_offered("a critical spread is for at least 1 mode, not " +
-                                                 std::to_string(modes));
+        throw numerics::ActionError::out_of_range("a critical spread is for at least 1 mode, not " +
+                                                  std::to_string(modes));
     return critical_up_to(set, boundary, modes, progress).back();
 }
 
@@ -501,12 +501,9 @@ bool binned_has_more(const BinnedResamples& r, std::int64_t n, int at_most,
 
 void require_test(const Boundary& boundary, int at_most, int resamples) {
     if (at_most < 1)
-        throw numerics::ActionError::not_offered(
+        throw numerics::ActionError::out_of_range(
             "the mode test is of at most 1 or more modes, not " + std::to_string(at_most));
-    if (resamples < fewest_resamples || resamples > most_resamples)
-        throw numerics::ActionError::not_offered(
-            "the mode test takes " + std::to_string(fewest_resamples) + " to " +
-            std::to_string(most_resamples) + " resamples, not " + std::to_string(resamples));
+    require_resamples(resamples);
     if (boundary.declared())
         throw numerics::ActionError::not_offered(
             "the mode test's smoothed bootstrap is of the estimate on the whole line: it takes no "
@@ -530,7 +527,7 @@ ModeTest mode_test(const SampleSet& set, const Boundary& boundary, int at_most, 
     const MeanAndDeviation m = moments_of(set.values());
     const Smoothing sm{m.mean, h, std::sqrt(1 + (h / m.deviation) * (h / m.deviation))};
     const bool exact = path == ResamplePath::exact ||
-                       (path == ResamplePath::chosen && set.size() <= exact_resampling_up_to);
+                       (path == ResamplePath::chosen && set.size() <= exact_mode_test_up_to);
     const BinnedResamples binned = exact ? BinnedResamples{} : binned_resamples(set, sm);
     std::vector<unsigned char> more(static_cast<std::size_t>(resamples), 0);
     numerics::for_each_share(resamples, 1, [&](std::int64_t begin, std::int64_t end) {

@@ -72,9 +72,9 @@ double critical_spread(const SampleSet& set, const Boundary& boundary, int modes
 
 // How the mode test draws its resamples: exactly (each resample's values,
 // and its count of modes as mode_count takes it), through fine bins, or as
-// the number of values decides (exactly up to exact_resampling_up_to).
+// the number of values decides (exactly up to exact_mode_test_up_to).
 enum class ResamplePath { chosen, exact, binned };
-inline constexpr std::int64_t exact_resampling_up_to = 1000;
+inline constexpr std::int64_t exact_mode_test_up_to = 1000;
 
 // Silverman's test of "at most K modes" (K = at_most) by the smoothed
 // bootstrap: with h = h_K, the values' mean m and standard deviation s

@@ -460,7 +460,7 @@ double simultaneous_multiplier(const SampleSet& set, double spread, const Bounda
                                std::span<const double> points, double level, int resamples,
                                std::uint64_t random_start, numerics::Progress* progress) {
     return simultaneous_multiplier(set, spread, boundary, points, level, resamples, random_start,
-                                   progress, set.size() <= exact_resampling_up_to);
+                                   progress, set.size() <= exact_band_resampling_up_to);
 }
 
 double simultaneous_multiplier(const SampleSet& set, double spread, const Boundary& boundary,

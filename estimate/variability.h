@@ -87,7 +87,7 @@ void require_resamples(int resamples);
 // and its number). NaN where no point has a band.
 //
 // A resample is a multinomial draw of counts over atoms: up to
-// exact_resampling_up_to values, the distinct values themselves (exact
+// exact_band_resampling_up_to values, the distinct values themselves (exact
 // resampling); beyond, the values grouped in bins of a power of two at most
 // spread / 8 wide, each group drawn as a whole at its mean. That keeps a
 // group's kernel at its mean instead of its values' mean kernel, which is
@@ -105,7 +105,7 @@ double simultaneous_multiplier(const SampleSet& set, double spread, const Bounda
                                std::uint64_t random_start, numerics::Progress* progress = nullptr);
 
 // Up to this many values a resample draws the values themselves.
-inline constexpr std::int64_t exact_resampling_up_to = 4096;
+inline constexpr std::int64_t exact_band_resampling_up_to = 4096;
 
 // The simultaneous multiplier with a choice of atoms, for the tests that hold
 // the grouped draw to the exact one: `exact` draws the distinct values at
