@@ -166,8 +166,8 @@ std::string critical_line(int k, double h) {
 
 std::string test_line(const estimate::ModeTest& test) {
     return "modes test: at most " + std::to_string(test.at_most) +
-           " modes, p = " + number_text::shortest(test.p) + " (" + std::to_string(test.resamples) +
-           " resamples)";
+           (test.at_most == 1 ? " mode, p = " : " modes, p = ") + number_text::shortest(test.p) +
+           " (" + std::to_string(test.resamples) + " resamples)";
 }
 
 estimate::TurningPoints shown_turning_points(const estimate::OwnSamples& own) {

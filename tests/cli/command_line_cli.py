@@ -266,7 +266,7 @@ def study_faults(folder):
                      "--resamples", "100", "--seed", "4", "twin.csv"]
         done = run(*arguments, cwd=folder)
         lines = done.stdout.splitlines()
-        said = re.fullmatch(r"modes test: at most 1 modes, p = (\S+) \(100 resamples\)",
+        said = re.fullmatch(r"modes test: at most 1 mode, p = (\S+) \(100 resamples\)",
                             lines[-1]) if lines else None
         if done.returncode != 0 or not said or not 0 <= float(said[1]) <= 1:
             faults.append(f"{arguments}: {done.returncode} {done.stdout!r} {done.stderr!r}")

@@ -474,7 +474,7 @@ std::ostream& operator<<(std::ostream& os, const Curves& c) {
 
 const char* const kNote =
     "The band is of E f at this spread (the smoothed density), not of the density itself; "
-    "none where fewer than 5 samples are in reach. modes test: at most 1 modes, p = 0.012 "
+    "none where fewer than 5 samples are in reach. modes test: at most 1 mode, p = 0.012 "
     "(1000 resamples)";
 
 class TextsApart : public testing::TestWithParam<Curves> {};
