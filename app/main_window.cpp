@@ -139,11 +139,13 @@ void TForm1::attach_graphics(TForm2& form2) {
     // The view can be switched from either window.
     addAction(form2.figure_action);
     form2.set_drop_handler([this](const QString& path) { open_file(path); });
-    // A row of the SiZer map chosen is a spread typed.
+    // A row of the SiZer map chosen is a spread typed, and drawn at once
+    // as a rule chosen in the Spread menu is.
     form2.set_spread_chooser([this](double spread) {
         if (!own_ || !estimate::spread_range(*own_->set).holds(spread)) return;
         own_->origin.spread_rule.reset();
         set_own_spread(spread);
+        redraw_own_display();
     });
     load_progress->set_over(&form2);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &form2);

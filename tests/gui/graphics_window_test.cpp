@@ -840,6 +840,15 @@ class GraphicsWindowTest : public QObject {
             QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))));
         QCOMPARE(form1->own_samples()->spread, map.rows[row].spread);
         QCOMPARE(form2->additions().studies, studies);
+        // Live off, the figure is drawn again at the spread chosen.
+        QVERIFY(!form1->live_action->isChecked());
+        QVERIFY(view->wait_for_view(10000));
+        const auto& shown_marks = view->shown().panels[1].series;
+        const auto chosen_mark =
+            std::find_if(shown_marks.begin(), shown_marks.end(),
+                         [](const figure::Series& s) { return s.name == "spread shown"; });
+        QVERIFY(chosen_mark != shown_marks.end());
+        QCOMPARE(chosen_mark->y.at(0), std::log(map.rows[row].spread));
 
         // Other samples: worked out anew; a long one is cancelled and leaves none.
         QByteArray many;
