@@ -40,6 +40,9 @@ struct Series {
     std::vector<double> x, y;
     // A vertical mark at one x (a quantile), read as that x rather than as a value.
     bool mark = false;
+    // The legend's entry where it is not the name: marks read apart by
+    // hovering (the median, each quartile) that the legend names once.
+    std::string legend_name{};
 };
 
 // Curves that share a unit share a panel, with the y-axis titled by it.
