@@ -625,16 +625,18 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "With --render --page monte-carlo: after the run (or FILE), display these derived "
          "functions instead: a comma-separated list of " +
              derived_words(", ") +
-             "; with FILE also cdf, its estimate's cumulative distribution (without a boundary "
-             "or reflected), a panel of the figure from 0 to 1 with the quartiles and median "
-             "marked, and a column cdf of --data. Without it, FILE's density is displayed.",
+             "; with FILE also cdf, its estimate's cumulative distribution (at any boundary: "
+             "renormalized or linear, the density drawn over its whole integral), a panel of "
+             "the figure from 0 to 1 with the quartiles and median marked, and a column cdf "
+             "of --data. Without it, FILE's density is displayed.",
          "LIST"},
         {"overlay",
          "FILE's figure draws this beneath the density: histogram, the samples' histogram "
          "scaled as a density; kernels, each sample's own kernel, 1/n of a Gaussian of the "
          "spread, which add up to the density (up to " +
              QString::number(estimate::kMostKernels) +
-             " samples; without a boundary or reflected). In the window, for this start only.",
+             " samples; at a bound, each one's term of the density drawn). In the window, for this "
+             "start only.",
          "histogram|kernels"},
         {"bins",
          QString("With --overlay histogram: the number of bins, from 1 to %1 (default: the "

@@ -225,7 +225,7 @@ std::vector<figure::Series> overlay_series(const estimate::OwnSamples& own,
 }
 
 // The cumulative distribution from 0 to 1, with the quartiles and the
-// median marked where it reaches them.
+// median marked where it reaches them, one entry of the legend.
 figure::Panel cdf_panel(const estimate::OwnSamples& own, const std::vector<double>& x) {
     figure::Panel panel;
     panel.y_title = "cumulative distribution";
@@ -238,7 +238,8 @@ figure::Panel cdf_panel(const estimate::OwnSamples& own, const std::vector<doubl
          {std::pair{0.25, "lower quartile"}, {0.5, "median"}, {0.75, "upper quartile"}})
         if (const std::optional<double> q =
                 estimate::quantile(*own.set, own.spread, boundary, p, lo, hi))
-            panel.series.push_back({name, quantile_colour, {*q, *q}, {0.0, p}, true});
+            panel.series.push_back(
+                {name, quantile_colour, {*q, *q}, {0.0, p}, true, "median and quartiles"});
     return panel;
 }
 

@@ -17,6 +17,8 @@
 // --render OUT --figure` on that file with all five curves.
 // bandwidth/{scott,silverman,sj,isj,lscv}/{count} is one rule's spread of
 // count sorted samples from two peaks, drawn once.
+// cumulative/10000000/512 is the cumulative distribution of 10^7 of them at
+// 512 points at the default spread; cumulative_median/10000000 its median.
 // load_process/10000000 runs `kernova --render OUT --derived density FILE` on
 // the file of own_samples_load/10000000, the whole process, with that
 // process's own peak resident memory.
@@ -81,6 +83,7 @@
 #include "app/live_redraw.h"
 #include "app/main_window.h"
 #include "data/number_text.h"
+#include "estimate/cumulative.h"
 #include "estimate/estimate.h"
 #include "estimate/modes.h"
 #include "estimate/own_samples.h"
@@ -675,6 +678,30 @@ void estimate_curves(benchmark::State& state, int count, const std::string& name
         benchmark::DoNotOptimize(estimate::evaluate(set, spread, {}, points).values[0].data());
 }
 
+// The cumulative distribution of count samples at 512 points over the
+// range drawn by default, at Silverman's spread (the default), from a set
+// made once; and its median, the bisection that calls it at one point.
+void cumulative_curve(benchmark::State& state, int count) {
+    const std::vector<double>& x = two_peaks(count);
+    const double spread =
+        bandwidth::estimate(bandwidth::Rule::silverman, x, x.back() - x.front()).value;
+    const estimate::SampleSet set(x);
+    const auto [lo, hi] = estimate::default_range(set, spread, {});
+    const std::vector<double> points = estimate::even_points(lo, hi, 512);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(estimate::cumulative(set, spread, {}, points).data());
+}
+
+void cumulative_median(benchmark::State& state, int count) {
+    const std::vector<double>& x = two_peaks(count);
+    const double spread =
+        bandwidth::estimate(bandwidth::Rule::silverman, x, x.back() - x.front()).value;
+    const estimate::SampleSet set(x);
+    const auto [lo, hi] = estimate::default_range(set, spread, {});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(estimate::quantile(set, spread, {}, 0.5, lo, hi));
+}
+
 // The samples are made when a benchmark first runs, not when it is
 // registered: the loads' peak memory would count them otherwise.
 void register_estimate() {
@@ -682,6 +709,9 @@ void register_estimate() {
         for (const char* name : estimate_spread_names)
             add("estimate/" + std::to_string(count) + "/" + name,
                 [count, name](benchmark::State& s) { estimate_curves(s, count, name); });
+    add("cumulative/10000000/512", [](benchmark::State& s) { cumulative_curve(s, 10'000'000); });
+    add("cumulative_median/10000000",
+        [](benchmark::State& s) { cumulative_median(s, 10'000'000); });
 }
 
 // The modes and antimodes of count samples at Sheather and Jones' spread

@@ -716,7 +716,7 @@ std::optional<Scene> lay_out_at(const Figure& figure, double width, double heigh
     std::vector<LegendItem> legend;
     for (const Panel& p : panels)
         for (const Series& s : p.series) {
-            std::string name = printable(s.name);
+            std::string name = printable(s.legend_name.empty() ? s.name : s.legend_name);
             const bool known = std::any_of(legend.begin(), legend.end(), [&](auto& i) {
                 return i.name == name && i.colour == s.colour;
             });

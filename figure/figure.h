@@ -44,6 +44,9 @@ struct Series {
     // the first) is filled at this opacity in its colour, under every line:
     // a histogram's bars.
     std::optional<double> fill = std::nullopt;
+    // The legend's entry where it is not the name: marks read apart by
+    // hovering (the median, each quartile) that the legend names once.
+    std::string legend_name{};
 };
 
 // A band between two curves at the same x, filled lightly behind them; a

@@ -463,10 +463,10 @@ def main():
              "kernova: --overlay kernels is drawn for up to 300 samples; FILE has 301\n"
              "Try 'kernova --help'.\n", set()),
             (["--render", "o.svg", "--derived", "cdf", "--support", "0:100", "--boundary",
-              "linear", "exams.csv"], 1, "",
-             "kernova: the cumulative distribution is given without a boundary or reflected at "
-             "the bounds; the linear boundary kernel has no sum of normal distributions to give "
-             "it exactly\n", set()),
+              "linear", "exams.csv"], 0, "", "", {"o.svg"}),
+            (["--render", "o.svg", "--overlay", "kernels", "--derived", "density,cdf",
+              "--support", "0:100", "--boundary", "renormalize", "exams.csv"], 0, "", "",
+             {"o.svg"}),
             (["--render", "mc.png", "--data", "mc.csv", "--derived", "density,d2"],
              0, "", "", {"mc.png", "mc.csv"}),
             (["--render", "ihx.png", "--page", "continuous", "--item", "5"],

@@ -9,6 +9,11 @@
 //    Phi((x + X - 2B) / sigma);
 //  - at both, period 2L (L = B - A): the lower bound's pair for every shift
 //    X + 2kL, k from -K to K, K wide enough that the terms beyond are 0.
+// Renormalized or with the linear boundary kernel, F is the integral of the
+// density (estimate_oracle.h, 0 where clipped) from the lower end of the
+// support to x over its integral across the support, by adaptive
+// Gauss-Kronrod quadrature in long double, ended 40 spreads past the values
+// where a bound is absent.
 // Nothing here calls the production estimate.
 #pragma once
 
@@ -21,5 +26,9 @@ namespace oracle {
 
 // F at each point; reflect or no bounds only (std::invalid_argument else).
 std::vector<long double> cumulative_at(const EstimateCase& c, std::span<const double> points);
+
+// F at each point, renormalize or linear with a bound (std::invalid_argument
+// else).
+std::vector<long double> drawn_cumulative_at(const EstimateCase& c, std::span<const double> points);
 
 }  // namespace oracle

@@ -931,6 +931,22 @@ TEST(Legend, EachEntryHasTheColourOfItsCurve) {
     }
 }
 
+// Marks that read apart by hovering but share a legend name stand in the
+// legend once, by that name, beside the curve's own entry.
+TEST(Legend, NamesMarksThatShareAnEntryOnce) {
+    figure::Figure f = one_panel({wave("cdf", kDensity, 0.4, 0.5, 0, 1)}, 0, 1);
+    constexpr canvas::Colour grey = canvas::rgb(110, 110, 110);
+    for (const auto& [p, name] :
+         {std::pair{0.25, "lower quartile"}, {0.5, "median"}, {0.75, "upper quartile"}})
+        f.panels[0].series.push_back({name, grey, {p, p}, {0.0, p}, true, "median and quartiles"});
+    const Scene s = figure::lay_out(f, 800, 600, monospace);
+    std::vector<std::string> legend;
+    for (const Text& t : s.texts)
+        if (t.y < s.panels[0].top && (t.colour == grey || t.colour == kDensity))
+            legend.push_back(t.text);
+    EXPECT_EQ(legend, (std::vector<std::string>{"cdf", "median and quartiles"}));
+}
+
 TEST(Spread, IsABarOfItsLengthInXUnitsWithItsValueOrAsWideAsThePanelAllows) {
     struct Case {
         double spread;
