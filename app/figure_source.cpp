@@ -238,8 +238,13 @@ figure::Panel cdf_panel(const estimate::OwnSamples& own, const std::vector<doubl
          {std::pair{0.25, "lower quartile"}, {0.5, "median"}, {0.75, "upper quartile"}})
         if (const std::optional<double> q =
                 estimate::quantile(*own.set, own.spread, boundary, p, lo, hi))
-            panel.series.push_back(
-                {name, quantile_colour, {*q, *q}, {0.0, p}, true, "median and quartiles"});
+            panel.series.push_back({name,
+                                    quantile_colour,
+                                    {*q, *q},
+                                    {0.0, p},
+                                    true,
+                                    std::nullopt,
+                                    "median and quartiles"});
     return panel;
 }
 

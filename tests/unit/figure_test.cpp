@@ -938,7 +938,8 @@ TEST(Legend, NamesMarksThatShareAnEntryOnce) {
     constexpr canvas::Colour grey = canvas::rgb(110, 110, 110);
     for (const auto& [p, name] :
          {std::pair{0.25, "lower quartile"}, {0.5, "median"}, {0.75, "upper quartile"}})
-        f.panels[0].series.push_back({name, grey, {p, p}, {0.0, p}, true, "median and quartiles"});
+        f.panels[0].series.push_back(
+            {name, grey, {p, p}, {0.0, p}, true, std::nullopt, "median and quartiles"});
     const Scene s = figure::lay_out(f, 800, 600, monospace);
     std::vector<std::string> legend;
     for (const Text& t : s.texts)
