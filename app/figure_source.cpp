@@ -264,7 +264,8 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
         additions.cdf;
     if (any && lo < hi && points >= 2) {
         const std::vector<double> x = figure_points(*own.set, own.spread, lo, hi, points);
-        const estimate::Curves curves = estimate::evaluate(*own.set, own.spread, own.boundary(), x);
+        const estimate::CurvesAndErrors banded = shown_curves(shown, x);
+        const estimate::Curves& curves = banded.curves;
         estimate::require_representable(curves, own.spread, shown.curves);
         for (int type = 0; type < estimate::curve_types; ++type) {
             if (!shown.curves[static_cast<std::size_t>(type)]) continue;
@@ -276,7 +277,7 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
                                     figure::print_colours[f.colour], x, curves.values[type]});
             result.panels.push_back(std::move(panel));
         }
-        add_studies(result, shown, x, curves);
+        add_studies(result, shown, x, banded);
         if (additions.cdf) result.panels.push_back(cdf_panel(own, x));
     }
     result.title = origin.file + ", " + x_title(&origin, shown.action) +

@@ -225,22 +225,28 @@ Studies work_out(const estimate::OwnSamples& own, const FigureAdditions& a, cons
     return out;
 }
 
-std::vector<BandEdges> band_edges(const ShownDrawing& shown, std::span<const double> x,
-                                  const estimate::Curves& curves) {
+estimate::CurvesAndErrors shown_curves(const ShownDrawing& shown, std::span<const double> x) {
+    const estimate::OwnSamples& own = *shown.samples;
+    std::array<bool, estimate::curve_types> asked{};
+    if (shown.additions.bands != FigureAdditions::Bands::none)
+        for (const estimate::CurveType type : banded_types)
+            asked[type] = shown.curves[type];
+    return estimate::curves_and_errors(*own.set, own.spread, own.boundary(), x, asked);
+}
+
+std::vector<BandEdges> band_edges(const ShownDrawing& shown, const estimate::CurvesAndErrors& at) {
     const FigureAdditions& a = shown.additions;
     if (a.bands == FigureAdditions::Bands::none || !shown.samples) return {};
     const estimate::OwnSamples& own = *shown.samples;
-    std::array<bool, estimate::curve_types> asked{};
-    for (const estimate::CurveType type : banded_types)
-        asked[type] = shown.curves[type];
-    const estimate::StandardErrors se =
-        estimate::standard_errors(*own.set, own.spread, own.boundary(), x, asked);
+    const estimate::Curves& curves = at.curves;
+    const estimate::StandardErrors& se = at.errors;
+    const std::vector<double>& x = curves.x;
     const double z = estimate::pointwise_multiplier(a.level);
     const bool simultaneous = a.bands == FigureAdditions::Bands::simultaneous && a.studies &&
                               simultaneous_holds(own, *a.studies);
     std::vector<BandEdges> out;
     for (const estimate::CurveType type : banded_types) {
-        if (!asked[type]) continue;
+        if (se.se[type].empty()) continue;
         const double m = type == estimate::density && simultaneous ? *a.studies->simultaneous : z;
         BandEdges edges{type, {}, {}};
         for (std::size_t i = 0; i < x.size(); ++i) {
@@ -255,7 +261,7 @@ std::vector<BandEdges> band_edges(const ShownDrawing& shown, std::span<const dou
 }
 
 void add_studies(figure::Figure& figure, const ShownDrawing& shown, const std::vector<double>& x,
-                 const estimate::Curves& curves) {
+                 const estimate::CurvesAndErrors& curves) {
     const FigureAdditions& a = shown.additions;
     const estimate::OwnSamples& own = *shown.samples;
     std::vector<std::string> note;
@@ -269,7 +275,7 @@ void add_studies(figure::Figure& figure, const ShownDrawing& shown, const std::v
     std::optional<figure::Panel> map;
     if (a.bands != FigureAdditions::Bands::none) {
         bool omitted = false;
-        for (BandEdges& e : band_edges(shown, x, curves)) {
+        for (BandEdges& e : band_edges(shown, curves)) {
             omitted = omitted || std::any_of(e.lower.begin(), e.lower.end(),
                                              [](double v) { return std::isnan(v); });
             if (figure::Panel* panel = panel_of[static_cast<std::size_t>(e.type)])

@@ -14,6 +14,7 @@
 #include "app/shown_drawing.h"
 #include "estimate/modes.h"
 #include "estimate/sizer.h"
+#include "estimate/variability.h"
 #include "figure/figure.h"
 #include "numerics/progress.h"
 
@@ -45,22 +46,26 @@ bool studies_hold(const estimate::OwnSamples& own, const FigureAdditions& additi
 Studies work_out(const estimate::OwnSamples& own, const FigureAdditions& additions,
                  const Studies* have, numerics::Progress* progress = nullptr);
 
+// Own samples' curves at the points x, with the standard errors of the
+// shown curves among the density and its derivatives where bands are asked
+// for, both from one pass of the kernel sums.
+estimate::CurvesAndErrors shown_curves(const ShownDrawing& shown, std::span<const double> x);
+
 // Each shown curve among the density and its derivatives with its band's
-// edges at the points, f -/+ z se (the density's with the simultaneous
-// multiplier where it is worked out for this spread); NaN where fewer than
-// estimate::fewest_in_reach samples are in reach.
+// edges at the points of `shown_curves`, f -/+ z se (the density's with the
+// simultaneous multiplier where it is worked out for this spread); NaN where
+// fewer than estimate::fewest_in_reach samples are in reach.
 struct BandEdges {
     int type = 0;  // estimate::CurveType
     std::vector<double> lower, upper;
 };
-std::vector<BandEdges> band_edges(const ShownDrawing& shown, std::span<const double> x,
-                                  const estimate::Curves& curves);
+std::vector<BandEdges> band_edges(const ShownDrawing& shown, const estimate::CurvesAndErrors& at);
 
-// Adds to own samples' figure, made at the points x with these curves, the
-// bands, the SiZer map's panel under the density, the modes' marks and the
-// note on them.
+// Adds to own samples' figure, made at the points x with these curves (from
+// shown_curves), the bands, the SiZer map's panel under the density, the
+// modes' marks and the note on them.
 void add_studies(figure::Figure& figure, const ShownDrawing& shown, const std::vector<double>& x,
-                 const estimate::Curves& curves);
+                 const estimate::CurvesAndErrors& curves);
 
 // The lines --modes and --mode-test print: "modes at 1.9, 4.4 (2)", then
 // "critical spread for 1 mode: 0.5", ... for k = 1 .. 5; "modes test: at

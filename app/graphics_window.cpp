@@ -542,12 +542,13 @@ std::string TForm2::own_data_table(table_writer::Format format) const {
     const auto [lo, hi] = own.shown_range();
     const std::vector<double> x =
         estimate::even_points(lo, hi, data_points_.value_or(Image1->picture().width()));
-    const estimate::Curves curves = estimate::evaluate(*own.set, own.spread, own.boundary(), x);
+    const estimate::CurvesAndErrors banded = shown_curves(shown_, x);
+    const estimate::Curves& curves = banded.curves;
     estimate::require_representable(curves, own.spread, shown_.curves);
     table_writer::Table table{{"x"}, {}};
     if (origin.logarithmic) table.headings.push_back("ln_x");
     // Each curve's band beside it, where bands are asked for.
-    const std::vector<BandEdges> bands = band_edges(shown_, x, curves);
+    const std::vector<BandEdges> bands = band_edges(shown_, banded);
     const auto band_of = [&](int type) {
         const auto at = std::find_if(bands.begin(), bands.end(),
                                      [&](const BandEdges& b) { return b.type == type; });

@@ -29,8 +29,11 @@
 // ran, the bench ends with the ratios to the limit of the process less the
 // 10-value one, and of own_samples_load/10000000.
 // bands/{curves,density,all}/{count}/{sj,tenth} times at 512 points the five
-// curves alone, then the standard errors of the density, then of it and both
-// derivatives; bands/simultaneous/{count} the simultaneous band's 1000
+// curves alone, then the curves with the density's band as the figure takes
+// them (one pass of the kernel sums for both), then with the bands of it and
+// both derivatives; the band's own cost is the difference from the curves
+// alone. With /reflect the values are reflected at a lower bound at the
+// smallest of them. bands/simultaneous/{count} the simultaneous band's 1000
 // resamples; sizer/{slope,curvature}/{count} a map of 60 spreads by 512 points.
 // With --huge, own_samples_load/100000000 also runs: the largest file the
 // reader takes, about 1.9 GB of text made in a temporary folder before it
@@ -750,24 +753,30 @@ void register_modes() {
 }
 
 // 512 points over the range drawn by default, for the bands and the map.
-std::vector<double> band_points(const estimate::SampleSet& set, double spread) {
-    const auto [lo, hi] = estimate::default_range(set, spread, {});
+std::vector<double> band_points(const estimate::SampleSet& set, double spread,
+                                const estimate::Boundary& boundary = {}) {
+    const auto [lo, hi] = estimate::default_range(set, spread, boundary);
     return estimate::even_points(lo, hi, 512);
 }
 
-void bands(benchmark::State& state, int count, const std::string& name, const std::string& what) {
+void bands(benchmark::State& state, int count, const std::string& name, const std::string& what,
+           bool reflect) {
     const double spread = estimate_spread(count, name);
     const estimate::SampleSet set(two_peaks(count));
-    const std::vector<double> points = band_points(set, spread);
+    estimate::Boundary boundary;
+    if (reflect) boundary.lower = set.smallest();
+    const std::vector<double> points = band_points(set, spread, boundary);
     std::array<bool, estimate::curve_types> asked{};
     asked[estimate::density] = true;
     asked[estimate::first_derivative] = asked[estimate::second_derivative] = what == "all";
     for (auto _ : state) {
         if (what == "curves")
-            benchmark::DoNotOptimize(estimate::evaluate(set, spread, {}, points).values[0].data());
+            benchmark::DoNotOptimize(
+                estimate::evaluate(set, spread, boundary, points).values[0].data());
         else
             benchmark::DoNotOptimize(
-                estimate::standard_errors(set, spread, {}, points, asked).ess.data());
+                estimate::curves_and_errors(set, spread, boundary, points, asked)
+                    .errors.ess.data());
     }
 }
 
@@ -794,9 +803,11 @@ void register_variability() {
     using std::to_string;
     for (int count : {10'000, 1'000'000, 10'000'000})
         for (const char* name : {"sj", "tenth"})
-            for (const char* what : {"curves", "density", "all"})
-                add(std::string("bands/") + what + "/" + to_string(count) + "/" + name,
-                    [=](benchmark::State& s) { bands(s, count, name, what); });
+            for (const bool reflect : {false, true})
+                for (const char* what : {"curves", "density", "all"})
+                    add(std::string("bands/") + what + "/" + to_string(count) + "/" + name +
+                            (reflect ? "/reflect" : ""),
+                        [=](benchmark::State& s) { bands(s, count, name, what, reflect); });
     add("bands/simultaneous/1000000", [](benchmark::State& s) { simultaneous_band(s, 1'000'000); });
     for (int count : {10'000, 10'000'000})
         for (const auto& [name, of] : {std::pair{"slope", estimate::SizerOf::slope},

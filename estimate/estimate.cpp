@@ -102,12 +102,12 @@ Jet scaled_density(const Boundary& b, const SumJets& S, double x, long double s)
     return quotient(numerator, determinant);
 }
 
-Reflection images_of(const Boundary& boundary) {
+}  // namespace
+
+Reflection reflection_of(const Boundary& boundary) {
     const bool reflect = boundary.declared() && boundary.method == BoundaryMethod::reflect;
     return reflect ? Reflection{boundary.lower, boundary.upper} : Reflection{};
 }
-
-}  // namespace
 
 KernelFactor kernel_factor(const Boundary& boundary, double x, long double spread) {
     KernelFactor k;
@@ -130,7 +130,13 @@ KernelFactor kernel_factor(const Boundary& boundary, double x, long double sprea
 Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
                 std::span<const double> points, SumsPath path) {
     numerics::require_memory(points.size(), 5 * sizeof(double) + 1);
-    const std::vector<PointSums> sums = kernel_sums(set, spread, images_of(boundary), points, path);
+    const std::vector<PointSums> sums =
+        kernel_sums(set, spread, reflection_of(boundary), points, path);
+    return curves_from_sums(set, spread, boundary, points, sums);
+}
+
+Curves curves_from_sums(const SampleSet& set, double spread, const Boundary& boundary,
+                        std::span<const double> points, std::span<const PointSums> sums) {
     Curves c;
     c.x.assign(points.begin(), points.end());
     for (std::vector<double>& v : c.values)
@@ -172,7 +178,7 @@ Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
 std::vector<LocalShape> local_shapes(const SampleSet& set, double spread, const Boundary& boundary,
                                      std::span<const double> points) {
     numerics::require_memory(points.size(), sizeof(LocalShape));
-    const std::vector<PointSums> sums = kernel_sums(set, spread, images_of(boundary), points);
+    const std::vector<PointSums> sums = kernel_sums(set, spread, reflection_of(boundary), points);
     std::vector<LocalShape> shapes(points.size());
     const long double s = spread;
     for (std::size_t j = 0; j < points.size(); ++j) {

@@ -89,6 +89,16 @@ KernelFactor kernel_factor(const Boundary& boundary, double x, long double sprea
 Curves evaluate(const SampleSet& set, double spread, const Boundary& boundary,
                 std::span<const double> points, SumsPath path = SumsPath::chosen);
 
+// The images under which a boundary's kernel sums are taken: its bounds
+// under reflect, none otherwise.
+Reflection reflection_of(const Boundary& boundary);
+
+// The curves as evaluate gives them, from the kernel sums it would take
+// (kernel_sums at this spread under reflection_of(boundary), one a point):
+// for a caller that reads the same sums for more than the curves.
+Curves curves_from_sums(const SampleSet& set, double spread, const Boundary& boundary,
+                        std::span<const double> points, std::span<const PointSums> sums);
+
 // The density and its derivatives at a point in the spread's units (f, s f',
 // s^2 f''), as evaluate draws them but all three times the same positive
 // factor of the point, the inverse of its nearest value's weight: their

@@ -252,18 +252,17 @@ constexpr std::array<CurveType, 3> kernel_curves = {density, first_derivative, s
 
 std::string range_text(int lo, int hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
 
-}  // namespace
-
-MeansAndErrors means_and_errors(const SampleSet& set, double spread, const Boundary& boundary,
+// The means and standard errors from the kernel sums at the spread (`sums`,
+// one a point, as kernel_sums takes them under the boundary's reflection):
+// only the sums of squares at s / sqrt 2 are taken here.
+MeansAndErrors errors_from_sums(const SampleSet& set, double spread, const Boundary& boundary,
                                 std::span<const double> points,
-                                const std::array<bool, curve_types>& asked) {
+                                const std::array<bool, curve_types>& asked,
+                                std::span<const PointSums> sums) {
     int top = -1;
     for (int r = 0; r < 3; ++r)
         if (asked[kernel_curves[static_cast<std::size_t>(r)]]) top = r;
     const bool reflect = boundary.declared() && boundary.method == BoundaryMethod::reflect;
-    const Reflection images = reflect ? Reflection{boundary.lower, boundary.upper} : Reflection{};
-    numerics::require_memory(points.size(), 8 * sizeof(double));
-    const std::vector<PointSums> sums = kernel_sums(set, spread, images, points);
     const long double s = spread, n = static_cast<long double>(set.size());
     MeansAndErrors out;
     out.errors.ess.resize(points.size());
@@ -349,10 +348,33 @@ MeansAndErrors means_and_errors(const SampleSet& set, double spread, const Bound
     return out;
 }
 
+// The doubles a point's means and errors hold, with its sums.
+constexpr std::size_t errors_bytes = 8 * sizeof(double);
+
+}  // namespace
+
+MeansAndErrors means_and_errors(const SampleSet& set, double spread, const Boundary& boundary,
+                                std::span<const double> points,
+                                const std::array<bool, curve_types>& asked) {
+    numerics::require_memory(points.size(), errors_bytes);
+    const std::vector<PointSums> sums = kernel_sums(set, spread, reflection_of(boundary), points);
+    return errors_from_sums(set, spread, boundary, points, asked, sums);
+}
+
 StandardErrors standard_errors(const SampleSet& set, double spread, const Boundary& boundary,
                                std::span<const double> points,
                                const std::array<bool, curve_types>& asked) {
     return means_and_errors(set, spread, boundary, points, asked).errors;
+}
+
+CurvesAndErrors curves_and_errors(const SampleSet& set, double spread, const Boundary& boundary,
+                                  std::span<const double> points,
+                                  const std::array<bool, curve_types>& asked) {
+    // The curves' five doubles and clip mark a point beside the errors'.
+    numerics::require_memory(points.size(), errors_bytes + 5 * sizeof(double) + 1);
+    const std::vector<PointSums> sums = kernel_sums(set, spread, reflection_of(boundary), points);
+    return {curves_from_sums(set, spread, boundary, points, sums),
+            errors_from_sums(set, spread, boundary, points, asked, sums).errors};
 }
 
 double normal_quantile(double p) {

@@ -128,4 +128,17 @@ MeansAndErrors means_and_errors(const SampleSet& set, double spread, const Bound
                                 std::span<const double> points,
                                 const std::array<bool, curve_types>& asked);
 
+// The curves at each point as evaluate gives them, with the standard errors
+// of those asked as standard_errors gives them, both from one pass of the
+// kernel sums at the spread: a band drawn beside its curve adds only its
+// sums of squares (at s / sqrt 2) to the curve's cost. With nothing asked,
+// the errors hold the effective sample size alone.
+struct CurvesAndErrors {
+    Curves curves;
+    StandardErrors errors;
+};
+CurvesAndErrors curves_and_errors(const SampleSet& set, double spread, const Boundary& boundary,
+                                  std::span<const double> points,
+                                  const std::array<bool, curve_types>& asked);
+
 }  // namespace estimate

@@ -171,6 +171,51 @@ std::vector<ErrorsCase> errors_cases() {
     };
 }
 
+// Equal, NaN where the other is NaN.
+void expect_same(const std::vector<double>& got, const std::vector<double>& want,
+                 const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t j = 0; j < got.size(); ++j) {
+        if (std::isnan(got[j]) && std::isnan(want[j])) continue;
+        EXPECT_EQ(got[j], want[j]) << what << " at point " << j;
+    }
+}
+
+// The curves and errors taken from one pass of the sums are those evaluate
+// and standard_errors give apart, to the bit, for each choice of curves
+// (the errors of a curve not asked for left empty).
+TEST_P(StandardErrorsTest, OnePassGivesTheCurvesAndErrorsOfTwo) {
+    const ErrorsCase& c = GetParam();
+    const estimate::SampleSet set(c.values);
+    const std::vector<double> points = estimate::even_points(c.from, c.to, 61);
+    const estimate::Curves curves = estimate::evaluate(set, c.spread, c.boundary, points);
+    using Asked = std::array<bool, estimate::curve_types>;
+    const auto d = estimate::density, d1 = estimate::first_derivative,
+               d2 = estimate::second_derivative;
+    Asked none{}, density{}, ends{}, all{};
+    density[d] = true;
+    ends[d] = ends[d2] = true;
+    all[d] = all[d1] = all[d2] = true;
+    for (const Asked& asked : {none, density, ends, all}) {
+        const estimate::CurvesAndErrors got =
+            estimate::curves_and_errors(set, c.spread, c.boundary, points, asked);
+        const estimate::StandardErrors want =
+            estimate::standard_errors(set, c.spread, c.boundary, points, asked);
+        const std::string chosen =
+            std::to_string(asked[d]) + std::to_string(asked[d1]) + std::to_string(asked[d2]);
+        EXPECT_EQ(got.curves.x, curves.x);
+        EXPECT_EQ(got.curves.clipped, curves.clipped);
+        for (int type = 0; type < estimate::curve_types; ++type) {
+            const auto t = static_cast<std::size_t>(type);
+            expect_same(got.curves.values[t], curves.values[t],
+                        "curve " + std::to_string(type) + " asking " + chosen);
+            expect_same(got.errors.se[t], want.se[t],
+                        "error " + std::to_string(type) + " asking " + chosen);
+        }
+        expect_same(got.errors.ess, want.ess, "ess asking " + chosen);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, StandardErrorsTest, testing::ValuesIn(errors_cases()),
                          [](const auto& row) { return row.param.name; });
 
