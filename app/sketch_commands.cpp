@@ -88,16 +88,6 @@ sketch::Sketch read_sketch(const std::string& path) {
 }
 
 std::shared_ptr<const estimate::SampleSet> sketch_set(const sketch::Sketch& s) {
-    estimate::SketchBins bins{s.header.from, s.header.width(), s.header.bins, {},
-                              s.count,       s.smallest,       s.largest};
-    bins.filled.reserve(s.bins.size());
-    for (const sketch::Bin& b : s.bins) {
-        estimate::SketchBin bin{b.index, {}};
-        bin.m[0] = b.weight;
-        for (int k = 0; k < sketch::powers; ++k)
-            bin.m[k + 1] = b.sums[k];
-        bins.filled.push_back(bin);
-    }
     return std::make_shared<const estimate::SampleSet>(
-        std::make_shared<const estimate::SketchSums>(std::move(bins)));
+        std::make_shared<const estimate::SketchSums>(estimate::bins_of(s)));
 }

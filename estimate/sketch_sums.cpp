@@ -12,6 +12,20 @@
 
 namespace estimate {
 
+SketchBins bins_of(const sketch::Sketch& s) {
+    SketchBins bins{s.header.from, s.header.width(), s.header.bins, {},
+                    s.count,       s.smallest,       s.largest};
+    bins.filled.reserve(s.bins.size());
+    for (const sketch::Bin& b : s.bins) {
+        SketchBin bin{b.index, {}};
+        bin.m[0] = b.weight;
+        for (int k = 0; k < sketch::powers; ++k)
+            bin.m[k + 1] = b.sums[k];
+        bins.filled.push_back(bin);
+    }
+    return bins;
+}
+
 namespace {
 
 using Moments9 = std::array<long double, sketch_moments>;

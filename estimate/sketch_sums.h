@@ -22,6 +22,7 @@
 #include <span>
 #include <vector>
 
+#include "data/sketch.h"
 #include "estimate/kernel_sums.h"
 #include "numerics/bandwidth.h"
 
@@ -45,6 +46,9 @@ struct SketchBins {
     std::int64_t count = 0;
     double smallest = 0, largest = 0;
 };
+
+// A sketch file's bins as the estimate reads them.
+SketchBins bins_of(const sketch::Sketch& sketch);
 
 class SketchSums {
   public:

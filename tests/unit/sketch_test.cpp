@@ -28,16 +28,7 @@ using estimate::BoundaryMethod;
 
 // The set the estimate reads from a sketch, as the command line makes it.
 estimate::SampleSet set_of(const sketch::Sketch& s) {
-    estimate::SketchBins bins{s.header.from, s.header.width(), s.header.bins, {},
-                              s.count,       s.smallest,       s.largest};
-    for (const sketch::Bin& b : s.bins) {
-        estimate::SketchBin bin{b.index, {}};
-        bin.m[0] = b.weight;
-        for (int k = 0; k < sketch::powers; ++k)
-            bin.m[k + 1] = b.sums[k];
-        bins.filled.push_back(bin);
-    }
-    return estimate::SampleSet(std::make_shared<const estimate::SketchSums>(std::move(bins)));
+    return estimate::SampleSet(std::make_shared<const estimate::SketchSums>(estimate::bins_of(s)));
 }
 
 sketch::Header header(double from, double to, std::int64_t bins) {
