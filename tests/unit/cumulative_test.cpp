@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "estimate/cumulative.h"
@@ -18,9 +20,19 @@
 
 namespace {
 
+// Sorted values, made when their case runs: a case of 10^6 values made
+// before any test does would be made by every run of the tests' program.
+struct Values {
+    std::function<std::vector<double>()> make;
+    Values(std::vector<double> v) : make([v = std::move(v)] { return v; }) {}
+    template <class Make>
+    requires std::is_invocable_r_v<std::vector<double>, Make> Values(Make made)
+        : make(std::move(made)) {}
+};
+
 struct CumulativeCase {
     std::string name;
-    std::vector<double> values;  // sorted
+    Values values;
     double spread;
     std::optional<double> lower, upper;
     int points = 301;  // fewer where the oracle's sums over 10^6 values are slow
@@ -69,7 +81,7 @@ std::vector<double> sparse_gaps() {
 }
 
 std::vector<CumulativeCase> cases() {
-    const std::vector<double> many = test_support::sorted_uniform(20000, 0, 1, 24);
+    const auto many = [] { return test_support::sorted_uniform(20000, 0, 1, 24); };
     return {
         {"NoBoundary", test_support::sorted_uniform(500, -3, 5, 1), 0.4, {}, {}},
         {"NarrowSpread", test_support::sorted_uniform(400, 0, 100, 2), 1e-3, {}, {}},
@@ -83,21 +95,22 @@ std::vector<CumulativeCase> cases() {
         {"ReflectedAtBothSpreadWiderThanSupport", on_bounds(), 3.0, 0.0, 1.0},
         {"ReflectedAtBothRounded", rounded(800), 0.7, 0.0, 20.0},
         // Enough values to be binned: each path against the same sums.
-        {"ManyRounded", rounded(50000), 0.2, {}, {}},
-        {"ManyPointMasses", point_masses(), 0.05, {}, {}},
-        {"ManySparseGaps", sparse_gaps(), 0.02, {}, {}},
+        {"ManyRounded", [] { return rounded(50000); }, 0.2, {}, {}},
+        {"ManyPointMasses", [] { return point_masses(); }, 0.05, {}, {}},
+        {"ManySparseGaps", [] { return sparse_gaps(); }, 0.02, {}, {}},
         {"ManyTinySpread", many, 1e-6, {}, {}},
         {"ManyHugeSpread", many, 10, {}, {}},
-        {"ManyReflectedAtBothOnTheBounds", on_bounds(20000), 0.01, 0.0, 1.0},
+        {"ManyReflectedAtBothOnTheBounds", [] { return on_bounds(20000); }, 0.01, 0.0, 1.0},
         {"ManyReflectedAtBothHugeSpread", on_bounds(3000), 10, 0.0, 1.0, 61},
-        {"ManyReflectedAtUpperRounded", rounded(30000), 0.3, {}, 20.0},
+        {"ManyReflectedAtUpperRounded", [] { return rounded(30000); }, 0.3, {}, 20.0},
         {"MillionReflectedAtLower",
-         test_support::sorted_uniform(1'000'000, 0, 3, 25),
+         [] { return test_support::sorted_uniform(1'000'000, 0, 3, 25); },
          0.05,
          0.0,
          {},
          41},
-        {"MillionReflectedAtBothOnTheBounds", on_bounds(1'000'000), 0.02, 0.0, 1.0, 41},
+        {"MillionReflectedAtBothOnTheBounds", [] { return on_bounds(1'000'000); }, 0.02, 0.0, 1.0,
+         41},
     };
 }
 
@@ -111,14 +124,15 @@ class Cumulative : public testing::TestWithParam<CumulativeCase> {};
 // wrong is off by far more.
 TEST_P(Cumulative, IsTheSumOfNormalDistributions) {
     const CumulativeCase& c = GetParam();
-    const estimate::SampleSet set(c.values);
+    const std::vector<double> values = c.values.make();
+    const estimate::SampleSet set(values);
     const estimate::Boundary boundary{c.lower, c.upper, estimate::BoundaryMethod::reflect};
     const auto [lo, hi] = estimate::default_range(set, c.spread, boundary);
     std::vector<double> x = estimate::even_points(lo - 2 * c.spread, hi + 2 * c.spread, c.points);
     // On distinct values too, where a point mass jumps fastest.
-    for (std::size_t i = 0; i < c.values.size(); i += c.values.size() / 50 + 1)
-        x.push_back(c.values[i]);
-    oracle::EstimateCase oc{c.values, c.spread, c.lower, c.upper, oracle::BoundaryMethod::reflect};
+    for (std::size_t i = 0; i < values.size(); i += values.size() / 50 + 1)
+        x.push_back(values[i]);
+    oracle::EstimateCase oc{values, c.spread, c.lower, c.upper, oracle::BoundaryMethod::reflect};
     const std::vector<long double> want = oracle::cumulative_at(oc, x);
     for (const auto path :
          {estimate::SumsPath::chosen, estimate::SumsPath::direct, estimate::SumsPath::binned}) {
@@ -142,14 +156,15 @@ TEST_P(Cumulative, IsTheSumOfNormalDistributions) {
 // at the next double down, at or above it there.
 TEST_P(Cumulative, QuantilesAreWhereItReachesTheirShare) {
     const CumulativeCase& c = GetParam();
-    const estimate::SampleSet set(c.values);
+    const std::vector<double> values = c.values.make();
+    const estimate::SampleSet set(values);
     const estimate::Boundary boundary{c.lower, c.upper, estimate::BoundaryMethod::reflect};
     const auto [lo, hi] = estimate::default_range(set, c.spread, boundary);
     for (double p : {0.25, 0.5, 0.75}) {
         const std::optional<double> q = estimate::quantile(set, c.spread, boundary, p, lo, hi);
         ASSERT_TRUE(q) << c.name << " p = " << p;
         const double below = std::nextafter(*q, -INFINITY);
-        oracle::EstimateCase oc{c.values, c.spread, c.lower, c.upper,
+        oracle::EstimateCase oc{values, c.spread, c.lower, c.upper,
                                 oracle::BoundaryMethod::reflect};
         const std::vector<long double> F = oracle::cumulative_at(oc, std::vector{below, *q});
         EXPECT_LE(F[0], p + 1e-12) << c.name << " p = " << p << " q = " << *q;
@@ -162,10 +177,11 @@ TEST_P(Cumulative, QuantilesAreWhereItReachesTheirShare) {
 // samples is taken every few, keeping its runs and its values on the bounds.
 TEST_P(Cumulative, KernelsAddUpToTheDensity) {
     const CumulativeCase& c = GetParam();
+    const std::vector<double> all = c.values.make();
     std::vector<double> values;
-    const std::size_t n = c.values.size(), most = estimate::kMostKernels;
+    const std::size_t n = all.size(), most = estimate::kMostKernels;
     for (std::size_t i = 0; i < std::min(n, most); ++i)
-        values.push_back(c.values[n <= most ? i : i * n / most]);
+        values.push_back(all[n <= most ? i : i * n / most]);
     const estimate::SampleSet set(values);
     const estimate::Boundary boundary{c.lower, c.upper, estimate::BoundaryMethod::reflect};
     const auto [lo, hi] = estimate::default_range(set, c.spread, boundary);
