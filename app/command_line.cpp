@@ -330,6 +330,23 @@ QString sketch_bins(const QCommandLineParser& parser, std::int64_t& bins) {
         .arg(quoted(parser.value("bins")));
 }
 
+// --weights NAME|N or --counts NAME|N into the samples' options; why they
+// cannot be used, or nothing.
+QString weighing_option(const QCommandLineParser& parser, SamplesOptions& samples) {
+    if (parser.isSet("weights") && parser.isSet("counts"))
+        return "--weights and --counts are two ways to weigh the values: give one";
+    for (const auto& [name, weighing] : {std::pair{"weights", samples_reader::Weighing::weights},
+                                         std::pair{"counts", samples_reader::Weighing::counts}}) {
+        if (!parser.isSet(name)) continue;
+        const std::string column = parser.value(name).toStdString();
+        if (column.empty())
+            return QString("--%1 takes a column's name or number, not \"\"").arg(name);
+        samples.weighing = weighing;
+        samples.weights_column = column;
+    }
+    return {};
+}
+
 // The options a sketch's command takes; any other is refused, naming it.
 QString only_options(const QCommandLineParser& parser, const char* command,
                      std::initializer_list<const char*> allowed) {
@@ -536,6 +553,18 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
          "picture; in the window for this start only. Its curves are drawn in colours that a "
          "greyscale printer and colour-blind readers tell apart, the density black."},
         {"column", "The column of FILE to take: its name in the header, or its number from 1.",
+         "NAME|N"},
+        {"weights",
+         "The column of FILE (a name or a number from 1) that weighs each row's value: "
+         "non-negative numbers; a row whose weight is missing counts as missing, a zero weight "
+         "leaves its value out. The estimate does not take weights yet: they are read and "
+         "checked, then refused.",
+         "NAME|N"},
+        {"counts",
+         "The column of FILE (a name or a number from 1) that says how many times each row's "
+         "value stands, as a GROUP BY writes it: non-negative whole numbers, adding up to at "
+         "most 1e8. Every curve, rule and band is then that of the values repeated; a row whose "
+         "count is missing counts as missing, a count of 0 leaves its value out.",
          "NAME|N"},
         {"support",
          "Bounds the samples of FILE cannot lie beyond, in FILE's units: A:B both (A < B), A: "
@@ -747,7 +776,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
         error = "--table goes with --sketch-sql";
         return parsed;
     }
-    for (const char* name : {"column", "support", "boundary", "range"})
+    for (const char* name : {"column", "weights", "counts", "support", "boundary", "range"})
         if (files.isEmpty() && parser.isSet(name)) {
             error = QString("--%1 goes with a FILE").arg(name);
             return parsed;
@@ -767,6 +796,8 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
     parsed.line.figure = parser.isSet("figure");
     if (parser.isSet("column"))
         parsed.line.samples.named_column = parser.value("column").toStdString();
+    error = weighing_option(parser, parsed.line.samples);
+    if (!error.isEmpty()) return parsed;
     if (parser.isSet("support")) {
         const auto ends = ends_of(parser.value("support"), true);
         if (!ends) {

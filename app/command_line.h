@@ -1,5 +1,6 @@
 // The program's command line:
-//   kernova [--live] [--figure] [--column NAME|N] [--support A:B|A:|:B]
+//   kernova [--live] [--figure] [--column NAME|N] [--weights NAME|N | --counts NAME|N]
+//           [--support A:B|A:|:B]
 //           [--boundary reflect|renormalize|linear] [--range A:B] [--decimal-comma] [--log]
 //           [--bandwidth RULE|VALUE] [--overlay histogram|kernels [--bins N]]
 //           [--bands [pointwise|simultaneous]] [--level L] [--resamples B] [--seed N]

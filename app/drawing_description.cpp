@@ -66,6 +66,7 @@ QString own_samples_words(const estimate::OwnSamples& own) {
                         .arg(QString::fromStdString(own.origin.file), text(lo), text(hi),
                              QString::fromStdString(estimate::x_unit(&own.origin)));
     if (own.origin.logarithmic) words += TForm1::tr(" on a log scale");
+    if (!own.origin.weighing.empty()) words += ", " + QString::fromStdString(own.origin.weighing);
     return TForm1::tr("%1, %2, at %3")
         .arg(words, QString::fromStdString(own.boundary_words()), spread_words(own));
 }

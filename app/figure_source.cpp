@@ -282,6 +282,7 @@ figure::Figure own_figure(const ShownDrawing& shown, double lo, double hi, int p
     }
     result.title = origin.file + ", " + x_title(&origin, shown.action) +
                    (origin.logarithmic ? ", log scale" : "") +
+                   (origin.weighing.empty() ? "" : ", " + origin.weighing) +
                    ": n = " + std::to_string(own.set->size()) + ", missing " +
                    std::to_string(origin.missing) + ", " + own.boundary_words() + ", " +
                    spread_words(own).toStdString();

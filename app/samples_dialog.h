@@ -47,6 +47,10 @@ struct SamplesOptions {
     // units; neither: Silverman's rule.
     std::optional<bandwidth::Rule> spread_rule = std::nullopt;
     std::optional<double> spread_value = std::nullopt;
+    // A column that weighs the values (a header name, or a number from 1),
+    // and how; none: each value counts once.
+    samples_reader::Weighing weighing = samples_reader::Weighing::none;
+    std::string weights_column = {};
 };
 
 // The first local file among dropped or pasted data, or an empty string.

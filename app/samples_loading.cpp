@@ -40,9 +40,9 @@
 
 namespace {
 
-samples_reader::Table read_table(const QString& path, bool decimal_comma,
+samples_reader::Table read_table(const QString& path, samples_reader::ReadOptions read_with,
                                  samples_reader::ReadProgress* progress = nullptr) {
-    return samples_reader::read(QFile::encodeName(path).toStdString(), {decimal_comma}, progress);
+    return samples_reader::read(QFile::encodeName(path).toStdString(), read_with, progress);
 }
 
 void say_on_standard_error(const QString& text) {
@@ -69,12 +69,52 @@ struct PreparedColumn {
     std::string name, file, note;
     std::size_t columns_with_numbers = 0;  // where the note says which was taken
     std::int64_t missing = 0;
+    std::string weighing;  // as the origin says it
     std::optional<estimate::SpreadRule> rule;
     double spread = 0;
     std::shared_ptr<const estimate::SampleSet> set;
 };
 
 namespace {
+
+// Counts stand for their values repeated: each value as many times as its
+// count says, so that every curve, rule and band is the repeated file's.
+void repeat_counted(samples_reader::Samples& samples, const std::string& name) {
+    long double total = 0;
+    for (const double count : samples.weights)
+        total += count;
+    if (total > samples_reader::max_values)
+        throw samples_reader::FileError(samples.file + ": the counts in " + name + " add up to " +
+                                        number_text::grouped(static_cast<std::int64_t>(total)) +
+                                        " values, more than " +
+                                        number_text::grouped(samples_reader::max_values));
+    std::vector<double> repeated;
+    repeated.reserve(static_cast<std::size_t>(total));
+    for (std::size_t i = 0; i < samples.sorted.size(); ++i)
+        repeated.insert(repeated.end(), static_cast<std::size_t>(samples.weights[i]),
+                        samples.sorted[i]);
+    samples.sorted = std::move(repeated);
+    samples.weights.clear();
+}
+
+// The column's values, weighed where a column of weights or counts is named.
+samples_reader::Samples take_samples(samples_reader::Table& table, std::size_t column,
+                                     const SamplesOptions& options, std::string& weighing) {
+    if (options.weighing == samples_reader::Weighing::none)
+        return samples_reader::take_sorted(table, column);
+    const std::size_t by = samples_reader::choose(table, options.weights_column);
+    const std::string_view header = table.name(by);
+    const std::string name = header.empty() ? table.label(by) : std::string(header);
+    samples_reader::Samples samples = samples_reader::take_weighted(table, column, by, name);
+    if (options.weighing == samples_reader::Weighing::weights)
+        throw samples_reader::FileError(samples.file +
+                                        ": the estimate does not take weights yet (--weights " +
+                                        name + "); whole numbers can be given as --counts");
+    repeat_counted(samples, name);
+    weighing = "counts from " + name +
+               ", n = " + number_text::grouped(static_cast<std::int64_t>(samples.sorted.size()));
+    return samples;
+}
 
 // Everything that can refuse the column but the slider's range, with its
 // store (made before a rule reads the values), on plain C++ alone, so that
@@ -93,7 +133,7 @@ PreparedColumn prepare_column(samples_reader::Table& table, const SamplesOptions
     }
     p.name = table.name(p.column);
     if (options.logarithmic) samples_reader::check_positive(table, p.column);
-    samples_reader::Samples samples = samples_reader::take_sorted(table, p.column);
+    samples_reader::Samples samples = take_samples(table, p.column, options, p.weighing);
     p.file = samples.file;
     p.missing = samples.missing;
     go_on();
@@ -280,7 +320,9 @@ void TForm1::read_beside(Opening opening) {
         file_name(path), BackgroundLoad::Step::reading,
         [=](samples_reader::ReadProgress& progress) {
             try {
-                *table = read_table(path, decimal_comma, &progress);
+                *table = read_table(
+                    path, {decimal_comma, named ? named->weighing : samples_reader::Weighing::none},
+                    &progress);
                 if (named)
                     say_notes(*table, *named);
                 else
@@ -288,7 +330,7 @@ void TForm1::read_beside(Opening opening) {
             } catch (const samples_reader::FileError& first) {
                 if (chosen) throw;
                 try {
-                    *table = read_table(path, true, &progress);
+                    *table = read_table(path, {true}, &progress);
                     samples_reader::choose(*table);
                 } catch (const samples_reader::FileError&) {
                     throw first;
@@ -342,7 +384,7 @@ std::optional<QString> TForm1::load_file(const QString& path, const SamplesOptio
             say_own_notes(*own_);
             return;
         }
-        samples_reader::Table table = read_table(path, options.decimal_comma);
+        samples_reader::Table table = read_table(path, {options.decimal_comma, options.weighing});
         say_notes(table, options);
         use_column(table, options);
         say_own_notes(*own_);
@@ -369,7 +411,8 @@ void TForm1::take_column(PreparedColumn&& p, const SamplesOptions& options) {
                                    options.to,
                                    std::move(p.rule),
                                    std::move(p.note),
-                                   p.columns_with_numbers};
+                                   p.columns_with_numbers,
+                                   std::move(p.weighing)};
     const estimate::SpreadRange allowed = estimate::spread_range(*p.set);
     if (options.spread_value && !allowed.holds(p.spread))
         throw SpreadOutsideRange{tr("%1 lies outside the spread's range %2 to %3 %4 for this file")
@@ -474,8 +517,9 @@ void TForm1::show_loaded_samples() {
     const auto count = static_cast<long long>(own_->set->size());
     const QString spread = spread_words(*own_);
     const QString rounding = QString::fromStdString(own_->rounding_note());
-    QStringList lines{
-        fitted(QString::fromStdString(origin.file)), fitted(column),
+    QStringList lines{fitted(QString::fromStdString(origin.file)), fitted(column)};
+    if (!origin.weighing.empty()) lines << fitted(QString::fromStdString(origin.weighing));
+    lines << QStringList{
         fitted(tr("%1 samples, %2 missing")
                    .arg(QString::fromStdString(number_text::grouped(count)),
                         QString::fromStdString(number_text::grouped(origin.missing)))),
@@ -484,6 +528,7 @@ void TForm1::show_loaded_samples() {
         lines << metrics.elidedText(rounding, Qt::ElideRight, loaded_samples->width());
     loaded_samples->setText(lines.join('\n'));
     QStringList whole{QString::fromStdString(origin.file), column, spread};
+    if (!origin.weighing.empty()) whole.insert(2, QString::fromStdString(origin.weighing));
     for (const std::string& note : {origin.column_note, own_->rounding_note()})
         if (!note.empty()) whole << QString::fromStdString(note);
     loaded_samples->setToolTip(whole.join('\n'));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -33,6 +34,20 @@ using number_text::classify;
 using number_text::Kind;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// Where weights are read, a missing cell keeps its row's place in its column.
+constexpr double missing_cell = std::numeric_limits<double>::quiet_NaN();
+
+// Why a number is no weight (negative) or no count (negative or not whole),
+// as the message goes on after the cell; empty where it is one.
+std::string weight_reason(double value, Weighing weighing) {
+    if (value < 0)
+        return weighing == Weighing::counts ? " is negative, so it is no count"
+                                            : " is negative, so it is no weight";
+    if (weighing == Weighing::counts && value != std::floor(value))
+        return " is not a whole number, so it is no count";
+    return {};
+}
 bool line_end(char c) { return c == '\n' || c == '\r'; }
 bool has(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
@@ -252,6 +267,7 @@ struct PieceRules {
     bool comma_possible = false;  // as the scan has it
     char decimal_sign = 0;
     std::uint64_t line_bytes = 1;
+    Weighing weighing = Weighing::none;
 };
 
 struct Piece {
@@ -266,6 +282,7 @@ struct Piece {
     std::vector<std::int64_t> missing;
     std::vector<Note> fault, not_positive;  // the first of each, by column
     std::int64_t lines = 0;                 // read, before stop
+    std::vector<Note> not_weight;           // the first, by column, where weights are read
     std::size_t stop = 0;                   // where the scan takes over; text.size(): nowhere
     bool digit_pairs = true;                // every record read is two cells of digits only
 };
@@ -317,7 +334,8 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
         if (!rules.faulted[c]) values[c].reserve(expected + expected / 4 + 16);
     }
     std::vector<std::int64_t> missing(rules.columns, 0);
-    std::vector<Piece::Note> fault(rules.columns), not_positive(rules.columns);
+    std::vector<Piece::Note> fault(rules.columns), not_positive(rules.columns),
+        not_weight(rules.columns);
     std::int64_t lines = 0;
     bool digit_pairs = true;
     const bool undecided = rules.comma_possible && rules.decimal_sign == 0;
@@ -349,12 +367,17 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
             const auto [kind, value] = read[c];
             if (kind == Kind::missing) {
                 ++missing[c];
+                if (rules.weighing != Weighing::none) values[c].push_back(missing_cell);
             } else if (rules.faulted[c] || fault[c].line >= 0) {
                 // a column that is no numbers counts only its missing cells
             } else if (kind == Kind::number && !(rules.decimal_sign == '.' && comma_in(c))) {
                 values[c].push_back(value);
                 if (!(value > 0) && not_positive[c].line < 0)
                     not_positive[c] = {lines, std::string(cells[c]), kind};
+                if (rules.weighing != Weighing::none && not_weight[c].line < 0) {
+                    if (const std::string why = weight_reason(value, rules.weighing); !why.empty())
+                        not_weight[c] = {lines, std::string(cells[c]) + why, kind};
+                }
             } else {
                 fault[c] = {lines, std::string(cells[c]), kind};
             }
@@ -422,6 +445,7 @@ void read_piece(Piece& piece, std::string_view text, const PieceRules& rules) {
              std::move(fault),
              std::move(not_positive),
              lines,
+             std::move(not_weight),
              at,
              digit_pairs};
 }
@@ -688,8 +712,8 @@ bool Parser::at_line_start() const { return columns_made_ && at_record_start(); 
 
 // Pieces of about `size` bytes, each ending at a line's end.
 void Parser::take_lines(std::string_view lines, std::size_t size) {
-    PieceRules rules{separator_,    separator_char_, table_.columns.size(), {}, comma_possible_,
-                     decimal_sign_, line_bytes_};
+    PieceRules rules{separator_,      separator_char_, table_.columns.size(), {},
+                     comma_possible_, decimal_sign_,   line_bytes_,           options_.weighing};
     for (const Column& c : table_.columns)
         rules.faulted.push_back(!c.fault.empty());
     std::vector<std::string_view> texts;
@@ -774,6 +798,9 @@ void Parser::merge(const Piece& piece) {
             (broken.line < 0 || below.line < broken.line))
             c.not_positive = message(first + below.line,
                                      below.text + " is not positive, so it has no logarithm");
+        if (const Piece::Note& odd = piece.not_weight[i];
+            odd.line >= 0 && c.not_weight.empty() && (broken.line < 0 || odd.line < broken.line))
+            c.not_weight = message(first + odd.line, odd.text);
         if (broken.line >= 0) {
             break_column(i, first + broken.line, broken.text, broken.kind);
         } else {
@@ -1068,6 +1095,12 @@ void Parser::data_cell(std::size_t column, std::string_view text) {
     const Kind kind = kind_of(text, value);
     if (kind == Kind::missing) {
         ++c.missing;
+        if (options_.weighing != Weighing::none && c.fault.empty()) {
+            c.values.push_back(missing_cell);
+            if (++values_ > max_values)
+                throw FileError(table_.file + ": more than " + std::to_string(max_values) +
+                                " values");
+        }
         return;
     }
     if (!c.fault.empty()) return;
@@ -1081,6 +1114,10 @@ void Parser::data_cell(std::size_t column, std::string_view text) {
         if (!(value > 0) && c.not_positive.empty())
             c.not_positive = message(
                 record_line_, std::string(text) + " is not positive, so it has no logarithm");
+        if (options_.weighing != Weighing::none && c.not_weight.empty()) {
+            if (const std::string why = weight_reason(value, options_.weighing); !why.empty())
+                c.not_weight = message(record_line_, std::string(text) + why);
+        }
         if (++values_ > max_values)
             throw FileError(table_.file + ": more than " + std::to_string(max_values) + " values");
         return;
@@ -1451,11 +1488,57 @@ std::size_t choose(const Table& table, const std::string& column, std::string* n
 
 Samples take_sorted(Table& table, std::size_t column) {
     Column& c = table.columns.at(column);
-    Samples samples{table.file, std::move(c.values), c.missing};
+    Samples samples{table.file, std::move(c.values), c.missing, {}};
     sort_values(samples.sorted);
     if (samples.sorted.empty()) throw FileError(table.file + ": no numbers");
     if (samples.smallest() == samples.largest())
         throw FileError(table.file + ": fewer than two different values");
+    return samples;
+}
+
+Samples take_weighted(Table& table, std::size_t column, std::size_t weight_column,
+                      const std::string& weight_name) {
+    if (weight_column == column)
+        throw FileError(table.file + ": the weights cannot be the values' own column (" +
+                        table.label(column) + ")");
+    const Column& w = table.columns.at(weight_column);
+    if (!w.fault.empty()) throw FileError(w.fault);
+    if (!w.not_weight.empty()) throw FileError(w.not_weight);
+    Column& v = table.columns.at(column);
+    if (v.values.size() != w.values.size())  // a row without both cells is refused by the read
+        throw FileError(table.file + ": the values and the weights are not read row by row");
+    std::vector<std::pair<double, double>> pairs;
+    pairs.reserve(v.values.size());
+    Samples samples{table.file, {}, 0, {}};
+    for (std::size_t i = 0; i < v.values.size(); ++i) {
+        const double value = v.values[i], weight = w.values[i];
+        if (std::isnan(value) || std::isnan(weight))
+            ++samples.missing;
+        else if (weight > 0)  // a zero weight leaves its value out
+            pairs.emplace_back(value, weight);
+    }
+    const auto rows = static_cast<std::int64_t>(v.values.size());
+    v.values = std::vector<double>();
+    const char* const word = table.read_with.weighing == Weighing::counts ? "count" : "weight";
+    if (pairs.empty() && samples.missing == rows)
+        throw FileError(table.file + ": no row holds both a value and a " + word);
+    if (pairs.empty())
+        throw FileError(table.file + ": every " + word + " in " + weight_name + " is zero");
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first ||
+               (a.first == b.first && std::signbit(a.first) && !std::signbit(b.first));
+    });
+    for (const auto& [value, weight] : pairs) {
+        if (!samples.sorted.empty() && samples.sorted.back() == value &&
+            std::signbit(samples.sorted.back()) == std::signbit(value)) {
+            samples.weights.back() += weight;
+        } else {
+            samples.sorted.push_back(value);
+            samples.weights.push_back(weight);
+        }
+    }
+    if (samples.smallest() == samples.largest())
+        throw FileError(table.file + ": fewer than two different values of weight above zero");
     return samples;
 }
 

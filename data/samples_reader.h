@@ -38,6 +38,9 @@ struct Column {
     // The message for its first number that is not positive (<= 0), which
     // has no logarithm; empty if every number is positive.
     std::string not_positive;
+    // Where weights are read, the message for its first number that is no
+    // weight (negative) or no count (also not whole); empty if none.
+    std::string not_weight;
 
     // Every non-empty cell is a number, and there is one.
     bool numeric() const { return fault.empty() && !values.empty(); }
@@ -56,9 +59,17 @@ class Names {
     std::vector<std::size_t> ends_;
 };
 
+// Whether a column of the file weighs the values: non-negative weights, or
+// counts (non-negative whole numbers, each value standing that many times).
+enum class Weighing { none, weights, counts };
+
 // How a file is read.
 struct ReadOptions {
     bool decimal_comma = false;  // cells use a comma as the decimal sign, which cannot separate
+    // With weights, every column keeps a missing cell as a NaN in its place,
+    // so that columns stay aligned row by row, and notes its first number
+    // that is no weight.
+    Weighing weighing = Weighing::none;
 };
 
 struct Table {
@@ -154,6 +165,9 @@ struct Samples {
     std::string file;
     std::vector<double> sorted;
     std::int64_t missing = 0;
+    // Where the values are weighed: each different value once in `sorted`,
+    // its weights added here beside it (all > 0); empty: each counts once.
+    std::vector<double> weights;
 
     double smallest() const { return sorted.front(); }
     double largest() const { return sorted.back(); }
@@ -165,6 +179,16 @@ void sort_values(std::vector<double>& values);
 // Moves the chosen column's numbers out of the table and sorts them. Throws
 // FileError for fewer than two different values.
 Samples take_sorted(Table& table, std::size_t column);
+
+// The chosen column's numbers weighed by those of weight_column (read with
+// ReadOptions::weighing), sorted as pairs, equal values' weights added. A
+// row where either cell is missing counts as missing; a zero weight leaves
+// its value out. Throws FileError for the weights' first number that is no
+// weight (naming its line), for weights that are the values' own column,
+// for weights all zero (naming the weights by weight_name) and for fewer
+// than two different values left.
+Samples take_weighted(Table& table, std::size_t column, std::size_t weight_column,
+                      const std::string& weight_name);
 
 // A support with a lower bound, an upper bound, both or neither.
 struct Support {

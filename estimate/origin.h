@@ -37,6 +37,9 @@ struct SamplesOrigin {
     // and how many do; empty and 0 where the column was named or alone.
     std::string column_note = {};
     std::size_t columns_with_numbers = 0;
+    // What weighs the samples: "counts from visits, n = 1200"; empty where
+    // each value counts once.
+    std::string weighing = {};
 
     // The value, in the file's units, of a sample: on a log scale its exponential.
     double value_at(double sample) const { return logarithmic ? std::exp(sample) : sample; }

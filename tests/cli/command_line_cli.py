@@ -185,6 +185,70 @@ def svg_fills(path):
             for p in root.iter("{http://www.w3.org/2000/svg}polygon")]
 
 
+def weighing_faults(folder):
+    """Values with counts against the same values repeated as many times:
+    every curve within 1e-12 of its largest magnitude and every rule within
+    1e-10; a missing count counts as missing and a zero count leaves its
+    value out, so neither row stands in the repeated file."""
+    failures = []
+    draws = random.Random(11)
+    cases = {
+        "rounded": ([round(draws.gauss(10, 2) * 2) / 2 for _ in range(60)], []),
+        "point masses": ([0.0, 1.0, 2.5] + [draws.uniform(0, 3) for _ in range(20)], []),
+        "long tail": ([math.exp(draws.gauss(0, 1.5)) for _ in range(80)], []),
+        "reflected at 0": ([abs(draws.gauss(0, 1)) for _ in range(50)],
+                           ["--support", "0:", "--boundary", "reflect"]),
+    }
+    for name, (values, options) in cases.items():
+        counts = [draws.choice([1, 1, 2, 3, 7]) for _ in values]
+        if name == "point masses":
+            counts[:3] = [400, 250, 120]
+        distinct = sorted(set(values))
+        with open(os.path.join(folder, "counted.csv"), "w") as f:
+            f.write("v,n\n" + "".join(f"{v!r},{c}\n" for v, c in zip(values, counts)))
+            f.write(f"{distinct[0]!r},NA\n{distinct[-1] + 1!r},0\n")
+        with open(os.path.join(folder, "repeated.csv"), "w") as f:
+            f.write("v\n" + "".join(f"{v!r}\n" for v, c in zip(values, counts) for _ in range(c)))
+        for rule in ["scott", "silverman", "sj", "isj", "lscv"]:
+            drawn = {}
+            for file, more in [("counted.csv", ["--counts", "n", "--column", "v"]),
+                               ("repeated.csv", [])]:
+                arguments = ["--render", "w.png", "--data", "w.csv", "--derived",
+                             "density,mean,spread,d1,d2", "--bandwidth", rule, *options, *more,
+                             file]
+                done = run(*arguments, cwd=folder)
+                if done.returncode != 0:
+                    failures.append(f"{name}: {arguments}: {done.returncode} {done.stderr!r}")
+                    break
+                spread = float(re.match(r"spread (\S+) ", done.stdout).group(1))
+                drawn[file] = spread, data_rows(os.path.join(folder, "w.csv"))[1]
+            if len(drawn) < 2:
+                continue
+            (h, rows), (h_repeated, repeated_rows) = drawn["counted.csv"], drawn["repeated.csv"]
+            if abs(h - h_repeated) > 1e-10 * h_repeated:
+                failures.append(f"{name}, {rule}: spread {h!r} with counts, {h_repeated!r} "
+                                "repeated")
+            if len(rows) != len(repeated_rows):
+                failures.append(f"{name}, {rule}: {len(rows)} rows, {len(repeated_rows)} repeated")
+                continue
+            for j in range(len(rows[0])):
+                got = [float(r[j]) for r in rows if r[j] != ""]
+                want = [float(r[j]) for r in repeated_rows if r[j] != ""]
+                largest = max((abs(w) for w in want), default=0.0)
+                if len(got) != len(want) or any(abs(g - w) > 1e-12 * largest
+                                                for g, w in zip(got, want)):
+                    failures.append(f"{name}, {rule}: column {j + 1} differs from the repeated "
+                                    "file's")
+        done = run("--render", "w.svg", "--figure", *options, "--counts", "n", "--column", "v",
+                   "counted.csv", cwd=folder)
+        title = f"counts from n, n = {sum(counts)}: n = {sum(counts)}, missing 1"
+        if done.returncode != 0 or not any(title in w for w in
+                                           figure_words(os.path.join(folder, "w.svg"))):
+            failures.append(f"{name}: the figure's title does not say {title!r}: "
+                            f"{done.returncode} {done.stderr!r}")
+    return failures
+
+
 def study_faults(folder):
     """Bands, the SiZer map and the modes as the command line gives them: the
     data's columns beside each curve against the kernels' own variance, the
@@ -399,8 +463,37 @@ def main():
             f.write(header + "count,1\nsmallest,61\nlargest,61\n61,1,-0.5,0.25,-0.125,0.0625,"
                     "-0.03125,0.015625,-0.0078125,0.00390625\n")
             f.write(header.replace("1024,col", "2048,col"))
+        with open(os.path.join(folder, "visits.csv"), "w") as f:
+            f.write("stay,people\n2.5,3\n4,1.5\n6,-2\n")
+        with open(os.path.join(folder, "zeros.csv"), "w") as f:
+            f.write("stay,people\n2.5,0\n4,0\n")
         cases = [
             # arguments, status, standard output, standard error, files left
+            (["--render", "v.png", "--counts", "people", "visits.csv"], 1, "",
+             "kernova: visits.csv, line 3: 1.5 is not a whole number, so it is no count\n",
+             set()),
+            (["--render", "v.png", "--weights", "2", "visits.csv"], 1, "",
+             "kernova: visits.csv, line 4: -2 is negative, so it is no weight\n", set()),
+            (["--render", "v.png", "--counts", "people", "zeros.csv"], 1, "",
+             "kernova: zeros.csv: every count in people is zero\n", set()),
+            (["--render", "v.png", "--weights", "people", "zeros.csv"], 1, "",
+             "kernova: zeros.csv: every weight in people is zero\n", set()),
+            (["--render", "v.png", "--counts", "visits", "zeros.csv"], 1, "",
+             "kernova: zeros.csv: no column \"visits\"; its columns are \"stay\" and "
+             "\"people\"\n", set()),
+            (["--render", "v.png", "--counts", "stay", "--column", "stay", "zeros.csv"], 1, "",
+             "kernova: zeros.csv: the weights cannot be the values' own column (stay)\n", set()),
+            (["--render", "v.png", "--weights", "people", "--counts", "people", "visits.csv"], 2,
+             "", "kernova: --weights and --counts are two ways to weigh the values: give one\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "v.png", "--counts", "", "visits.csv"], 2, "",
+             "kernova: --counts takes a column's name or number, not \"\"\n"
+             "Try 'kernova --help'.\n", set()),
+            (["--render", "v.png", "--weights", "people"], 2, "",
+             "kernova: --weights goes with a FILE\nTry 'kernova --help'.\n", set()),
+            (["--write-sketch", "e.csv", "--counts", "people", "visits.csv"], 2, "",
+             "kernova: --counts does not go with --write-sketch\nTry 'kernova --help'.\n",
+             set()),
             (["--write-sketch", "e.csv", "exams.csv"], 0, "", "", {"e.csv"}),
             (["--write-sketch", "e.csv", "--support", "0:100", "--bins", "2048", "--column",
               "score", "exams.csv"], 0, "", "", {"e.csv"}),
@@ -986,9 +1079,10 @@ def main():
             os.remove(os.path.join(folder, "r.pdf"))
 
         failures += study_faults(folder)
+        failures += weighing_faults(folder)
 
         helped = run("--help", cwd=folder)
-        for option in ["--live", "--column", "--support", "--render", "--data", "--page",
+        for option in ["--live", "--column", "--weights", "--counts", "--support", "--render", "--data", "--page",
                        "--item", "--spread", "--distance", "--count", "--exact", "--sense",
                        "--derived", "--decimal-comma", "--log", "--figure", "--size", "--bandwidth",
                        "--boundary", "--range", "--points", "--overlay", "--bins", "cdf", "--title",

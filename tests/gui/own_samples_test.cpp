@@ -523,6 +523,36 @@ class OwnSamplesTest : public test_support::WindowsTest {
     // each boundary, on a log scale too, is the estimate at the picture's
     // columns over the range shown: from a declared bound, else from three
     // spreads beyond the values.
+    // Values with counts, opened as the window opens a named file (read
+    // beside its thread) and as --render loads one: the values repeated,
+    // the label and its tooltip saying what counted them.
+    void countsStandForTheirValuesRepeatedAndTheLabelSaysSo() {
+        const QString path = file("visits.csv", "stay,people\n4,2\nNA,3\n2,1\n8,\n5.5,0\n4.5,3\n");
+        SamplesOptions counted;
+        counted.named_column = "stay";
+        counted.weighing = samples_reader::Weighing::counts;
+        counted.weights_column = "people";
+        for (const bool beside : {true, false}) {
+            if (beside) {
+                form1->open_named_file(path, counted);
+                QVERIFY(settle());
+            } else {
+                QCOMPARE(form1->load_file(path, counted), std::nullopt);
+            }
+            QCOMPARE(windows->errors, QStringList());
+            const estimate::OwnSamples& loaded = own();
+            QCOMPARE(std::vector<double>(loaded.set->values().begin(), loaded.set->values().end()),
+                     (std::vector<double>{2, 4, 4, 4.5, 4.5, 4.5}));
+            QCOMPARE(loaded.origin.missing, std::int64_t{2});
+            QCOMPARE(loaded.origin.weighing, std::string("counts from people, n = 6"));
+            QCOMPARE(form1->loaded_samples->text().section('\n', 0, 3),
+                     QString("visits.csv\ncolumn 1, stay\ncounts from people, n = 6\n"
+                             "6 samples, 2 missing"));
+            QCOMPARE(form1->loaded_samples->toolTip().section('\n', 0, 2),
+                     QString("visits.csv\ncolumn 1, stay\ncounts from people, n = 6"));
+        }
+    }
+
     void theDisplayIsTheEstimateAtThePicturesColumns_data() {
         QTest::addColumn<QString>("support");  // "A:B", "A:" or ":B" in the file's units; "" none
         QTest::addColumn<int>("method");

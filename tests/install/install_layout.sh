@@ -46,7 +46,7 @@ done
 
 warnings=$(groff -man -ww -z "$stage/share/man/man1/kernova.1" 2>&1)
 [ -z "$warnings" ] || { echo "install: the manual page: $warnings"; exit 1; }
-for option in --live --column --support --render --data --page --item --spread --distance \
+for option in --live --column --weights --counts --support --render --data --page --item --spread --distance \
     --count --exact --sense --derived --bandwidth --log; do
     grep -qF -- "${option//-/\\-}" "$stage/share/man/man1/kernova.1" ||
         { echo "install: the manual page does not describe $option"; exit 1; }

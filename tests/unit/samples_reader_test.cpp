@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -76,6 +77,7 @@ void expect_same(const Outcome& one, const Outcome& other) {
         EXPECT_EQ(p.columns[i].missing, g.columns[i].missing);
         EXPECT_EQ(p.columns[i].fault, g.columns[i].fault);
         EXPECT_EQ(p.columns[i].not_positive, g.columns[i].not_positive);
+        EXPECT_EQ(p.columns[i].not_weight, g.columns[i].not_weight);
     }
 }
 
@@ -585,6 +587,115 @@ TEST(LogScale, RefusesWhatHasNoLogarithmByItsLineAndTakesTheLogarithms) {
     EXPECT_EQ(samples.sorted, (std::vector<double>{1, 10, 100}));
     samples_reader::take_logarithms(samples, {{}, 1000.0});
     EXPECT_EQ(samples.sorted, (std::vector<double>{0, std::log(10.0), std::log(100.0)}));
+}
+
+// A column that weighs the values: read row by row beside them, wherever
+// the pieces fall; the pairs sorted by value, equal values' weights added,
+// a zero weight left out, a row missing either cell counted as missing;
+// the first number that is no weight or no count named by its line.
+TEST(Weighing, PairsEachValueWithItsRowsWeightOrRefusesByTheLine) {
+    using samples_reader::Weighing;
+    const struct {
+        const char* text;
+        Weighing weighing;
+        std::size_t column, weight_column;
+        std::vector<double> sorted, weights;  // as taken
+        std::int64_t missing;
+        const char* message;  // empty: taken
+    } cases[] = {
+        // clang-format off
+        {"x,w\n3,0.5\n1,2\n3,0.25\n2,1e-3\n", Weighing::weights, 0, 1,
+         {1, 2, 3}, {2, 1e-3, 0.75}, 0, ""},
+        {"x,w\n3,1\nNA,2\n1,\n2,0\n5,4\n# note\n\n1,3\n", Weighing::counts, 0, 1,
+         {1, 3, 5}, {3, 1, 4}, 2, ""},
+        {"w;x\n2;1,5\n1;-0,0\n1;0\n", Weighing::counts, 1, 0,
+         {-0.0, 0, 1.5}, {1, 1, 2}, 0, ""},
+        {"x w\n1 2\n2 -1\n3 -2\n", Weighing::weights, 0, 1, {}, {}, 0,
+         "data.csv, line 3: -1 is negative, so it is no weight"},
+        {"x,w\n1,2\n2,NA\n\n3,2.5\n", Weighing::counts, 0, 1, {}, {}, 0,
+         "data.csv, line 5: 2.5 is not a whole number, so it is no count"},
+        {"x,w\n1,2\n2,-0\n3,-3\n", Weighing::counts, 0, 1, {}, {}, 0,
+         "data.csv, line 4: -3 is negative, so it is no count"},
+        {"x,w\n1,2\n2,inf\n", Weighing::weights, 0, 1, {}, {}, 0,
+         "data.csv, line 3: \"inf\" is not a finite number"},
+        {"x,w\n1,0\n2,0\n3,NA\n", Weighing::weights, 0, 1, {}, {}, 0,
+         "data.csv: every weight in w is zero"},
+        {"x,w\n1,0\n2,0\n", Weighing::counts, 0, 1, {}, {}, 0,
+         "data.csv: every count in w is zero"},
+        {"x,w\nNA,1\n2,\n", Weighing::counts, 0, 1, {}, {}, 0,
+         "data.csv: no row holds both a value and a count"},
+        {"x,w\n1,1\n1,2\n7,0\n", Weighing::counts, 0, 1, {}, {}, 0,
+         "data.csv: fewer than two different values of weight above zero"},
+        {"x,w\n1,1\n2,2\n", Weighing::counts, 0, 0, {}, {}, 0,
+         "data.csv: the weights cannot be the values' own column (x)"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        expect_every_split_alike(c.text, {false, c.weighing});
+        samples_reader::Table table =
+            samples_reader::parse(c.text, "data.csv", {false, c.weighing});
+        try {
+            const samples_reader::Samples samples = samples_reader::take_weighted(
+                table, c.column, c.weight_column, std::string(table.name(c.weight_column)));
+            EXPECT_STREQ("", c.message);
+            EXPECT_TRUE(same_bits(samples.sorted, c.sorted));
+            EXPECT_EQ(samples.weights, c.weights);
+            EXPECT_EQ(samples.missing, c.missing);
+        } catch (const FileError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+// Weights read in pieces on the cores keep their rows' places: a large
+// table's pairs are those of its rows, and its first bad weight is named
+// by its line whichever piece holds it.
+TEST(Weighing, ManyRowsReadInPiecesStayPaired) {
+    std::string text = "v,w\n";
+    std::vector<std::pair<double, double>> rows;
+    for (int i = 0; i < 20000; ++i) {
+        const bool gap = i % 97 == 0;
+        const double value = (i * 7919) % 1000, weight = i % 5;
+        text += (i % 89 == 0 ? std::string("NA") : std::to_string(static_cast<int>(value))) + "," +
+                (gap ? std::string("") : std::to_string(static_cast<int>(weight))) + "\n";
+        if (i % 89 != 0 && !gap && weight > 0) rows.emplace_back(value, weight);
+    }
+    std::map<double, double> summed;
+    for (const auto& [value, weight] : rows)
+        summed[value] += weight;
+    for (const std::size_t piece_bytes : {SIZE_MAX, std::size_t{4096}, std::size_t{100}}) {
+        SCOPED_TRACE(piece_bytes);
+        const Outcome read =
+            read_in_pieces(text, {false, samples_reader::Weighing::counts}, piece_bytes);
+        ASSERT_TRUE(read.table);
+        samples_reader::Table table = *read.table;
+        const samples_reader::Samples samples = samples_reader::take_weighted(table, 0, 1, "w");
+        ASSERT_EQ(samples.sorted.size(), summed.size());
+        std::size_t i = 0;
+        for (const auto& [value, weight] : summed) {
+            EXPECT_EQ(samples.sorted[i], value);
+            EXPECT_EQ(samples.weights[i], weight);
+            ++i;
+        }
+        const std::int64_t gaps = 20000 / 97 + 1 + 20000 / 89 + 1 - (20000 / (97 * 89) + 1);
+        EXPECT_EQ(samples.missing, gaps);
+    }
+    const std::size_t line = 15000;  // the file's line of row 14999
+    std::string broken = text;
+    std::size_t at = 0;
+    for (std::size_t l = 1; l < line; ++l)
+        at = broken.find('\n', at) + 1;
+    broken.replace(broken.find(',', at) + 1, broken.find('\n', at) - broken.find(',', at) - 1,
+                   "0.5");
+    for (const std::size_t piece_bytes : {SIZE_MAX, std::size_t{4096}}) {
+        const Outcome read =
+            read_in_pieces(broken, {false, samples_reader::Weighing::counts}, piece_bytes);
+        ASSERT_TRUE(read.table);
+        EXPECT_EQ(read.table->columns[1].not_weight,
+                  "data.csv, line 15000: 0.5 is not a whole number, so it is no count")
+            << piece_bytes;
+    }
 }
 
 // A file on disk: read piece by piece (a first line longer than a piece
