@@ -972,15 +972,29 @@ class OwnSamplesTest : public test_support::WindowsTest {
         QCOMPARE(density.x.front(), 0.0);
         QCOMPARE(density.x.back(), 3 + 3 * 0.5);
         const auto want = oracle_curves(values, 0.5, 0.0, {}, options.boundary, density.x);
-        std::size_t clipped = 0;
-        for (int g = 0; g < W; ++g)
-            if (want[g].clipped) {
+        // A column whose density lies within the estimate's accuracy (1e-10
+        // of its largest value) of 0 may fall on either side of the clip.
+        long double largest = 0;
+        for (const oracle::EstimatePoint& p : want)
+            largest = std::max(largest, p.density);
+        std::size_t clipped = 0, on_the_edge = 0;
+        for (int g = 0; g < W; ++g) {
+            if (std::fabs(want[g].unclipped) <= 1e-10L * largest) {
+                ++on_the_edge;
+                QVERIFY(std::fabs(density.values[g]) <= 1e-10 * static_cast<double>(largest));
+            } else if (want[g].clipped) {
                 ++clipped;
                 QCOMPARE(density.values[g], 0.0);
                 QCOMPARE(recorded("first_derivative").values[g], 0.0);
             }
+        }
         QVERIFY(clipped > 20 && clipped < 300);
-        QCOMPARE(form1->own_clipped_columns(), clipped);
+        QVERIFY2(form1->own_clipped_columns() >= clipped &&
+                     form1->own_clipped_columns() <= clipped + on_the_edge,
+                 qPrintable(QString("%1 clipped, the oracle %2 and %3 on the edge")
+                                .arg(form1->own_clipped_columns())
+                                .arg(clipped)
+                                .arg(on_the_edge)));
         for (int type : {0, 3, 4}) {
             const Recorded curve = recorded(test_support::own_curve_names[type]);
             const std::string off = test_support::departure(curve.values, want, type, 0.5);

@@ -218,6 +218,7 @@ EstimatePoint estimate_point(const Setup& c, double point) {
             // pi).
             f = (a[2] * sum0 + a[1] * sum1) / (a[0] * a[2] - a[1] * a[1]) / k;
             p.clipped = f.v < 0;
+            p.unclipped = f.v;
         }
     }
     if (p.outside || p.clipped) f = {0, 0, 0};

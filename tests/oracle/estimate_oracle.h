@@ -43,6 +43,7 @@ struct EstimatePoint {
     long double density, first_derivative, second_derivative;  // 0 where clipped or outside
     long double running_mean, running_spread;                  // NaN where undefined
     bool clipped = false;                                      // linear: f < 0 there, drawn as 0
+    long double unclipped = 0;                                 // linear: f before it is clipped
     bool outside = false;                                      // beyond a declared bound
 };
 
