@@ -450,7 +450,7 @@ QString whole_in(const QCommandLineParser& parser, const char* name, long long l
     return {};
 }
 
-// --bands, --level, --resamples, --seed, --sizer, --sizer-spreads, --modes
+// --bands, --level, --resamples, --random-start, --sizer, --sizer-spreads, --modes
 // and --mode-test into what FILE's figure adds; why they cannot be used, or
 // nothing.
 QString study_options(const QCommandLineParser& parser, bool no_file, FigureAdditions& additions) {
@@ -484,7 +484,7 @@ QString study_options(const QCommandLineParser& parser, bool no_file, FigureAddi
         additions.mode_test = static_cast<int>(n);
     }
     const bool resampled = additions.bands == Bands::simultaneous || additions.mode_test;
-    for (const char* name : {"resamples", "seed"})
+    for (const char* name : {"resamples", "random-start"})
         if (parser.isSet(name) && !resampled)
             return QString("--%1 goes with --bands simultaneous or --mode-test").arg(name);
     if (parser.isSet("resamples")) {
@@ -494,13 +494,13 @@ QString study_options(const QCommandLineParser& parser, bool no_file, FigureAddi
             return why;
         additions.resamples = static_cast<int>(n);
     }
-    if (parser.isSet("seed")) {
+    if (parser.isSet("random-start")) {
         bool whole_number = false;
-        additions.random_start = parser.value("seed").toULongLong(&whole_number);
+        additions.random_start = parser.value("random-start").toULongLong(&whole_number);
         if (!whole_number)
-            return QString("--seed takes a whole number from 0 to %1, not %2")
+            return QString("--random-start takes a whole number from 0 to %1, not %2")
                 .arg(std::numeric_limits<std::uint64_t>::max())
-                .arg(quoted(parser.value("seed")));
+                .arg(quoted(parser.value("random-start")));
     }
     if (parser.isSet("sizer-spreads")) {
         if (!additions.sizer) return "--sizer-spreads goes with --sizer";
@@ -709,7 +709,7 @@ ParsedCommandLine parse_command_line(const QStringList& arguments) {
              .arg(estimate::most_resamples)
              .arg(estimate::default_resamples),
          "B"},
-        {"seed",
+        {"random-start",
          "With --bands simultaneous or --mode-test: where the resamples' random numbers start, "
          "a whole number (default 0); the same number gives the same resamples.",
          "N"},

@@ -3,7 +3,7 @@
 //           [--support A:B|A:|:B]
 //           [--boundary reflect|renormalize|linear] [--range A:B] [--decimal-comma] [--log]
 //           [--bandwidth RULE|VALUE] [--overlay histogram|kernels [--bins N]]
-//           [--bands [pointwise|simultaneous]] [--level L] [--resamples B] [--seed N]
+//           [--bands [pointwise|simultaneous]] [--level L] [--resamples B] [--random-start N]
 //           [--sizer [slope|curvature]] [--sizer-spreads K] [--modes] [--mode-test K] [FILE]
 //   kernova --render OUT.png [--data OUT.csv [--points N]] [--page P] [--item N] [--spread P]
 //           [--distance P] [--count N] [--exact on|off] [--sense on|off]

@@ -43,7 +43,7 @@ struct FigureAdditions {
     Bands bands = Bands::none;
     double level = 0.95;                          // of the bands and the SiZer map
     int resamples = estimate::default_resamples;  // of a simultaneous band and the mode test
-    std::uint64_t random_start = 0;               // of their resamples (--seed)
+    std::uint64_t random_start = 0;               // of their resamples (--random-start)
     // The SiZer map under the density (--sizer, the menu's SiZer map).
     std::optional<estimate::SizerOf> sizer;
     int sizer_spreads = estimate::default_sizer_spreads;

@@ -327,7 +327,7 @@ def study_faults(folder):
     tested = []
     for attempt in range(2):
         arguments = ["--render", "t.svg", "--bandwidth", "0.8", "--mode-test", "1",
-                     "--resamples", "100", "--seed", "4", "twin.csv"]
+                     "--resamples", "100", "--random-start", "4", "twin.csv"]
         done = run(*arguments, cwd=folder)
         lines = done.stdout.splitlines()
         said = re.fullmatch(r"modes test: at most 1 mode, p = (\S+) \(100 resamples\)",
@@ -339,7 +339,7 @@ def study_faults(folder):
         if lines[-1] + "." not in " ".join(figure_words(os.path.join(folder, "t.svg"))):
             faults.append(f"{arguments}: the note does not give {lines[-1]!r}")
     if len(tested) == 2 and tested[0] != tested[1]:
-        faults.append(f"--mode-test with --seed 4 twice: {tested}")
+        faults.append(f"--mode-test with --random-start 4 twice: {tested}")
 
     # The map: a row per cell, row-major by spread, the slope at each as the
     # kernels give it; its cells in the figure in the four colours, with a legend.
@@ -750,7 +750,7 @@ def main():
             # Bands, the SiZer map and the modes: worked out from own samples, each
             # setting within its range, written where they are drawn or given.
             (["--render", "o.svg", "--bands", "exams.csv"], 0, "", "", {"o.svg"}),
-            (["--render", "o.svg", "--bands", "simultaneous", "--resamples", "100", "--seed", "7",
+            (["--render", "o.svg", "--bands", "simultaneous", "--resamples", "100", "--random-start", "7",
               "--derived", "density,d1", "exams.csv"], 0, "", "", {"o.svg"}),
             (["--render", "o.svg", "--sizer", "curvature", "--sizer-spreads", "3",
               "--sizer-data", "m.csv", "exams.csv"], 0, "", "", {"o.svg", "m.csv"}),
@@ -775,12 +775,12 @@ def main():
             *[(["--render", "o.svg", option, value, "exams.csv"], 2, "",
                f"kernova: {option} goes with --bands simultaneous or --mode-test\n"
                "Try 'kernova --help'.\n", set())
-              for option, value in [("--resamples", "500"), ("--seed", "3")]],
+              for option, value in [("--resamples", "500"), ("--random-start", "3")]],
             (["--render", "o.svg", "--bands", "--resamples", "500", "exams.csv"], 2, "",
              "kernova: --resamples goes with --bands simultaneous or --mode-test\n"
              "Try 'kernova --help'.\n", set()),
-            (["--render", "o.svg", "--mode-test", "1", "--seed", "-1", "exams.csv"], 2, "",
-             "kernova: --seed takes a whole number from 0 to 18446744073709551615, not \"-1\"\n"
+            (["--render", "o.svg", "--mode-test", "1", "--random-start", "-1", "exams.csv"], 2, "",
+             "kernova: --random-start takes a whole number from 0 to 18446744073709551615, not \"-1\"\n"
              "Try 'kernova --help'.\n", set()),
             *[(["--render", "o.svg", "--sizer", "--sizer-spreads", k, "exams.csv"], 2, "",
                f"kernova: --sizer-spreads takes a whole number from 1 to 1000, not \"{k}\"\n"
@@ -1087,7 +1087,7 @@ def main():
                        "--derived", "--decimal-comma", "--log", "--figure", "--size", "--bandwidth",
                        "--boundary", "--range", "--points", "--overlay", "--bins", "cdf", "--title",
                        "--x-label", "1-300", "100-10000", "0-5", "0-814", "--bands",
-                       "pointwise|simultaneous", "--level", "--resamples", "--seed", "--sizer",
+                       "pointwise|simultaneous", "--level", "--resamples", "--random-start", "--sizer",
                        "slope|curvature", "--sizer-spreads", "--sizer-data", "--modes",
                        "--mode-test", "smoothed density",
                        "from 100 to 1000000", "from 1 to 1000"]:

@@ -23,10 +23,10 @@ def kernova(*arguments, cwd):
     return done
 
 
-def rows(seed):
+def rows(start):
     """Positive values: a broad cluster, a narrow one, point masses (values
     rounded to 0.5, and one repeated value) and a long tail; some missing."""
-    generator = random.Random(seed)
+    generator = random.Random(start)
     out = []
     for _ in range(ROWS):
         kind = generator.random()
